@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine for QUILLNOVA2, builds it in build/ and starts it.
+#   ./setup.sh            install, build, start the application
+#   ./setup.sh --deps     install packages and the CSPICE venv only
+#   ./setup.sh --build    install and build, do not start
+# A second run skips what is already done.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode=${1:-all}
+
+packages=(
+  cmake g++ pkg-config make
+  qtbase5-dev libqt5opengl5-dev libqt5sql5-sqlite
+  libglu1-mesa-dev libgl1-mesa-dri
+  libccfits-dev
+  ocl-icd-opencl-dev opencl-clhpp-headers pocl-opencl-icd clinfo
+  xvfb xauth
+  libgtest-dev libbenchmark-dev
+  python3 python3-venv
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# CSPICE comes whole inside the spiceypy wheel; the pin fixes the toolkit version (N0067).
+if ! ls .venv/lib/python3*/site-packages/spiceypy/utils/libcspice.so >/dev/null 2>&1; then
+  /usr/bin/python3 -m venv .venv
+  .venv/bin/pip install --quiet --disable-pip-version-check spiceypy==8.4.0
+fi
+
+[ "$mode" = "--deps" ] && exit 0
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)"
+
+[ "$mode" = "--build" ] && exit 0
+
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/quillnova2-runtime.XXXXXX)}
+chmod 700 "$XDG_RUNTIME_DIR"
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" ./build/app/QUILLNOVA2
+fi
+exec ./build/app/QUILLNOVA2

@@ -1,0 +1,194 @@
+// Declarations of the CSPICE calls this application makes.
+//
+// The toolkit is linked as a shared library that ships without C headers, so
+// the types and prototypes are declared here from the public API reference.
+// Only what the application (and its tests and tools) call is declared.
+#ifndef QUILLNOVA2_SPICETOOLKIT_H
+#define QUILLNOVA2_SPICETOOLKIT_H
+
+extern "C" {
+
+typedef double SpiceDouble;
+typedef int SpiceInt;
+typedef int SpiceBoolean;
+typedef char SpiceChar;
+typedef const double ConstSpiceDouble;
+typedef const int ConstSpiceInt;
+typedef const char ConstSpiceChar;
+typedef const int ConstSpiceBoolean;
+
+#ifndef SPICETRUE
+#define SPICETRUE 1
+#define SPICEFALSE 0
+#endif
+
+enum SpiceCellDataType { SPICE_CHR = 0, SPICE_DP = 1, SPICE_INT = 2, SPICE_TIME = 3, SPICE_BOOL = 4 };
+
+// Control area of a cell or window; the storage behind `base` holds
+// SPICE_CELL_CTRLSZ control elements followed by `size` data elements.
+typedef struct {
+    SpiceInt dtype;
+    SpiceInt length;
+    SpiceInt size;
+    SpiceInt card;
+    SpiceBoolean isSet;
+    SpiceBoolean adjust;
+    SpiceBoolean init;
+    void* base;
+    void* data;
+} SpiceCell;
+
+enum { SPICE_CELL_CTRLSZ = 6 };
+
+// Handle of one DLA segment (a DSK segment inside a DAS file).
+typedef struct {
+    SpiceInt bwdptr;
+    SpiceInt fwdptr;
+    SpiceInt ibase;
+    SpiceInt isize;
+    SpiceInt dbase;
+    SpiceInt dsize;
+    SpiceInt cbase;
+    SpiceInt csize;
+} SpiceDLADescr;
+
+// Error handling
+void erract_c(ConstSpiceChar* op, SpiceInt lenout, SpiceChar* action);
+void errprt_c(ConstSpiceChar* op, SpiceInt lenout, SpiceChar* list);
+void errdev_c(ConstSpiceChar* op, SpiceInt lenout, SpiceChar* device);
+SpiceBoolean failed_c(void);
+void reset_c(void);
+void getmsg_c(ConstSpiceChar* option, SpiceInt lenout, SpiceChar* msg);
+
+// Kernels and the kernel pool
+void furnsh_c(ConstSpiceChar* file);
+void unload_c(ConstSpiceChar* file);
+void kclear_c(void);
+void ktotal_c(ConstSpiceChar* kind, SpiceInt* count);
+void kdata_c(SpiceInt which, ConstSpiceChar* kind, SpiceInt fillen, SpiceInt typlen, SpiceInt srclen,
+             SpiceChar* file, SpiceChar* filtyp, SpiceChar* srcfil, SpiceInt* handle, SpiceBoolean* found);
+void kinfo_c(ConstSpiceChar* file, SpiceInt typlen, SpiceInt srclen, SpiceChar* filtyp, SpiceChar* srcfil,
+             SpiceInt* handle, SpiceBoolean* found);
+void getfat_c(ConstSpiceChar* file, SpiceInt arclen, SpiceInt typlen, SpiceChar* arch, SpiceChar* type);
+void gdpool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceDouble* values,
+              SpiceBoolean* found);
+void gipool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceInt* ivals,
+              SpiceBoolean* found);
+void gcpool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt lenout, SpiceInt* n, void* cvals,
+              SpiceBoolean* found);
+void dtpool_c(ConstSpiceChar* name, SpiceBoolean* found, SpiceInt* n, SpiceChar type[1]);
+void pdpool_c(ConstSpiceChar* name, SpiceInt n, ConstSpiceDouble* dvals);
+void pipool_c(ConstSpiceChar* name, SpiceInt n, ConstSpiceInt* ivals);
+void pcpool_c(ConstSpiceChar* name, SpiceInt n, SpiceInt lenvals, const void* cvals);
+void ldpool_c(ConstSpiceChar* filename);
+void clpool_c(void);
+
+// Cells and windows
+SpiceInt card_c(SpiceCell* cell);
+void scard_c(SpiceInt card, SpiceCell* cell);
+void ssize_c(SpiceInt size, SpiceCell* cell);
+SpiceInt wncard_c(SpiceCell* window);
+void wnfetd_c(SpiceCell* window, SpiceInt n, SpiceDouble* left, SpiceDouble* right);
+
+// Ephemerides and coverage
+void spkpos_c(ConstSpiceChar* targ, SpiceDouble et, ConstSpiceChar* ref, ConstSpiceChar* abcorr,
+              ConstSpiceChar* obs, SpiceDouble ptarg[3], SpiceDouble* lt);
+void spkezr_c(ConstSpiceChar* targ, SpiceDouble et, ConstSpiceChar* ref, ConstSpiceChar* abcorr,
+              ConstSpiceChar* obs, SpiceDouble starg[6], SpiceDouble* lt);
+void spkobj_c(ConstSpiceChar* spkfnm, SpiceCell* ids);
+void spkcov_c(ConstSpiceChar* spkfnm, SpiceInt idcode, SpiceCell* cover);
+void ckobj_c(ConstSpiceChar* ckfnm, SpiceCell* ids);
+void ckcov_c(ConstSpiceChar* ckfnm, SpiceInt idcode, SpiceBoolean needav, ConstSpiceChar* level, SpiceDouble tol,
+             ConstSpiceChar* timsys, SpiceCell* cover);
+void ckgp_c(SpiceInt inst, SpiceDouble sclkdp, SpiceDouble tol, ConstSpiceChar* ref, SpiceDouble cmat[3][3],
+            SpiceDouble* clkout, SpiceBoolean* found);
+
+// Kernel writers (used by the tests' stand-ins for the NAIF utilities)
+void spkopn_c(ConstSpiceChar* fname, ConstSpiceChar* ifname, SpiceInt ncomch, SpiceInt* handle);
+void spkw09_c(SpiceInt handle, SpiceInt body, SpiceInt center, ConstSpiceChar* frame, SpiceDouble first,
+              SpiceDouble last, ConstSpiceChar* segid, SpiceInt degree, SpiceInt n, const SpiceDouble states[][6],
+              ConstSpiceDouble epochs[]);
+void spkcls_c(SpiceInt handle);
+void ckopn_c(ConstSpiceChar* fname, ConstSpiceChar* ifname, SpiceInt ncomch, SpiceInt* handle);
+void ckw03_c(SpiceInt handle, SpiceDouble begtim, SpiceDouble endtim, SpiceInt inst, ConstSpiceChar* ref,
+             SpiceBoolean avflag, ConstSpiceChar* segid, SpiceInt nrec, ConstSpiceDouble sclkdp[],
+             const SpiceDouble quats[][4], const SpiceDouble avvs[][3], SpiceInt nints,
+             ConstSpiceDouble starts[]);
+void ckcls_c(SpiceInt handle);
+
+// Frames
+void pxform_c(ConstSpiceChar* from, ConstSpiceChar* to, SpiceDouble et, SpiceDouble rotate[3][3]);
+void cidfrm_c(SpiceInt cent, SpiceInt lenout, SpiceInt* frcode, SpiceChar* frname, SpiceBoolean* found);
+void cnmfrm_c(ConstSpiceChar* cname, SpiceInt lenout, SpiceInt* frcode, SpiceChar* frname, SpiceBoolean* found);
+void frinfo_c(SpiceInt frcode, SpiceInt* cent, SpiceInt* frclss, SpiceInt* clssid, SpiceBoolean* found);
+void frmnam_c(SpiceInt frcode, SpiceInt lenout, SpiceChar* frname);
+void namfrm_c(ConstSpiceChar* frname, SpiceInt* frcode);
+
+// Rotations
+void m2eul_c(ConstSpiceDouble r[3][3], SpiceInt axis3, SpiceInt axis2, SpiceInt axis1, SpiceDouble* angle3,
+             SpiceDouble* angle2, SpiceDouble* angle1);
+void eul2m_c(SpiceDouble angle3, SpiceDouble angle2, SpiceDouble angle1, SpiceInt axis3, SpiceInt axis2,
+             SpiceInt axis1, SpiceDouble r[3][3]);
+void m2q_c(ConstSpiceDouble r[3][3], SpiceDouble q[4]);
+void q2m_c(ConstSpiceDouble q[4], SpiceDouble r[3][3]);
+void mxv_c(ConstSpiceDouble m[3][3], ConstSpiceDouble vin[3], SpiceDouble vout[3]);
+void mtxv_c(ConstSpiceDouble m[3][3], ConstSpiceDouble vin[3], SpiceDouble vout[3]);
+void mxm_c(ConstSpiceDouble m1[3][3], ConstSpiceDouble m2[3][3], SpiceDouble mout[3][3]);
+void xpose_c(ConstSpiceDouble m[3][3], SpiceDouble mout[3][3]);
+
+// Instruments
+void getfov_c(SpiceInt instid, SpiceInt room, SpiceInt shapelen, SpiceInt framelen, SpiceChar* shape,
+              SpiceChar* frame, SpiceDouble bsight[3], SpiceInt* n, SpiceDouble bounds[][3]);
+
+// Time
+void str2et_c(ConstSpiceChar* str, SpiceDouble* et);
+void utc2et_c(ConstSpiceChar* utcstr, SpiceDouble* et);
+void et2utc_c(SpiceDouble et, ConstSpiceChar* format, SpiceInt prec, SpiceInt lenout, SpiceChar* utcstr);
+void timout_c(SpiceDouble et, ConstSpiceChar* pictur, SpiceInt lenout, SpiceChar* output);
+void scs2e_c(SpiceInt sc, ConstSpiceChar* sclkch, SpiceDouble* et);
+void sce2c_c(SpiceInt sc, SpiceDouble et, SpiceDouble* sclkdp);
+void sce2s_c(SpiceInt sc, SpiceDouble et, SpiceInt lenout, SpiceChar* sclkch);
+void scencd_c(SpiceInt sc, ConstSpiceChar* sclkch, SpiceDouble* sclkdp);
+void sct2e_c(SpiceInt sc, SpiceDouble sclkdp, SpiceDouble* et);
+
+// Units, constants, bodies
+void convrt_c(SpiceDouble x, ConstSpiceChar* in, ConstSpiceChar* out, SpiceDouble* y);
+SpiceDouble rpd_c(void);
+SpiceDouble dpr_c(void);
+SpiceDouble pi_c(void);
+SpiceDouble halfpi_c(void);
+void bodn2c_c(ConstSpiceChar* name, SpiceInt* code, SpiceBoolean* found);
+void bodc2n_c(SpiceInt code, SpiceInt lenout, SpiceChar* name, SpiceBoolean* found);
+void bodvrd_c(ConstSpiceChar* bodynm, ConstSpiceChar* item, SpiceInt maxn, SpiceInt* dim, SpiceDouble* values);
+
+// Surface geometry
+void sincpt_c(ConstSpiceChar* method, ConstSpiceChar* target, SpiceDouble et, ConstSpiceChar* fixref,
+              ConstSpiceChar* abcorr, ConstSpiceChar* obsrvr, ConstSpiceChar* dref, ConstSpiceDouble dvec[3],
+              SpiceDouble spoint[3], SpiceDouble* trgepc, SpiceDouble srfvec[3], SpiceBoolean* found);
+void ilumin_c(ConstSpiceChar* method, ConstSpiceChar* target, SpiceDouble et, ConstSpiceChar* fixref,
+              ConstSpiceChar* abcorr, ConstSpiceChar* obsrvr, ConstSpiceDouble spoint[3], SpiceDouble* trgepc,
+              SpiceDouble srfvec[3], SpiceDouble* phase, SpiceDouble* incdnc, SpiceDouble* emissn);
+
+// DSK type 2
+void dasopr_c(ConstSpiceChar* fname, SpiceInt* handle);
+void dascls_c(SpiceInt handle);
+void dlabfs_c(SpiceInt handle, SpiceDLADescr* dladsc, SpiceBoolean* found);
+void dskz02_c(SpiceInt handle, const SpiceDLADescr* dladsc, SpiceInt* nv, SpiceInt* np);
+void dskp02_c(SpiceInt handle, const SpiceDLADescr* dladsc, SpiceInt start, SpiceInt room, SpiceInt* n,
+              SpiceInt plates[][3]);
+void dskn02_c(SpiceInt handle, const SpiceDLADescr* dladsc, SpiceInt plid, SpiceDouble normal[3]);
+void dskv02_c(SpiceInt handle, const SpiceDLADescr* dladsc, SpiceInt start, SpiceInt room, SpiceInt* n,
+              SpiceDouble vrtces[][3]);
+void dskx02_c(SpiceInt handle, const SpiceDLADescr* dladsc, ConstSpiceDouble vertex[3], ConstSpiceDouble raydir[3],
+              SpiceInt* plid, SpiceDouble xpt[3], SpiceBoolean* found);
+
+// Vectors
+void vminus_c(ConstSpiceDouble v1[3], SpiceDouble vout[3]);
+void vsub_c(ConstSpiceDouble v1[3], ConstSpiceDouble v2[3], SpiceDouble vout[3]);
+SpiceDouble vsep_c(ConstSpiceDouble v1[3], ConstSpiceDouble v2[3]);
+SpiceDouble vnorm_c(ConstSpiceDouble v1[3]);
+void vhat_c(ConstSpiceDouble v1[3], SpiceDouble vout[3]);
+
+} // extern "C"
+
+#endif
