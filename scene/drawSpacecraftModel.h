@@ -1,0 +1,40 @@
+#ifndef DRAWSPACECRAFTMODEL_H
+#define DRAWSPACECRAFTMODEL_H
+
+#include "model.h"
+
+#include <QGLWidget>
+#include <QString>
+#include <QVector>
+#include <QVector3D>
+#include <QVector4D>
+
+// The spacecraft's 3D model. Never shown: it only holds the mesh.
+class DrawSpacecraftModel : public QGLWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DrawSpacecraftModel(QWidget* parent = nullptr);
+    ~DrawSpacecraftModel() override;
+
+    // Store a path; once both base names agree the pair is read and uploaded.
+    void setSCMTLFile(QString path);
+    void setSCModelFile(QString path);
+    void readSC3DModel();
+    void draw3DSCModel();
+
+    Model model;
+    QVector<QVector4D> rawVertices;
+    QVector<QVector4D> rawColors;
+    QVector<QVector3D> rawNormals;
+
+private:
+    void readPairIfComplete();
+    bool readPair(const QString& mtl, const QString& modelPath, const QString& type);
+
+    struct ReadPair { QString mtl; QString model; QString type; };
+    QVector<ReadPair> m_readPairs;
+};
+
+#endif
