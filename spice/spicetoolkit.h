@@ -188,6 +188,9 @@ void vsub_c(ConstSpiceDouble v1[3], ConstSpiceDouble v2[3], SpiceDouble vout[3])
 SpiceDouble vsep_c(ConstSpiceDouble v1[3], ConstSpiceDouble v2[3]);
 SpiceDouble vnorm_c(ConstSpiceDouble v1[3]);
 void vhat_c(ConstSpiceDouble v1[3], SpiceDouble vout[3]);
+void unorm_c(ConstSpiceDouble v1[3], SpiceDouble vout[3], SpiceDouble* vmag);
+void vadd_c(ConstSpiceDouble v1[3], ConstSpiceDouble v2[3], SpiceDouble vout[3]);
+void vscl_c(SpiceDouble s, ConstSpiceDouble v1[3], SpiceDouble vout[3]);
 
 } // extern "C"
 
