@@ -1,0 +1,27 @@
+#ifndef CAPTUREDIMAGE_H
+#define CAPTUREDIMAGE_H
+
+#include <QString>
+#include <QVector>
+
+// A FITS picture laid out for drawing: `rows` rows of `columns` 32-bit words,
+// each row `stride` words apart, the first row drawn at the bottom.
+struct CapturedFitsPicture
+{
+    static constexpr int stride = 1024;
+    QVector<quint32> pixels; // stride * stride words once read
+    int naxis1 = 0;
+    int naxis2 = 0;
+    int columns = 0;
+    int rows = 0;
+};
+
+// True for the suffixes read as FITS ("fit", "fits", "fts", any case).
+bool isFitsPath(const QString& path);
+
+// Reads the primary image of a FITS file as unsigned 32-bit values and lays it
+// out for drawing. On failure returns false with a message in `error` and
+// leaves `picture` as it was.
+bool readCapturedFits(const QString& path, CapturedFitsPicture& picture, QString* error);
+
+#endif

@@ -1,0 +1,81 @@
+#ifndef OBSERVATIONDATAMANAGEMENTDBMAINWINDOW_H
+#define OBSERVATIONDATAMANAGEMENTDBMAINWINDOW_H
+
+#include <QMainWindow>
+#include <QMap>
+#include <QModelIndex>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include "spicetoolkit.h"
+
+class DrawTargetModel;
+
+namespace Ui {
+class ObservationDataManagementDBMainWindow;
+}
+
+// The observation database window: projects of an SQLite file, their images,
+// and the region search on the target model.
+class ObservationDataManagementDBMainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit ObservationDataManagementDBMainWindow(QWidget* parent = nullptr);
+    ~ObservationDataManagementDBMainWindow() override;
+
+signals:
+    DrawTargetModel* getTargetModel_signal();
+    void sendTargetModel_signal(DrawTargetModel*);
+    void setTargetModel_signal();
+    void setSearchRegionMode_signal(bool);
+    QString getSCName_signal();
+    SpiceInt getSCID_singal();
+    QString getSCFrame_signal();
+    QString getTargetName_signal();
+    SpiceInt getTargetID_signal();
+    QString getBodyFixed_signal();
+    void sendObservedAreas_signal(QStringList);
+    void resetRegion_signal();
+
+public slots:
+    void openDBWindow_slot(QString path);
+    void sendLoadKernels_slot(QStringList paths);
+    QMap<int, QString> getPLAndImageMap_slot();
+    void sendResultSearchImage_slot(QStringList images);
+    void setReadFileToDBWindow_slot(QStringList paths);
+
+private slots:
+    void on_readFIleListWidget_clicked(QModelIndex index);
+    void on_MakepushButton_clicked();
+    void on_projectsTableWidget_clicked(QModelIndex index);
+    void on_imagesListWidget_clicked(QModelIndex index);
+    void on_AddImagesPushButton_clicked();
+    void on_ReadShapeModel_clicked();
+    void on_searchRegionPushButton_clicked(bool checked);
+    void on_resetRegionButton_clicked();
+    void on_LoadpushButton_clicked();
+    void on_UnloadpushButton_clicked();
+
+private:
+    DrawTargetModel* targetModel = nullptr;
+    QStringList observedTimes;
+    QString spacecraftName;
+    QString spacecraftFrame;
+    QString targetName;
+    QString bodyFixedFrame;
+    SpiceInt spacecraftId = 0;
+    SpiceInt instrumentId = 0;
+    QString shapeModelPath;
+    QString polygonList;
+    QString projectName;
+    Ui::ObservationDataManagementDBMainWindow* ui;
+    QSqlQuery query;
+    QSqlDatabase database;
+    QStringList readFiles;
+};
+
+#endif

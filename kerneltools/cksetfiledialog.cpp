@@ -1,0 +1,56 @@
+#include "cksetfiledialog.h"
+#include "ui_cksetfiledialog.h"
+
+CKSetFileDialog::CKSetFileDialog(QWidget* parent)
+    : QDialog(parent), ui(new Ui::CKSetFileDialog), setupFilePath("./CKsetFile.txt")
+{
+    ui->setupUi(this);
+}
+
+CKSetFileDialog::~CKSetFileDialog()
+{
+    delete ui;
+}
+
+QString CKSetFileDialog::text() const
+{
+    return ui->CKSetTextEdit->toPlainText();
+}
+
+void CKSetFileDialog::setCKParam(QString frame, SpiceInt instrumentId)
+{
+    frameName = frame;
+    instrumentID = instrumentId;
+}
+
+void CKSetFileDialog::setLSKFile(QString path) { lskFile = path; }
+void CKSetFileDialog::setSCLKFile(QString path) { sclkFile = path; }
+void CKSetFileDialog::setFKFile(QString path) { fkFile = path; }
+
+void CKSetFileDialog::setCKParam_slot(QString frame, SpiceInt instrumentId) { setCKParam(frame, instrumentId); }
+void CKSetFileDialog::setLSKFile_slot(QString path) { setLSKFile(path); }
+void CKSetFileDialog::setSCLKFile_slot(QString path) { setSCLKFile(path); }
+void CKSetFileDialog::setFKFile_slot(QString path) { setFKFile(path); }
+
+void CKSetFileDialog::CKTextSettingFile_slot()
+{
+}
+
+void CKSetFileDialog::createCKSettingFile_slot()
+{
+}
+
+void CKSetFileDialog::on_OKButton_clicked()
+{
+    isAccepted = 1;
+    keptText = ui->CKSetTextEdit->toPlainText();
+    accept();
+}
+
+void CKSetFileDialog::on_CancelButton_clicked()
+{
+    isAccepted = 0;
+    ui->CKSetTextEdit->clear();
+    ui->CKSetTextEdit->setPlainText(keptText);
+    reject();
+}

@@ -1,0 +1,57 @@
+#ifndef CKSETFILEDIALOG_H
+#define CKSETFILEDIALOG_H
+
+#include <QDialog>
+#include <QString>
+
+#include "spicetoolkit.h"
+
+namespace Ui {
+class CKSetFileDialog;
+}
+
+// Editor of the msopck setup file "./CKsetFile.txt". Its text is built once;
+// later edits in the dialog are what the file receives.
+class CKSetFileDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CKSetFileDialog(QWidget* parent = nullptr);
+    ~CKSetFileDialog() override;
+
+    void setCKParam(QString frame, SpiceInt instrumentId);
+    void setLSKFile(QString path);
+    void setSCLKFile(QString path);
+    void setFKFile(QString path);
+
+    QString text() const;
+    QString setupFileName() const { return setupFilePath; }
+    void setSetupFileName(const QString& path) { setupFilePath = path; }
+
+public slots:
+    void setCKParam_slot(QString frame, SpiceInt instrumentId);
+    void setLSKFile_slot(QString path);
+    void setSCLKFile_slot(QString path);
+    void setFKFile_slot(QString path);
+    void CKTextSettingFile_slot();
+    void createCKSettingFile_slot();
+
+private slots:
+    void on_OKButton_clicked();
+    void on_CancelButton_clicked();
+
+private:
+    Ui::CKSetFileDialog* ui;
+    int isTextBuilt = 0;
+    int isAccepted = 0;
+    QString frameName;
+    SpiceInt instrumentID = 0;
+    QString lskFile;
+    QString sclkFile;
+    QString fkFile;
+    QString keptText;
+    QString setupFilePath;
+};
+
+#endif

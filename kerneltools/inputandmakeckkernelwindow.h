@@ -1,0 +1,72 @@
+#ifndef INPUTANDMAKECKKERNELWINDOW_H
+#define INPUTANDMAKECKKERNELWINDOW_H
+
+#include <QMainWindow>
+#include <QProcess>
+#include <QString>
+
+#include "spicetoolkit.h"
+
+class CKSetFileDialog;
+
+namespace Ui {
+class InputAndMakeCKKernelWindow;
+}
+
+// Collects time-tagged spacecraft attitudes, one line per epoch, and makes a
+// CK kernel from them with msopck.
+class InputAndMakeCKKernelWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit InputAndMakeCKKernelWindow(QWidget* parent = nullptr);
+    ~InputAndMakeCKKernelWindow() override;
+
+    CKSetFileDialog* setFileDialogObject() const { return setFileDialog; }
+    QString lastCommandLine() const { return commandLine; }
+
+    // Writes the setup and data files for the kernel path and starts msopck.
+    void makeKernel(const QString& kernelPath);
+
+signals:
+    void getCKData_signal();
+    void CKTextSettingFile_signal();
+    void createCKSettingFile_signal();
+    void sendCKDataName_signal(QString);
+    void isAutoRecordCK_signal(SpiceBoolean);
+    void succeededCKKernel_signal(SpiceBoolean);
+
+public slots:
+    void sendCKData_slot(SpiceDouble et, SpiceDouble roll, SpiceDouble pitch, SpiceDouble yaw);
+    void setCKParam_slot(QString frame, SpiceInt instrumentId);
+    void setLSKFile_slot(QString path);
+    void setSCLKFile_slot(QString path);
+    void setFKFile_slot(QString path);
+
+private slots:
+    void on_WriteDateButton_clicked();
+    void on_saveCKDataButton_clicked();
+    void on_actionShow_Setting_FIle_triggered();
+    void on_actionAuto_Record_attidutes_from_MainWindow_triggered();
+    void on_closeButton_clicked();
+    void MSOPCKfinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void MSOPCKError(QProcess::ProcessError error);
+    void MSOPCKreadyReadStandardOutput();
+    void MSOPCKreadyReadStandardError();
+    void RemoveFilefinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void RemoveFileError(QProcess::ProcessError error);
+    void RemoveFilereadyReadStandardOutput();
+    void RemoveFilereadyReadStandardError();
+
+private:
+    Ui::InputAndMakeCKKernelWindow* ui;
+    QString kernelFile;
+    CKSetFileDialog* setFileDialog;
+    QString setupFileName;
+    QProcess msopckProcess;
+    QString commandLine;
+    QProcess removeProcess;
+};
+
+#endif

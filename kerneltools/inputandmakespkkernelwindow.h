@@ -1,0 +1,66 @@
+#ifndef INPUTANDMAKESPKKERNELWINDOW_H
+#define INPUTANDMAKESPKKERNELWINDOW_H
+
+#include <QMainWindow>
+#include <QProcess>
+#include <QString>
+
+#include "spicetoolkit.h"
+
+class SPKSetFileDialog;
+
+namespace Ui {
+class InputAndMakeSPKKernelWindow;
+}
+
+// Collects time-tagged spacecraft positions, one line per epoch, and makes an
+// SPK kernel from them with mkspk.
+class InputAndMakeSPKKernelWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit InputAndMakeSPKKernelWindow(QWidget* parent = nullptr);
+    ~InputAndMakeSPKKernelWindow() override;
+
+    SPKSetFileDialog* setFileDialogObject() const { return setFileDialog; }
+    QString lastCommandLine() const { return commandLine; }
+
+    // Writes the setup and data files for the kernel path and starts mkspk.
+    // Create asks for the path with a dialog and then comes here.
+    void makeKernel(const QString& kernelPath);
+
+signals:
+    void getSPKData_signal();
+    void SPKTextSettingFile_signal();
+    void createSPKSettingFile_signal();
+    void setInputDataFileName_signal(QString);
+    void isAutoRecordSPK_signal(SpiceBoolean);
+
+public slots:
+    void sendSPKData_slot(SpiceDouble et, SpiceDouble x, SpiceDouble y, SpiceDouble z);
+    void setSPKParam_slot(QString frame, QString targetName, QString SCName);
+    void setLSKFile_slot(QString path);
+    void setFKFile_slot(QString path);
+
+private slots:
+    void on_WriteDateButton_clicked();
+    void on_saveSPKDataButton_clicked();
+    void on_actionShow_Setting_File_triggered();
+    void on_actionAuto_Record_positions_from_MainWindow_triggered();
+    void on_closeButton_clicked();
+    void MKSPKfinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void MKSPKError(QProcess::ProcessError error);
+    void MKSPKreadyReadStandardOutput();
+    void MKSPKreadyReadStandardError();
+
+private:
+    Ui::InputAndMakeSPKKernelWindow* ui;
+    QString spkFileName;
+    SPKSetFileDialog* setFileDialog;
+    QString setupFileName;
+    QProcess mkspkProcess;
+    QString commandLine;
+};
+
+#endif
