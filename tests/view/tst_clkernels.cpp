@@ -1,0 +1,509 @@
+// The four OpenCL programs, built from the compiled-in resources and run on the
+// first OpenCL platform, checked against plain C++ versions of the same rules
+// and against independent oracles (Qt's matrix and unprojection code, and
+// hand-built scenes whose answer is plain from the geometry).
+
+#include <gtest/gtest.h>
+
+#include <QMatrix4x4>
+#include <QRect>
+#include <QVector3D>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "clkernelmeshes.h"
+#include "clkernelrig.h"
+#include "hostkernels.h"
+
+using hostkernels::Float4;
+using clmesh::Vec;
+
+namespace {
+
+ClKernelRig& rig()
+{
+    static ClKernelRig instance;
+    return instance;
+}
+
+#define REQUIRE_RIG() ASSERT_TRUE(rig().ok()) << rig().error()
+
+const Float4 kGreen{0.0f, 1.0f, 0.0f, 1.0f};
+const Float4 kPlateColour{0.5f, 0.4f, 0.3f, 0.0f};
+
+std::vector<Float4> coloursFor(const std::vector<Float4>& vertex, float code = 0.0f)
+{
+    std::vector<Float4> colours(vertex.size(), kPlateColour);
+    for (Float4& c : colours)
+        c.w = code;
+    return colours;
+}
+
+void setPolygon(std::vector<Float4>& colours, int polygon, Float4 value)
+{
+    for (int k = 3 * polygon; k < 3 * polygon + 3; ++k)
+        colours[k] = value;
+}
+
+// Rays along -z from above the origin, the usual setting of the detection cases.
+ClKernelRig::Detection rayJob(const std::vector<Float4>& vertex, std::vector<Vec> origins, Vec direction = {0, 0, -1})
+{
+    ClKernelRig::Detection job;
+    job.vertex = vertex;
+    job.spheres = clmesh::assignSpheres(job.vertex);
+    for (const Vec& o : origins) {
+        job.start.push_back({o.x, o.y, o.z, 1.0f});
+        job.direction.push_back({direction.x, direction.y, direction.z, 0.0f});
+    }
+    job.colors = coloursFor(vertex);
+    job.passColor = kGreen;
+    return job;
+}
+
+ClKernelRig::Detection referenceOf(ClKernelRig::Detection job)
+{
+    if (job.isFov) {
+        job.observed.assign(job.vertex.size() / 3, 0);
+        hostkernels::collisionFovMode(job.vertex.data(), static_cast<int>(job.vertex.size()), job.start[0],
+                                      job.direction[0], job.passColor, job.frustum.data(), job.colors.data(),
+                                      job.observed.data());
+    } else {
+        hostkernels::collisionRayMode(job.vertex.data(), static_cast<int>(job.vertex.size()), job.start.data(),
+                                      job.direction.data(), static_cast<int>(job.start.size()),
+                                      job.spheres.data(), job.passColor, job.compSubPolygon, job.colors.data(),
+                                      &job.subPolygonId);
+    }
+    return job;
+}
+
+bool sameColour(const Float4& a, const Float4& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+std::string describe(const Float4& c)
+{
+    return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) + "; code "
+           + std::to_string(c.w) + ")";
+}
+
+// Axis-aligned box |x|, |y| < half, z in (zNear, zFar), normals inwards.
+std::vector<Float4> boxFrustum(float half, float zLow, float zHigh)
+{
+    return {{-1, 0, 0, half}, {1, 0, 0, half}, {0, 1, 0, half}, {0, -1, 0, half}, {0, 0, 1, -zLow}, {0, 0, -1, zHigh}};
+}
+
+} // namespace
+
+TEST(ClKernelSources, AreCompiledInAndBuildWithTheirInterfaces)
+{
+    struct Source {
+        const char* resource;
+        const char* kernel;
+        cl_uint arguments;
+    };
+    const Source sources[] = {{":/AffineTranslate.cl", "AffineTranslate", 3},
+                              {":/compRayDirection.cl", "compRayDirection", 5},
+                              {":/parallelCollisionDetection.cl", "collisionDetection", 12},
+                              {":/compShadowing.cl", "compShadowing", 5}};
+    for (const Source& s : sources) {
+        const std::string text = ClKernelRig::readResource(s.resource);
+        EXPECT_NE(text.find(std::string("__kernel void ") + s.kernel), std::string::npos) << s.resource;
+    }
+    REQUIRE_RIG();
+    for (const Source& s : sources) {
+        cl_int err = CL_SUCCESS;
+        const cl_uint count = rig().kernel(s.kernel).getInfo<CL_KERNEL_NUM_ARGS>(&err);
+        EXPECT_EQ(err, CL_SUCCESS) << s.kernel;
+        EXPECT_EQ(count, s.arguments) << s.kernel;
+    }
+}
+
+TEST(AffineTranslate, TurnsByTheUpperLeftBlockAndKeepsTheSphereIndex)
+{
+    REQUIRE_RIG();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-0.4f, 0.4f);
+    std::vector<Float4> vertex;
+    for (int k = 0; k < 3 * 300; ++k)
+        vertex.push_back({coordinate(random), coordinate(random), coordinate(random), static_cast<float>(k % 512)});
+
+    QMatrix4x4 matrix;
+    matrix.translate(5.0f, -6.0f, 7.0f); // must be ignored: only the rotation turns the target
+    matrix.rotate(37.0f, QVector3D(0.3f, -0.5f, 0.8f));
+    matrix.rotate(180.0f, QVector3D(0, 0, 1));
+
+    std::vector<Float4> turned;
+    ASSERT_TRUE(rig().affineTranslate(vertex, matrix.constData(), turned)) << rig().error();
+    std::vector<Float4> reference(vertex.size());
+    hostkernels::affineTranslate(vertex.data(), static_cast<int>(vertex.size()), matrix.constData(), reference.data());
+
+    for (size_t k = 0; k < vertex.size(); ++k) {
+        const QVector3D expected = matrix.mapVector(QVector3D(vertex[k].x, vertex[k].y, vertex[k].z));
+        EXPECT_NEAR(turned[k].x, expected.x(), 1e-6f) << k;
+        EXPECT_NEAR(turned[k].y, expected.y(), 1e-6f) << k;
+        EXPECT_NEAR(turned[k].z, expected.z(), 1e-6f) << k;
+        EXPECT_EQ(turned[k].w, vertex[k].w) << k;
+        EXPECT_NEAR(turned[k].x, reference[k].x, 1e-6f) << k;
+        EXPECT_NEAR(turned[k].y, reference[k].y, 1e-6f) << k;
+        EXPECT_NEAR(turned[k].z, reference[k].z, 1e-6f) << k;
+    }
+}
+
+TEST(compRayDirection, UnprojectsWindowPositionsLikeTheHost)
+{
+    REQUIRE_RIG();
+    QMatrix4x4 projection;
+    projection.perspective(5.4f, 1.0f, 0.1f, 1000.0f);
+    QMatrix4x4 modelview;
+    modelview.lookAt(QVector3D(3.0f, -2.0f, 6.0f), QVector3D(0.1f, 0.0f, 0.0f), QVector3D(0, 0, 1));
+    const QMatrix4x4 inverse = (projection * modelview).inverted();
+    const int viewport[2] = {480, 480};
+
+    // The border corners, the boresight block and a point one pixel above the window.
+    std::vector<Float4> samples = {{0, 481, 1, 1}, {478, 480, 1, 1}, {479, 0, 1, 1}, {1, 1, 1, 1}, {240, 240, 0, 0}};
+    for (int i = 238; i <= 241; ++i)
+        for (int j = 238; j <= 241; ++j)
+            samples.push_back({static_cast<float>(i), static_cast<float>(480 - j), 2, 1});
+
+    std::vector<Float4> directions, starts;
+    ASSERT_TRUE(rig().rayDirections(samples, inverse.constData(), viewport, directions, starts)) << rig().error();
+    std::vector<Float4> refDirections(samples.size()), refStarts(samples.size());
+    hostkernels::rayDirections(samples.data(), static_cast<int>(samples.size()), inverse.constData(), viewport,
+                               refDirections.data(), refStarts.data());
+
+    const QRect window(0, 0, 480, 480);
+    for (size_t n = 0; n < samples.size(); ++n) {
+        const QVector3D nearPoint = QVector3D(samples[n].x, samples[n].y, 0.0f).unproject(modelview, projection, window);
+        const QVector3D farPoint = QVector3D(samples[n].x, samples[n].y, 1.0f).unproject(modelview, projection, window);
+        const QVector3D direction = (farPoint - nearPoint).normalized();
+        EXPECT_NEAR(starts[n].x, nearPoint.x(), 1e-4f) << n;
+        EXPECT_NEAR(starts[n].y, nearPoint.y(), 1e-4f) << n;
+        EXPECT_NEAR(starts[n].z, nearPoint.z(), 1e-4f) << n;
+        EXPECT_FLOAT_EQ(starts[n].w, 1.0f) << n;
+        EXPECT_NEAR(directions[n].x, direction.x(), 1e-4f) << n;
+        EXPECT_NEAR(directions[n].y, direction.y(), 1e-4f) << n;
+        EXPECT_NEAR(directions[n].z, direction.z(), 1e-4f) << n;
+        EXPECT_EQ(directions[n].w, 0.0f) << n;
+        EXPECT_NEAR(directions[n].x, refDirections[n].x, 1e-5f) << n;
+        EXPECT_NEAR(directions[n].y, refDirections[n].y, 1e-5f) << n;
+        EXPECT_NEAR(directions[n].z, refDirections[n].z, 1e-5f) << n;
+        EXPECT_NEAR(starts[n].z, refStarts[n].z, 1e-5f) << n;
+    }
+    // The window centre looks from the eye straight at the centre of interest.
+    const QVector3D axis = (QVector3D(0.1f, 0.0f, 0.0f) - QVector3D(3.0f, -2.0f, 6.0f)).normalized();
+    EXPECT_NEAR(directions[4].x, axis.x(), 1e-4f);
+    EXPECT_NEAR(directions[4].y, axis.y(), 1e-4f);
+    EXPECT_NEAR(directions[4].z, axis.z(), 1e-4f);
+}
+
+// Ray-mode detection on small hand-made scenes: which polygon each ray marks.
+TEST(collisionDetection, RayModeMarksTheNearestFacingPolygonThatPassesTheSphereFilter)
+{
+    REQUIRE_RIG();
+    struct Case {
+        const char* name;
+        std::vector<Float4> vertex;
+        std::vector<Vec> origins;
+        std::vector<int> observed;   // polygons expected at code 1, all others untouched
+        int sphereOverride;          // >= 0: polygon 0 is given this (unflagged) sphere index
+    };
+    auto plates = [](std::initializer_list<std::pair<Vec, Vec>> list) {
+        std::vector<Float4> v;
+        for (const auto& p : list)
+            clmesh::addPlate(v, p.first, p.second, 0.03f);
+        return v;
+    };
+    const Vec up{0, 0, 1}, down{0, 0, -1};
+    const std::vector<Case> cases = {
+        {"facing plate", plates({{{0, 0, 0}, up}}), {{0, 0, 2}}, {0}, -1},
+        {"nearest of two stacked plates, far one listed first", plates({{{0, 0, -0.05f}, up}, {{0, 0, 0.05f}, up}}),
+         {{0, 0, 2}}, {1}, -1},
+        {"back-facing plate in front is passed through", plates({{{0, 0, 0.05f}, down}, {{0, 0, 0}, up}}),
+         {{0, 0, 2}}, {1}, -1},
+        {"plate facing away is never marked", plates({{{0, 0, 0}, down}}), {{0, 0, 2}}, {}, -1},
+        {"ray that misses every plate", plates({{{0, 0, 0}, up}}), {{0.2f, 0.2f, 2}}, {}, -1},
+        {"ray starting inside the plate's sphere", plates({{{0.1306f, 0.1306f, 0.1306f}, up}}),
+         {{0.1306f, 0.1306f, 0.16f}}, {0}, -1},
+        {"ray starting beyond the plate marks nothing", plates({{{0, 0, 0}, up}}), {{0, 0, -0.1f}}, {}, -1},
+        {"two rays on separate plates", plates({{{-0.1f, 0, 0}, up}, {{0.1f, 0, 0}, up}}),
+         {{-0.1f, 0, 2}, {0.1f, 0, 2}}, {0, 1}, -1},
+        {"plate whose sphere the ray misses is skipped", plates({{{0, 0, 0}, up}}), {{0, 0, 2}}, {}, 511},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClKernelRig::Detection job = rayJob(c.vertex, c.origins);
+        if (c.sphereOverride >= 0) {
+            for (int k = 0; k < 3; ++k)
+                job.vertex[k].w = static_cast<float>(c.sphereOverride);
+            ASSERT_LT(job.spheres[1 + c.sphereOverride].w, 0.0f);
+        }
+        const ClKernelRig::Detection reference = referenceOf(job);
+        ASSERT_TRUE(rig().collisionDetection(job)) << rig().error();
+        const int polygons = static_cast<int>(c.vertex.size() / 3);
+        for (int p = 0; p < polygons; ++p) {
+            const bool expectObserved = std::find(c.observed.begin(), c.observed.end(), p) != c.observed.end();
+            const Float4 expected = expectObserved ? kGreen : kPlateColour;
+            for (int k = 3 * p; k < 3 * p + 3; ++k) {
+                EXPECT_TRUE(sameColour(job.colors[k], expected)) << "polygon " << p << ": " << describe(job.colors[k]);
+                EXPECT_TRUE(sameColour(reference.colors[k], expected)) << "reference, polygon " << p;
+            }
+        }
+    }
+}
+
+TEST(collisionDetection, SubPolygonModeReportsTheHitAndLeavesColoursAlone)
+{
+    REQUIRE_RIG();
+    std::vector<Float4> vertex;
+    clmesh::addPlate(vertex, {0.1f, 0, 0}, {0, 0, 1}, 0.03f);
+    clmesh::addPlate(vertex, {0, 0, 0}, {0, 0, 1}, 0.03f);
+    clmesh::addPlate(vertex, {0, 0, 0.1f}, {0, 0, -1}, 0.01f); // nearer, but its back faces the ray
+
+    ClKernelRig::Detection hit = rayJob(vertex, {{0, 0, 2}});
+    hit.compSubPolygon = true;
+    hit.passColor.w = 0.0f;
+    hit.subPolygonId = -1;
+    ASSERT_TRUE(rig().collisionDetection(hit)) << rig().error();
+    EXPECT_EQ(hit.subPolygonId, 3);
+    for (const Float4& c : hit.colors)
+        EXPECT_TRUE(sameColour(c, kPlateColour));
+
+    ClKernelRig::Detection miss = rayJob(vertex, {{0.3f, 0.3f, 2}});
+    miss.compSubPolygon = true;
+    miss.subPolygonId = 12345;
+    ASSERT_TRUE(rig().collisionDetection(miss)) << rig().error();
+    EXPECT_EQ(miss.subPolygonId, 12345);
+}
+
+// The complete table of polygon state codes: every code a polygon can hold,
+// under each of the four events the kernels apply.
+TEST(PolygonStateCode, EveryTransitionOfTheTable)
+{
+    REQUIRE_RIG();
+    enum Event { RayHit, FovVisible, FacingAway, Occluded };
+    enum Rgb { Kept, Colour, Grey };
+    struct Row {
+        float before;
+        Event event;
+        float after;
+        Rgb rgb;
+    };
+    const Row table[] = {
+        {0, RayHit, 1, Colour},      {0, FovVisible, 1, Colour},     {0, FacingAway, 100, Grey},
+        {0, Occluded, 100, Grey},    {1, RayHit, 1, Kept},           {1, FovVisible, 1, Kept},
+        {1, FacingAway, 201, Kept},  {1, Occluded, 101, Grey},       {100, RayHit, 101, Colour},
+        {100, FovVisible, 101, Colour}, {100, FacingAway, 100, Kept}, {100, Occluded, 100, Grey},
+        {101, RayHit, 101, Colour},  {101, FovVisible, 101, Colour}, {101, FacingAway, 101, Kept},
+        {101, Occluded, 101, Grey},  {201, RayHit, 101, Colour},     {201, FovVisible, 201, Colour},
+        {201, FacingAway, 201, Kept}, {201, Occluded, 201, Grey},
+    };
+    const char* eventNames[] = {"ray hit", "FOV visible", "facing away", "occluded"};
+
+    for (const Row& row : table) {
+        SCOPED_TRACE(std::string(eventNames[row.event]) + " from code " + std::to_string(row.before));
+        // The polygon under test is the last one; an occluder, when needed, comes first.
+        std::vector<Float4> vertex;
+        if (row.event == Occluded)
+            clmesh::addPlate(vertex, {0, 0, 0.1f}, {0, 0, 1}, 0.05f);
+        clmesh::addPlate(vertex, {0, 0, 0}, {0, 0, 1}, 0.03f);
+        const int target = static_cast<int>(vertex.size() / 3) - 1;
+
+        std::vector<Float4> colours = coloursFor(vertex);
+        Float4 before = kPlateColour;
+        before.w = row.before;
+        setPolygon(colours, target, before);
+
+        std::vector<Float4> result, reference;
+        if (row.event == RayHit || row.event == FovVisible) {
+            ClKernelRig::Detection job = rayJob(vertex, {{0, 0, 1}});
+            job.colors = colours;
+            job.isFov = row.event == FovVisible;
+            job.frustum = boxFrustum(0.5f, -1.0f, 2.0f);
+            reference = referenceOf(job).colors;
+            ASSERT_TRUE(rig().collisionDetection(job)) << rig().error();
+            result = job.colors;
+            if (job.isFov) {
+                EXPECT_EQ(job.observed[target], 1);
+            }
+        } else {
+            std::vector<Float4> v = vertex;
+            const std::vector<Float4> spheres = clmesh::assignSpheres(v);
+            const Float4 light = row.event == FacingAway ? Float4{0, 0, -5, 0} : Float4{0, 0, 5, 0};
+            result = reference = colours;
+            hostkernels::shadowing(v.data(), static_cast<int>(v.size()), spheres.data(), light, reference.data());
+            ASSERT_TRUE(rig().shadowing(v, spheres, light, result)) << rig().error();
+        }
+
+        Float4 expected = before;
+        if (row.rgb == Colour)
+            expected = kGreen;
+        else if (row.rgb == Grey)
+            expected = {0.1f, 0.1f, 0.1f, 0.0f};
+        expected.w = row.after;
+        for (int k = 3 * target; k < 3 * target + 3; ++k) {
+            EXPECT_TRUE(sameColour(result[k], expected)) << describe(result[k]) << " expected " << describe(expected);
+            EXPECT_TRUE(sameColour(reference[k], expected)) << "reference " << describe(reference[k]);
+        }
+        if (row.event == Occluded) { // the occluder itself is lit and stays as it was
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(sameColour(result[k], kPlateColour)) << describe(result[k]);
+        }
+    }
+}
+
+// Occlusion must not depend on the triangle's size: a reciprocal of the
+// determinant rounded to a whole number would drop every triangle whose
+// determinant along the light ray exceeds 2 (and distort the smaller ones).
+TEST(compShadowing, OccludedPlateIsShadowedWhateverItsSize)
+{
+    REQUIRE_RIG();
+    const float sizes[] = {0.01f, 0.05f, 0.3f, 0.8f, 2.5f};
+    for (float targetSize : sizes) {
+        for (float occluderSize : sizes) {
+            SCOPED_TRACE("target " + std::to_string(targetSize) + ", occluder " + std::to_string(occluderSize));
+            std::vector<Float4> vertex;
+            clmesh::addPlate(vertex, {0, 0, 0}, {0, 0, 1}, targetSize);
+            clmesh::addPlate(vertex, {0, 0, 0.1f}, {0, 0, 1}, occluderSize);
+            const std::vector<Float4> spheres = clmesh::assignSpheres(vertex);
+            const Float4 light{0, 0, 50, 0};
+            std::vector<Float4> colours = coloursFor(vertex);
+            ASSERT_TRUE(rig().shadowing(vertex, spheres, light, colours)) << rig().error();
+            EXPECT_EQ(colours[0].w, 100.0f);
+            EXPECT_EQ(colours[0].x, 0.1f);
+            EXPECT_EQ(colours[3].w, 0.0f) << "the occluder is lit";
+        }
+    }
+    // With the light beside the plates, nothing lies between them and it.
+    std::vector<Float4> vertex;
+    clmesh::addPlate(vertex, {0, 0, 0}, {0, 0, 1}, 0.05f);
+    clmesh::addPlate(vertex, {0.2f, 0, 0.1f}, {0, 0, 1}, 0.05f);
+    const std::vector<Float4> spheres = clmesh::assignSpheres(vertex);
+    std::vector<Float4> colours = coloursFor(vertex);
+    ASSERT_TRUE(rig().shadowing(vertex, spheres, {-0.5f, 0, 50, 0}, colours)) << rig().error();
+    EXPECT_EQ(colours[0].w, 0.0f);
+    EXPECT_EQ(colours[3].w, 0.0f);
+}
+
+TEST(compShadowing, SecondPassWithTheSameLightChangesNothing)
+{
+    REQUIRE_RIG();
+    std::vector<Float4> vertex = clmesh::bumpyBody(3, 0.25f, 0.25f);
+    const std::vector<Float4> spheres = clmesh::assignSpheres(vertex);
+    const Float4 light{30, 10, 5, 0};
+    std::vector<Float4> once = coloursFor(vertex);
+    ASSERT_TRUE(rig().shadowing(vertex, spheres, light, once)) << rig().error();
+    std::vector<Float4> twice = once;
+    ASSERT_TRUE(rig().shadowing(vertex, spheres, light, twice)) << rig().error();
+    for (size_t k = 0; k < once.size(); ++k)
+        ASSERT_TRUE(sameColour(once[k], twice[k])) << k;
+}
+
+// A closed bumpy body (1,280 plates with hollows) run through every kernel on the
+// device and through the plain C++ rules: the marks must agree plate for plate.
+TEST(ClKernels, AgreeWithTheHostRulesOnABumpyBody)
+{
+    REQUIRE_RIG();
+    std::vector<Float4> body = clmesh::bumpyBody(3, 0.25f, 0.25f);
+    ASSERT_EQ(body.size(), 3u * 1280u);
+    for (size_t i = 0; i < body.size(); i += 3) { // fronts face outwards
+        const QVector3D a(body[i].x, body[i].y, body[i].z), b(body[i + 1].x, body[i + 1].y, body[i + 1].z),
+            c(body[i + 2].x, body[i + 2].y, body[i + 2].z);
+        ASSERT_GT(QVector3D::dotProduct(QVector3D::crossProduct(b - a, c - a), a + b + c), 0.0f) << i;
+    }
+
+    QMatrix4x4 model;
+    model.rotate(180.0f, QVector3D(0, 0, 1));
+    model.rotate(23.0f, QVector3D(1, 1, 0));
+    std::vector<Float4> turned, refTurned(body.size());
+    ASSERT_TRUE(rig().affineTranslate(body, model.constData(), turned)) << rig().error();
+    hostkernels::affineTranslate(body.data(), static_cast<int>(body.size()), model.constData(), refTurned.data());
+    std::vector<Float4> spheres = clmesh::assignSpheres(turned);
+
+    // A camera 3 units away whose 48 x 48 grid of rays covers the body.
+    QMatrix4x4 projection;
+    projection.perspective(12.0f, 1.0f, 0.5f, 100.0f);
+    QMatrix4x4 view;
+    view.lookAt(QVector3D(1.0f, -2.0f, 2.0f), QVector3D(0, 0, 0), QVector3D(0, 0, 1));
+    const QMatrix4x4 inverse = (projection * view).inverted();
+    const int viewport[2] = {480, 480};
+    std::vector<Float4> samples;
+    for (int i = 5; i < 480; i += 10)
+        for (int j = 5; j < 480; j += 10)
+            samples.push_back({static_cast<float>(i), static_cast<float>(j), 1, 1});
+    std::vector<Float4> directions, starts;
+    ASSERT_TRUE(rig().rayDirections(samples, inverse.constData(), viewport, directions, starts)) << rig().error();
+
+    ClKernelRig::Detection rays;
+    rays.vertex = turned;
+    rays.spheres = spheres;
+    rays.start = starts;
+    rays.direction = directions;
+    rays.colors = coloursFor(turned);
+    // Shadows first, so the footprint meets codes 0 and 100.
+    const Float4 light{40, 25, 10, 0};
+    std::vector<Float4> refColours = rays.colors;
+    hostkernels::shadowing(turned.data(), static_cast<int>(turned.size()), spheres.data(), light, refColours.data());
+    ASSERT_TRUE(rig().shadowing(turned, spheres, light, rays.colors)) << rig().error();
+    int shadowed = 0, facingAway = 0;
+    for (size_t k = 0; k < turned.size(); k += 3) {
+        ASSERT_TRUE(sameColour(rays.colors[k], refColours[k])) << "plate " << k / 3;
+        if (rays.colors[k].w == 100.0f) {
+            const QVector3D a(turned[k].x, turned[k].y, turned[k].z), b(turned[k + 1].x, turned[k + 1].y, turned[k + 1].z),
+                c(turned[k + 2].x, turned[k + 2].y, turned[k + 2].z);
+            const QVector3D toLight = QVector3D(light.x, light.y, light.z) - (a + b + c) / 3.0f;
+            (QVector3D::dotProduct(QVector3D::crossProduct(b - a, c - a), toLight) < 0 ? facingAway : shadowed)++;
+        }
+    }
+    EXPECT_GT(facingAway, 400);
+    EXPECT_GT(shadowed, 5) << "the hollows must cast some shadows";
+
+    const ClKernelRig::Detection reference = [&] {
+        ClKernelRig::Detection r = rays;
+        r.colors = refColours;
+        return referenceOf(r);
+    }();
+    ASSERT_TRUE(rig().collisionDetection(rays)) << rig().error();
+    int observed = 0, observedInShadow = 0;
+    for (size_t k = 0; k < turned.size(); ++k)
+        ASSERT_TRUE(sameColour(rays.colors[k], reference.colors[k])) << "vertex " << k << ": "
+                                                                      << describe(rays.colors[k]) << " vs "
+                                                                      << describe(reference.colors[k]);
+    for (size_t k = 0; k < turned.size(); k += 3) {
+        observed += rays.colors[k].w == 1.0f;
+        observedInShadow += rays.colors[k].w == 101.0f;
+    }
+    EXPECT_GT(observed, 100);
+    EXPECT_GT(observedInShadow, 0);
+
+    // FOV mode from the same eye, within a box round the body's middle.
+    ClKernelRig::Detection fov;
+    fov.vertex = turned;
+    fov.spheres = spheres;
+    fov.isFov = true;
+    const QVector3D eye(1.0f, -2.0f, 2.0f);
+    const QVector3D look = (-eye).normalized();
+    fov.start = {{eye.x(), eye.y(), eye.z(), 1}};
+    fov.direction = {{look.x(), look.y(), look.z(), 0}};
+    fov.frustum = boxFrustum(0.15f, -1.0f, 1.0f);
+    fov.colors = coloursFor(turned);
+    const ClKernelRig::Detection fovReference = referenceOf(fov);
+    ASSERT_TRUE(rig().collisionDetection(fov)) << rig().error();
+    int visible = 0;
+    for (size_t p = 0; p < turned.size() / 3; ++p) {
+        ASSERT_EQ(fov.observed[p], fovReference.observed[p]) << "plate " << p;
+        ASSERT_TRUE(sameColour(fov.colors[3 * p], fovReference.colors[3 * p])) << "plate " << p;
+        visible += fov.observed[p];
+    }
+    EXPECT_GT(visible, 20);
+}
+
+int main(int argc, char** argv)
+{
+    Q_INIT_RESOURCE(resource);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
