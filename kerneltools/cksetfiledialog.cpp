@@ -1,6 +1,8 @@
 #include "cksetfiledialog.h"
 #include "ui_cksetfiledialog.h"
 
+#include "kernelfiles.h"
+
 CKSetFileDialog::CKSetFileDialog(QWidget* parent)
     : QDialog(parent), ui(new Ui::CKSetFileDialog), setupFilePath("./CKsetFile.txt")
 {
@@ -34,10 +36,28 @@ void CKSetFileDialog::setFKFile_slot(QString path) { setFKFile(path); }
 
 void CKSetFileDialog::CKTextSettingFile_slot()
 {
+    if (isTextBuilt != 0 || isAccepted != 0)
+        return;
+    kernelfiles::CkSetup setup;
+    setup.lskFile = lskFile;
+    setup.sclkFile = sclkFile;
+    setup.fkFile = fkFile;
+    setup.instrumentID = instrumentID;
+    setup.frameName = frameName;
+    const QString built = kernelfiles::setupText(kernelfiles::ckSetupLines(setup));
+    // The lines follow whatever the editor already holds.
+    const QString held = ui->CKSetTextEdit->toPlainText();
+    ui->CKSetTextEdit->setPlainText(held.isEmpty() ? built : held + "\n" + built);
+    isTextBuilt = 1;
+    keptText = ui->CKSetTextEdit->toPlainText();
 }
 
 void CKSetFileDialog::createCKSettingFile_slot()
 {
+    lastWriteError.clear();
+    lastWriteOk = kernelfiles::writeTextFile(setupFilePath, ui->CKSetTextEdit->toPlainText(), &lastWriteError);
+    if (!lastWriteOk)
+        qWarning("%s", qUtf8Printable(lastWriteError));
 }
 
 void CKSetFileDialog::on_OKButton_clicked()

@@ -28,6 +28,8 @@ public:
     QString text() const;
     QString setupFileName() const { return setupFilePath; }
     void setSetupFileName(const QString& path) { setupFilePath = path; }
+    bool lastWriteSucceeded() const { return lastWriteOk; }
+    QString lastWriteMessage() const { return lastWriteError; }
 
 public slots:
     void setCKParam_slot(QString frame, SpiceInt instrumentId);
@@ -52,6 +54,8 @@ private:
     QString fkFile;
     QString keptText;
     QString setupFilePath;
+    bool lastWriteOk = false;
+    QString lastWriteError;
 };
 
 #endif

@@ -1,7 +1,14 @@
 #include "inputandmakeckkernelwindow.h"
 #include "ui_inputandmakeckkernelwindow.h"
 
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <cstdio>
+
 #include "cksetfiledialog.h"
+#include "kernelfiles.h"
+#include "utilityoutput.h"
 
 InputAndMakeCKKernelWindow::InputAndMakeCKKernelWindow(QWidget* parent)
     : QMainWindow(parent), ui(new Ui::InputAndMakeCKKernelWindow), setupFileName("./CKsetFile.txt")
@@ -34,12 +41,45 @@ InputAndMakeCKKernelWindow::~InputAndMakeCKKernelWindow()
     delete setFileDialog;
 }
 
-void InputAndMakeCKKernelWindow::makeKernel(const QString&)
+bool InputAndMakeCKKernelWindow::makeKernel(const QString& kernelPath, QString* error)
 {
+    kernelFile = kernelPath;
+    const QString dataFile = kernelfiles::ckDataFileName(kernelFile);
+
+    emit CKTextSettingFile_signal();
+    emit createCKSettingFile_signal();
+    if (!setFileDialog->lastWriteSucceeded()) {
+        if (error)
+            *error = setFileDialog->lastWriteMessage();
+        return false;
+    }
+
+    int skipped = 0;
+    const QStringList lines = kernelfiles::ckDataLines(ui->CKtextEdit->toPlainText(), &skipped);
+    if (skipped > 0)
+        qWarning("%d line(s) without an epoch and three angles were left out of %s", skipped,
+                 qUtf8Printable(dataFile));
+    // A utility run on a stale data file would make a kernel from old data.
+    if (!kernelfiles::writeTextFile(dataFile, kernelfiles::dataText(lines), error))
+        return false;
+    emit sendCKDataName_signal(kernelFile);
+
+    const kernelfiles::UtilityCommand command = kernelfiles::msopckCommand(setupFileName, dataFile, kernelFile);
+    commandLine = command.display();
+    if (msopckProcess.state() == QProcess::NotRunning)
+        msopckProcess.start(command.program, command.arguments, QIODevice::ReadWrite);
+    return true;
 }
 
-void InputAndMakeCKKernelWindow::sendCKData_slot(SpiceDouble, SpiceDouble, SpiceDouble, SpiceDouble)
+void InputAndMakeCKKernelWindow::sendCKData_slot(SpiceDouble et, SpiceDouble roll, SpiceDouble pitch,
+                                                 SpiceDouble yaw)
 {
+    std::printf("call sendData\n");
+    std::fflush(stdout);
+    const QString line = kernelfiles::editorLine(et, roll, pitch, yaw);
+    const QStringList lines = kernelfiles::mergeEpochLine(ui->CKtextEdit->toPlainText(), et, line);
+    ui->CKtextEdit->clear();
+    ui->CKtextEdit->setPlainText(lines.join('\n'));
 }
 
 void InputAndMakeCKKernelWindow::setCKParam_slot(QString frame, SpiceInt instrumentId)
@@ -58,6 +98,13 @@ void InputAndMakeCKKernelWindow::on_WriteDateButton_clicked()
 
 void InputAndMakeCKKernelWindow::on_saveCKDataButton_clicked()
 {
+    const QString path = QFileDialog::getSaveFileName(this, "Save CK data file", ".", "bc File(*.bc)");
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!makeKernel(path, &error))
+        QMessageBox::warning(this, "Create CK Kernel",
+                             "<h2 align=\"center\">Create CK Kernel</h2><p>" + error.toHtmlEscaped() + "</p>");
 }
 
 void InputAndMakeCKKernelWindow::on_actionShow_Setting_FIle_triggered()
@@ -76,10 +123,25 @@ void InputAndMakeCKKernelWindow::on_closeButton_clicked()
     close();
 }
 
-void InputAndMakeCKKernelWindow::MSOPCKfinished(int, QProcess::ExitStatus) {}
-void InputAndMakeCKKernelWindow::MSOPCKError(QProcess::ProcessError) {}
-void InputAndMakeCKKernelWindow::MSOPCKreadyReadStandardOutput() {}
-void InputAndMakeCKKernelWindow::MSOPCKreadyReadStandardError() {}
+void InputAndMakeCKKernelWindow::MSOPCKfinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    qDebug("exitCode=%d, exitStatus=%d", exitCode, int(exitStatus));
+}
+
+void InputAndMakeCKKernelWindow::MSOPCKError(QProcess::ProcessError error)
+{
+    qDebug("MSOPCK error=%d", int(error));
+}
+
+void InputAndMakeCKKernelWindow::MSOPCKreadyReadStandardOutput()
+{
+    showUtilityOutput(msopckProcess.readAllStandardOutput(), QPoint(200, 100));
+}
+
+void InputAndMakeCKKernelWindow::MSOPCKreadyReadStandardError()
+{
+    msopckProcess.readAllStandardError();
+}
 
 void InputAndMakeCKKernelWindow::RemoveFilefinished(int exitCode, QProcess::ExitStatus exitStatus)
 {

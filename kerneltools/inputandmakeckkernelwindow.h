@@ -27,7 +27,9 @@ public:
     QString lastCommandLine() const { return commandLine; }
 
     // Writes the setup and data files for the kernel path and starts msopck.
-    void makeKernel(const QString& kernelPath);
+    // Returns false, with the reason in `error`, when a file could not be
+    // written; the utility is then not started.
+    bool makeKernel(const QString& kernelPath, QString* error = nullptr);
 
 signals:
     void getCKData_signal();

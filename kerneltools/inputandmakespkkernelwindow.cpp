@@ -1,7 +1,14 @@
 #include "inputandmakespkkernelwindow.h"
 #include "ui_inputandmakespkkernelwindow.h"
 
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <cstdio>
+
+#include "kernelfiles.h"
 #include "spksetfiledialog.h"
+#include "utilityoutput.h"
 
 InputAndMakeSPKKernelWindow::InputAndMakeSPKKernelWindow(QWidget* parent)
     : QMainWindow(parent), ui(new Ui::InputAndMakeSPKKernelWindow), setupFileName("./SPKsetFile.txt")
@@ -30,12 +37,44 @@ InputAndMakeSPKKernelWindow::~InputAndMakeSPKKernelWindow()
     delete setFileDialog;
 }
 
-void InputAndMakeSPKKernelWindow::makeKernel(const QString&)
+bool InputAndMakeSPKKernelWindow::makeKernel(const QString& kernelPath, QString* error)
 {
+    spkFileName = kernelPath;
+    const QString dataFile = kernelfiles::spkDataFileName(spkFileName);
+    std::printf("spk file name:%s\n", dataFile.toUtf8().constData());
+    std::fflush(stdout);
+
+    setFileDialog->setSPKKenrelAndDataName(spkFileName, dataFile);
+    emit SPKTextSettingFile_signal();
+    emit createSPKSettingFile_signal();
+    if (!setFileDialog->lastWriteSucceeded()) {
+        if (error)
+            *error = setFileDialog->lastWriteMessage();
+        return false;
+    }
+
+    int skipped = 0;
+    const QStringList lines = kernelfiles::spkDataLines(ui->SPKtextEdit->toPlainText(), &skipped);
+    if (skipped > 0)
+        qWarning("%d line(s) without an epoch and three values were left out of %s", skipped,
+                 qUtf8Printable(dataFile));
+    // A utility run on a stale data file would make a kernel from old data.
+    if (!kernelfiles::writeTextFile(dataFile, kernelfiles::dataText(lines), error))
+        return false;
+
+    const kernelfiles::UtilityCommand command = kernelfiles::mkspkCommand(setupFileName, dataFile);
+    commandLine = command.display();
+    if (mkspkProcess.state() == QProcess::NotRunning)
+        mkspkProcess.start(command.program, command.arguments, QIODevice::ReadWrite);
+    return true;
 }
 
-void InputAndMakeSPKKernelWindow::sendSPKData_slot(SpiceDouble, SpiceDouble, SpiceDouble, SpiceDouble)
+void InputAndMakeSPKKernelWindow::sendSPKData_slot(SpiceDouble et, SpiceDouble x, SpiceDouble y, SpiceDouble z)
 {
+    const QString line = kernelfiles::editorLine(et, x, y, z);
+    const QStringList lines = kernelfiles::mergeEpochLine(ui->SPKtextEdit->toPlainText(), et, line);
+    ui->SPKtextEdit->clear();
+    ui->SPKtextEdit->setPlainText(lines.join('\n'));
 }
 
 void InputAndMakeSPKKernelWindow::setSPKParam_slot(QString frame, QString targetName, QString SCName)
@@ -53,6 +92,13 @@ void InputAndMakeSPKKernelWindow::on_WriteDateButton_clicked()
 
 void InputAndMakeSPKKernelWindow::on_saveSPKDataButton_clicked()
 {
+    const QString path = QFileDialog::getSaveFileName(this, "Save SPK data file", ".", "bsp File(*.bsp)");
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!makeKernel(path, &error))
+        QMessageBox::warning(this, "Create SPK Kernel",
+                             "<h2 align=\"center\">Create SPK Kernel</h2><p>" + error.toHtmlEscaped() + "</p>");
 }
 
 void InputAndMakeSPKKernelWindow::on_actionShow_Setting_File_triggered()
@@ -71,7 +117,22 @@ void InputAndMakeSPKKernelWindow::on_closeButton_clicked()
     close();
 }
 
-void InputAndMakeSPKKernelWindow::MKSPKfinished(int, QProcess::ExitStatus) {}
-void InputAndMakeSPKKernelWindow::MKSPKError(QProcess::ProcessError) {}
-void InputAndMakeSPKKernelWindow::MKSPKreadyReadStandardOutput() {}
-void InputAndMakeSPKKernelWindow::MKSPKreadyReadStandardError() {}
+void InputAndMakeSPKKernelWindow::MKSPKfinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    qDebug("MKSPK exitCode=%d, exitStatus=%d", exitCode, int(exitStatus));
+}
+
+void InputAndMakeSPKKernelWindow::MKSPKError(QProcess::ProcessError error)
+{
+    qDebug("MKSPK error=%d", int(error));
+}
+
+void InputAndMakeSPKKernelWindow::MKSPKreadyReadStandardOutput()
+{
+    showUtilityOutput(mkspkProcess.readAllStandardOutput(), QPoint(150, 100));
+}
+
+void InputAndMakeSPKKernelWindow::MKSPKreadyReadStandardError()
+{
+    mkspkProcess.readAllStandardError();
+}

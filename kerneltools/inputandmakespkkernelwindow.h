@@ -28,7 +28,9 @@ public:
 
     // Writes the setup and data files for the kernel path and starts mkspk.
     // Create asks for the path with a dialog and then comes here.
-    void makeKernel(const QString& kernelPath);
+    // Returns false, with the reason in `error`, when a file could not be
+    // written; the utility is then not started.
+    bool makeKernel(const QString& kernelPath, QString* error = nullptr);
 
 signals:
     void getSPKData_signal();

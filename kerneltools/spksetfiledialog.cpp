@@ -1,6 +1,10 @@
 #include "spksetfiledialog.h"
 #include "ui_spksetfiledialog.h"
 
+#include <cstdio>
+
+#include "kernelfiles.h"
+
 SPKSetFileDialog::SPKSetFileDialog(QWidget* parent)
     : QDialog(parent), ui(new Ui::SPKSetFileDialog), setupFilePath("./SPKsetFile.txt")
 {
@@ -36,6 +40,16 @@ void SPKSetFileDialog::setSPKParam(QString frame, QString target, QString SCName
     frameName = frame;
     targetName = target;
     scName = SCName;
+    // An unknown name leaves the id it had: the toolkit gives no code for it.
+    SpiceInt code = 0;
+    SpiceBoolean found = SPICEFALSE;
+    bodn2c_c(SCName.toUtf8().constData(), &code, &found);
+    if (found)
+        objectID = code;
+    found = SPICEFALSE;
+    bodn2c_c(target.toUtf8().constData(), &code, &found);
+    if (found)
+        centerID = code;
 }
 
 void SPKSetFileDialog::setLSKFile_slot(QString path) { setLSKFile(path); }
@@ -44,14 +58,40 @@ void SPKSetFileDialog::setFKFile_slot(QString path) { setFKFile(path); }
 void SPKSetFileDialog::setInputDataFileName_slot(QString name)
 {
     inputDataFileName = name;
+    std::printf("inputDataName%s\n", name.toUtf8().constData());
+    std::fflush(stdout);
 }
 
 void SPKSetFileDialog::SPKTextSettingFile_slot()
 {
+    QString diagnostic = "./" + inputDataFileName.split('/').last();
+    diagnostic.chop(3);
+    diagnostic += "txt";
+    std::printf("in set file SPKDataName_slot name: %s\n", diagnostic.toUtf8().constData());
+    std::fflush(stdout);
+
+    kernelfiles::SpkSetup setup;
+    setup.objectID = objectID;
+    setup.scName = scName;
+    setup.centerID = centerID;
+    setup.targetName = targetName;
+    setup.fkFile = fkFile;
+    setup.frameName = frameName;
+    setup.lskFile = lskFile;
+    setup.inputDataFileName = inputDataFileName;
+    setup.outputSPKFileName = outputSPKFileName;
+    ui->SPKSetTextEdit->clear();
+    ui->SPKSetTextEdit->setPlainText(kernelfiles::setupText(kernelfiles::spkSetupLines(setup)));
 }
 
 void SPKSetFileDialog::createSPKSettingFile_slot()
 {
+    std::printf("call create spk setting file\n");
+    std::fflush(stdout);
+    lastWriteError.clear();
+    lastWriteOk = kernelfiles::writeTextFile(setupFilePath, ui->SPKSetTextEdit->toPlainText(), &lastWriteError);
+    if (!lastWriteOk)
+        qWarning("%s", qUtf8Printable(lastWriteError));
 }
 
 void SPKSetFileDialog::on_OKButton_clicked()

@@ -28,6 +28,9 @@ public:
     QString setupFileName() const { return setupFilePath; }
     // The file is written in the working directory by default; tests point it elsewhere.
     void setSetupFileName(const QString& path) { setupFilePath = path; }
+    // Whether the last write of the setup file succeeded, and why not.
+    bool lastWriteSucceeded() const { return lastWriteOk; }
+    QString lastWriteMessage() const { return lastWriteError; }
 
 public slots:
     void setSPKParam_slot(QString frame, QString targetName, QString SCName);
@@ -55,6 +58,8 @@ private:
     QString fkFile;
     QString keptText;
     QString setupFilePath;
+    bool lastWriteOk = false;
+    QString lastWriteError;
 };
 
 #endif

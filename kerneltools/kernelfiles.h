@@ -1,0 +1,100 @@
+#ifndef KERNELFILES_H
+#define KERNELFILES_H
+
+// Texts and files the kernel tools hand to the NAIF utilities mkspk and
+// msopck, as plain functions a test can drive without a window.
+
+#include <QString>
+#include <QStringList>
+
+#include "spicetoolkit.h"
+
+namespace kernelfiles {
+
+// Values of one mkspk setup file (a type-9 SPK segment of states).
+struct SpkSetup
+{
+    SpiceInt objectID = 0;
+    QString scName;
+    SpiceInt centerID = 0;
+    QString targetName;
+    QString fkFile;
+    QString frameName;
+    QString lskFile;
+    QString inputDataFileName;
+    QString outputSPKFileName;
+};
+
+// Values of one msopck setup file (a type-3 CK from UTC-tagged quaternions).
+struct CkSetup
+{
+    QString lskFile;
+    QString sclkFile;
+    QString fkFile;
+    SpiceInt instrumentID = 0;
+    QString frameName;
+};
+
+// The 20 lines of the mkspk setup file, in file order.
+QStringList spkSetupLines(const SpkSetup& setup);
+// The 12 lines of the msopck setup file, in file order.
+QStringList ckSetupLines(const CkSetup& setup);
+// Lines as a setup file holds them: each ended by a line feed, then one empty line.
+QString setupText(const QStringList& lines);
+
+// Writes text to a file in the locale's codec, replacing the file.
+bool writeTextFile(const QString& path, const QString& text, QString* error = nullptr);
+
+// "./" + the kernel's file name with its suffix "bsp" (or "bc") replaced by
+// "txt"; a name without that suffix gets ".txt" added, so the data file never
+// takes the kernel's own name.
+QString spkDataFileName(const QString& kernelPath);
+QString ckDataFileName(const QString& kernelPath);
+
+// A value as the kernel tools write numbers: at most six significant digits.
+QString number6(double value);
+
+// One line of a data-entry editor: ISOC epoch (whole seconds) and three values.
+// Needs a leapseconds kernel loaded.
+QString editorLine(SpiceDouble et, double a, double b, double c);
+
+// Merges `newLine` for epoch `et` into an editor text: one line per epoch,
+// sorted by epoch, blank lines dropped, a line of the same epoch replaced
+// (among lines of equal epoch the later one counts). Lines whose first field
+// is no readable time are kept, in their order, after the sorted lines.
+QStringList mergeEpochLine(const QString& editorText, SpiceDouble et, const QString& newLine);
+
+// The quaternion (scalar first) of a roll, pitch, yaw attitude in degrees as
+// the main window shows it.
+void attitudeQuaternion(double roll, double pitch, double yaw, SpiceDouble q[4]);
+
+// Data-file lines built from an editor text. Blank lines are skipped; a line
+// that cannot be converted (fewer than four fields, an unreadable epoch) is
+// left out and counted in `skipped`.
+QStringList spkDataLines(const QString& editorText, int* skipped = nullptr);
+QStringList ckDataLines(const QString& editorText, int* skipped = nullptr);
+
+// The data file text: every line ended by a line feed.
+QString dataText(const QStringList& lines);
+
+// A utility run: the program and its arguments, passed as they are (never
+// through a shell, so blanks in paths stay inside their argument).
+struct UtilityCommand
+{
+    QString program;
+    QStringList arguments;
+    QString display() const;
+};
+
+// Paths of the utilities: the settings keys "kerneltools/mkspk" and
+// "kerneltools/msopck" of the QUILLNOVA2 settings, defaulting to
+// "/usr/local/bin/mkspk" and "/usr/local/bin/msopck".
+QString mkspkProgram();
+QString msopckProgram();
+
+UtilityCommand mkspkCommand(const QString& setupFile, const QString& dataFile);
+UtilityCommand msopckCommand(const QString& setupFile, const QString& dataFile, const QString& kernelPath);
+
+} // namespace kernelfiles
+
+#endif
