@@ -36,6 +36,7 @@ const QString itokawaFk = shared("hayabusa/fk/itokawa_fixed.tf");
 const QString itokawaPck = shared("hayabusa/pck/itokawa_gaskell_n3.tpc");
 const QString amicaIk = shared("hayabusa/ik/amica31.ti");
 const QString nirsIk = shared("hayabusa/ik/nirs10.ti");
+const QString amicaAddendum = shared("hayabusa/ik/amicaAddendum002.ti");
 const QString amicaSpk0 = shared("hayabusa/spk/st_2458542208_v.ale_0.bsp");
 const QString amicaSpk1 = shared("hayabusa/spk/st_2458542208_v.ale_1.bsp");
 const QString nirsSpk0 = shared("hayabusa/spk/2392975548_lvl3_0.ale_0.bsp");
@@ -305,7 +306,8 @@ TEST_F(DataSetLoaderTest, BadInputIsReportedAndTheRestLoads)
     const QString missingSpk = temp("missing.bsp");
 
     const DataSetLoadEvents events =
-        load({notes, fakeDsk, noise, broken, lsk, missingSpk, hpFk, missingDsk, amicaSpk0, de405s, itokawaObj});
+        load({notes, fakeDsk, noise, broken, lsk, missingSpk, hpFk, missingDsk, amicaSpk0, de405s, itokawaObj,
+              amicaAddendum});
 
     const auto warnings = ofKind(events, Kind::Warning);
     ASSERT_EQ(warnings.size(), 1) << show(kinds(events));
@@ -320,7 +322,8 @@ TEST_F(DataSetLoaderTest, BadInputIsReportedAndTheRestLoads)
     EXPECT_TRUE(reported.contains(missingSpk + ": no such file")) << show(reported);
 
     // The good part of the batch is loaded and is all the kernel list holds.
-    EXPECT_EQ(state.loadedKernels, QStringList({lsk, hpFk, amicaSpk0, de405s}));
+    // The addendum has no "KPL/" line but a data section: a kernel all the same.
+    EXPECT_EQ(state.loadedKernels, QStringList({lsk, hpFk, amicaSpk0, de405s, amicaAddendum}));
     EXPECT_EQ(state.allLoadedFiles, state.loadedKernels);
     EXPECT_EQ(textsOf(events, Kind::SpacecraftFound), QStringList({"HAYABUSA"}));
     EXPECT_EQ(ofKind(events, Kind::KernelListReady).value(0).lines, state.loadedKernels);
