@@ -1,2 +1,12 @@
-#include <cstdio>
-int main() { std::puts("QUILLNOVA2"); return 0; }
+#include "mainwindow.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    MainWindow window;
+    window.setWindowTitle("QUILLNOVA2");
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,288 @@
+// The main window's side of the secondary windows: showing them, the
+// captured-image road, the database controls, the answers to the database
+// window and the data-entry windows, and the three process handlers.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "cksetfiledialog.h"
+#include "inputandmakeckkernelwindow.h"
+#include "inputandmakespkkernelwindow.h"
+#include "instrumentonscmainwindow.h"
+#include "kernelmainwindow.h"
+#include "observationdatamanagementdbmainwindow.h"
+#include "spiceerrorprobe.h"
+#include "spksetfiledialog.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFont>
+#include <QMessageBox>
+#include <QTextBrowser>
+
+namespace {
+
+// One window per piece of a utility's output; the user closes them.
+void showProcessOutput(const QByteArray& output, int x)
+{
+    auto* browser = new QTextBrowser();
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    browser->setGeometry(x, 100, 620, 450);
+    browser->setFont(QFont("Times", 15, 75));
+    browser->setPlainText(QString::fromLocal8Bit(output));
+    browser->show();
+}
+
+} // namespace
+
+void MainWindow::on_actionInstrument_Parameters_triggered()
+{
+    instrumentWindow->show();
+}
+
+void MainWindow::on_action_Kernel_triggered()
+{
+    kernelWindow->show();
+}
+
+void MainWindow::on_actionDraw_Image_triggered()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Open Image"), QDir::homePath(),
+        tr("Spice Kernel Files(*.fits *.fit *.fts *.jpg *.jpeg *.png *.bmp *.tiff)"));
+    if (path.isEmpty())
+        return;
+    setFixedSize(1325, 745);
+    ui->drawImageWidget->show();
+    // The panel reads the image during the emission and reports through
+    // isOpenedImageFile_slot before it returns.
+    emit openImage_signal(path);
+    if (imageOpened == 1) {
+        emit setReadedfile_signal(path);
+    } else {
+        QMessageBox::warning(this, "Can't Load Image File",
+                             "<h2 align=\"center\">Can't Load Image File</h2>"
+                             "<p>QUILLNOVA2 can't load the Image File</p>"
+                             "<p>The Image File maybe broken. Please check the Image File</p>",
+                             QMessageBox::Ok);
+    }
+}
+
+void MainWindow::isOpenedImageFile_slot(GLboolean opened)
+{
+    imageOpened = opened;
+}
+
+void MainWindow::on_closeImageButton_clicked()
+{
+    ui->drawImageWidget->hide();
+    setFixedSize(840, 745);
+}
+
+void MainWindow::on_actionAccess_Data_Base_for_Observation_Data_triggered()
+{
+    emit getResolutionOfModel_signal();
+    emit getTargetName_signal(ui->targetlabel->text());
+    dbWindow->show();
+}
+
+void MainWindow::on_actionStore_the_Observed_area_triggered()
+{
+    emit sendPolygonID_signal();
+}
+
+void MainWindow::on_SetDBpushButton_clicked()
+{
+    dbPath = QFileDialog::getOpenFileName(this, tr("Open Database"), QDir::homePath(),
+                                          tr("Spice Kernel Files(*.db)"));
+    if (!dbPath.isEmpty())
+        ui->DBPathlineEdit->setText(dbPath);
+}
+
+void MainWindow::on_OpenDBpushButton_clicked()
+{
+    dbPath = ui->DBPathlineEdit->text();
+    emit sendLoadKernels_signal(allLoadedFiles);
+    emit openDBWindow_signal(dbPath);
+}
+
+QString MainWindow::getSCName_slot()
+{
+    return scName;
+}
+
+SpiceInt MainWindow::getSCID_slot()
+{
+    return scId;
+}
+
+QString MainWindow::getSCFrame_slot()
+{
+    qDebug() << frameName;
+    return frameName;
+}
+
+QString MainWindow::getTargetName_slot()
+{
+    qDebug() << targetName;
+    return targetName;
+}
+
+SpiceInt MainWindow::getTargetID_slot()
+{
+    qDebug() << targetId;
+    return targetId;
+}
+
+QString MainWindow::getBodyFixed_slot()
+{
+    const QString bodyFixed = targetName + "_FIXED";
+    qDebug() << bodyFixed;
+    return bodyFixed;
+}
+
+void MainWindow::on_actionMake_SPK_triggered()
+{
+    emit setSPKParam_signal(frameName, targetName, scName);
+    spkInputWindow->show();
+}
+
+void MainWindow::on_actionMake_CK_triggered()
+{
+    emit setCKParam_signal(frameName, instId);
+    ckInputWindow->show();
+}
+
+void MainWindow::getSPKData_slot()
+{
+    // Without a leapseconds kernel the shown epoch cannot be converted; the
+    // last drawn frame's epoch, which the label shows, stands in.
+    SpiceDouble et = currentET;
+    {
+        SpiceErrorProbe probe;
+        SpiceDouble converted = 0;
+        utc2et_c(ui->UTCtime->text().toLatin1().constData(), &converted);
+        if (!probe.failed())
+            et = converted;
+    }
+    emit sendSPKData_signal(et, ui->SCPosXdoubleSpinBox->value(), ui->SCPosYdoubleSpinBox->value(),
+                            ui->SCPosZdoubleSpinBox->value());
+}
+
+void MainWindow::getCKData_slot()
+{
+    SpiceDouble et = currentET;
+    {
+        SpiceErrorProbe probe;
+        SpiceDouble converted = 0;
+        utc2et_c(ui->UTCtime->text().toLatin1().constData(), &converted);
+        if (!probe.failed())
+            et = converted;
+    }
+    emit sendCKData_signal(et, ui->SCRolldoubleSpinBox->value(), ui->SCPitchdoubleSpinBox->value(),
+                           ui->SCYawdoubleSpinBox->value());
+}
+
+void MainWindow::isAutoRecordSPK_slot(SpiceBoolean on)
+{
+    autoRecordSPK = on;
+}
+
+void MainWindow::isAutoRecordCK_slot(SpiceBoolean on)
+{
+    autoRecordCK = on;
+}
+
+void MainWindow::succeededSPKKernel_slot(SpiceBoolean) {}
+void MainWindow::succeededCKKernel_slot(SpiceBoolean) {}
+
+void MainWindow::sendDataName_slot(QString spk, QString ck)
+{
+    spkDataFileName = spk;
+    ckDataFileName = ck;
+}
+
+void MainWindow::sendSPKDataName_slot(QString name)
+{
+    spkDataFileName = name;
+    emit setInputDataFileName_signal(spkDataFileName);
+    emit SPKTextSetting_signal();
+    emit createSPKSettingFile_signal();
+}
+
+void MainWindow::sendCKDataName_slot(QString name)
+{
+    ckDataFileName = name;
+    emit CKTextSetting_signal();
+    emit createCKSettingFile_signal();
+}
+
+void MainWindow::makeSettingFile_slot()
+{
+    emit createSPKSettingFile_signal();
+    emit createCKSettingFile_signal();
+    emit createSPKSettingFile_signal();
+}
+
+void MainWindow::on_action_Show_SettingFile_triggered()
+{
+    emit SPKTextSetting_signal();
+    spkSetFileDialog->show();
+    if (pointingMode != "OperationPointingTarget") {
+        emit CKTextSetting_signal();
+        ckSetFileDialog->show();
+    }
+}
+
+void MainWindow::MKSPKfinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    qDebug("exitCode=%d, exitStatus=%d", exitCode, static_cast<int>(exitStatus));
+}
+
+void MainWindow::MKSPKerror(QProcess::ProcessError error)
+{
+    qDebug("error=%d", static_cast<int>(error));
+}
+
+void MainWindow::MKSPKreadyReadStandardOutput()
+{
+    showProcessOutput(mkspkProcess.readAllStandardOutput(), 150);
+}
+
+void MainWindow::MKSPKreadyReadStandardError()
+{
+    mkspkProcess.readAllStandardError();
+}
+
+void MainWindow::MSOPCKfinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    qDebug("exitCode=%d, exitStatus=%d", exitCode, static_cast<int>(exitStatus));
+}
+
+void MainWindow::MSOPCKerror(QProcess::ProcessError error)
+{
+    qDebug("Breif error=%d", static_cast<int>(error));
+}
+
+void MainWindow::MSOPCKreadyReadStandardOutput()
+{
+    showProcessOutput(msopckProcess.readAllStandardOutput(), 200);
+}
+
+void MainWindow::MSOPCKreadyReadStandardError()
+{
+    msopckProcess.readAllStandardError();
+}
+
+void MainWindow::RemoveFilefinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    qDebug("exitCode=%d, exitStatus=%d", exitCode, static_cast<int>(exitStatus));
+}
+
+void MainWindow::RemoveFileerror(QProcess::ProcessError error)
+{
+    qDebug("Brief error=%d", static_cast<int>(error));
+}
+
+void MainWindow::RemoveFilereadyReadStandardOutput() {}
+void MainWindow::RemoveFilereadyReadStandardError() {}
