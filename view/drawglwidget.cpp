@@ -100,7 +100,7 @@ void drawGLWidget::reportGLFormat()
     };
     for (const auto& f : features)
         if (f.wanted && !f.present)
-            std::printf("The OpenGL display has no %s\n", f.what);
+            std::printf("The OpenGL display lacks %s\n", f.what);
     std::fflush(stdout);
 }
 
