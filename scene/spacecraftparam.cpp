@@ -182,9 +182,14 @@ void spacecraftParam::setInstParam(QString inst)
 
     // Both vertical limits come from x components, bottom from corner 3 and
     // top from corner 2; the footprint rays are cast through this matrix.
+    // A kernel without a focal length or with a flat field gives no frustum:
+    // GL would refuse it with an error left for the view to find, so the
+    // projection stays the identity instead.
+    const double left = corners[1][0], right = corners[0][0], bottom = corners[3][0], top = corners[2][0];
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glFrustum(corners[1][0], corners[0][0], corners[3][0], corners[2][0], focalLength, 1000.0);
+    if (focalLength > 0.0 && focalLength < 1000.0 && left != right && bottom != top)
+        glFrustum(left, right, bottom, top, focalLength, 1000.0);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
 
     // Ten colours for any number of instruments: the eleventh starts again at "Red".
