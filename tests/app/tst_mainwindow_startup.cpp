@@ -1,0 +1,166 @@
+// Start-up of the application through its real entry: the window the entry
+// shows, the state its constructor leaves, and what start-up prints.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "drawglwidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+int quillnovaMain(int argc, char* argv[]);
+
+namespace {
+
+struct Seen
+{
+    bool found = false;
+    QString title;
+    QSize size, minimumSize, maximumSize;
+    bool panelHidden = false;
+    bool panelOutside = false;
+    QString startText, endText;
+    QString modeText;
+    bool stateBoxesReadOnly = false;
+    double viewStep = -1;
+    QString screenshot;
+    bool screenshotSaved = false;
+};
+
+Seen seen;
+QStringList messages;
+
+void collectMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    messages << text;
+}
+
+// Runs inside the application once its event loop has started and the window is shown.
+void inspectWindow()
+{
+    MainWindow* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* mw = qobject_cast<MainWindow*>(w))
+            window = mw;
+    if (window) {
+        seen.found = true;
+        seen.title = window->windowTitle();
+        seen.size = window->size();
+        seen.minimumSize = window->minimumSize();
+        seen.maximumSize = window->maximumSize();
+        seen.panelHidden = window->ui->drawImageWidget->isHidden();
+        seen.panelOutside = window->ui->drawImageWidget->x() >= window->width();
+        seen.startText = window->ui->startUTCdateTimeEdit->text();
+        seen.endText = window->ui->endUTCdateTimeEdit->text();
+        seen.modeText = window->ui->QUILLNOVAModecomboBox->currentText();
+        seen.stateBoxesReadOnly =
+            window->ui->SCPosXdoubleSpinBox->isReadOnly() && window->ui->SCPosYdoubleSpinBox->isReadOnly() &&
+            window->ui->SCPosZdoubleSpinBox->isReadOnly() && window->ui->SCRolldoubleSpinBox->isReadOnly() &&
+            window->ui->SCPitchdoubleSpinBox->isReadOnly() && window->ui->SCYawdoubleSpinBox->isReadOnly();
+        seen.viewStep = window->ui->GLwidget->timeStep;
+
+        QDir().mkpath(QUILL_ARTIFACT_DIR);
+        seen.screenshot = QString(QUILL_ARTIFACT_DIR) + "/mainwindow-" + qEnvironmentVariable("TZ", "default")
+                              .replace('/', '_') + ".png";
+        const QPixmap shot = window->screen()->grabWindow(window->winId());
+        seen.screenshotSaved = shot.save(seen.screenshot);
+    }
+    QApplication::closeAllWindows();
+    QApplication::quit();
+}
+
+void scheduleInspection()
+{
+    // Let the window be mapped and painted before looking at it.
+    QTimer::singleShot(1500, qApp, &inspectWindow);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(scheduleInspection)
+
+TEST(Startup, EntryShowsTheMainWindowAsConstructed)
+{
+    qInstallMessageHandler(collectMessage);
+
+    // The end-time handler reports an end not after the start with "low" on
+    // standard output; before any kernel both epochs fail to convert and stay 0.
+    std::fflush(stdout);
+    const QString capturePath = QDir::temp().filePath(QString("quill-startup-%1.txt").arg(getpid()));
+    FILE* capture = std::fopen(capturePath.toLocal8Bit().constData(), "w+");
+    ASSERT_NE(capture, nullptr);
+    const int savedStdout = dup(STDOUT_FILENO);
+    dup2(fileno(capture), STDOUT_FILENO);
+
+    char name[] = "QUILLNOVA2";
+    char* argv[] = {name, nullptr};
+    const int rc = quillnovaMain(1, argv);
+
+    std::fflush(stdout);
+    dup2(savedStdout, STDOUT_FILENO);
+    close(savedStdout);
+    std::fclose(capture);
+    qInstallMessageHandler(nullptr);
+
+    QFile out(capturePath);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLocal8Bit(out.readAll()).split('\n');
+    out.remove();
+
+    EXPECT_EQ(rc, 0);
+    ASSERT_TRUE(seen.found);
+    EXPECT_EQ(seen.title, "QUILLNOVA2");
+    EXPECT_EQ(seen.size, QSize(840, 745));
+    EXPECT_EQ(seen.minimumSize, QSize(840, 745));
+    EXPECT_EQ(seen.maximumSize, QSize(840, 745));
+    EXPECT_TRUE(seen.panelHidden);
+    EXPECT_TRUE(seen.panelOutside);
+    EXPECT_TRUE(seen.stateBoxesReadOnly);
+    EXPECT_EQ(seen.modeText, "Get Data from SPICE Kernels");
+
+    // Both editors hold UTC: the start shows the initial epoch itself, the
+    // end the earliest time its range allows on that day, whatever the zone.
+    EXPECT_EQ(seen.startText, "2000-01-01T00:00:00");
+    EXPECT_EQ(seen.endText, "2000-01-01T06:59:59");
+
+    EXPECT_EQ(lines.count("low"), 1) << qPrintable(lines.join(" | "));
+    // The handler's times reached the view: the step box's 60 s.
+    EXPECT_EQ(seen.viewStep, 60.0);
+
+    // Every signature-string connection is made. Of the by-name bindings of the
+    // main window, only the six state boxes' handlers are reported: they
+    // declare no parameter and so match both valueChanged signals. (Bindings
+    // of the secondary windows' own forms are theirs to answer for.)
+    QStringList unexpected;
+    int stateBoxNotes = 0;
+    for (const QString& m : messages) {
+        if (m.contains("QObject::connect")) {
+            unexpected << m;
+            continue;
+        }
+        if (!m.contains("connectSlotsByName"))
+            continue;
+        const QRegularExpression slotName("(on_\\w+\\([^)]*\\))");
+        const QString slot = slotName.match(m).captured(1);
+        if (MainWindow::staticMetaObject.indexOfMethod(slot.toLatin1().constData()) < 0)
+            continue;
+        if (m.contains("Connecting slot on_SC") && m.contains("doubleSpinBox_valueChanged() with the first of"))
+            ++stateBoxNotes;
+        else
+            unexpected << m;
+    }
+    EXPECT_TRUE(unexpected.isEmpty()) << qPrintable(unexpected.join("\n"));
+    EXPECT_EQ(stateBoxNotes, 6);
+
+    EXPECT_TRUE(seen.screenshotSaved) << qPrintable(seen.screenshot);
+}
