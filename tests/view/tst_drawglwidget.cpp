@@ -120,6 +120,8 @@ private slots:
     void frustumFollowsRegisteredInstrument();
     void instrumentsAreRegisteredOnce();
     void footprintSwitchReachesCurrentSpacecraft();
+    void shadowSwitchCycle();
+    void targetModelArrivesThroughSlots();
 
 private:
     std::unique_ptr<ShownView> shown;
@@ -449,6 +451,55 @@ void TestDrawGLWidget::footprintSwitchReachesCurrentSpacecraft()
     view->scName = "NO_SUCH_SC";
     view->setIsDrawFootprint_signal("HAYABUSA_AMICA", 1);
     QCOMPARE(view->spacecrafts[0].instruments[0].getIsDrawFootprint(), 0);
+}
+
+void TestDrawGLWidget::shadowSwitchCycle()
+{
+    view->setTime_slot(1000, 5000, 60);
+    QCOMPARE(int(view->isShadowDone), 0);
+
+    // Switched on at a new epoch: the next frame runs the shadow pass.
+    view->isDrawShadow_slot(1);
+    QCOMPARE(int(view->isShadowDone), 1);
+    QCOMPARE(int(view->isRestoreShadow), 0);
+
+    // Off and on again while that pass still holds: one frame puts the recorded shadow back.
+    view->isDrawShadow_slot(0);
+    view->isDrawShadow_slot(1);
+    QCOMPARE(int(view->isRestoreShadow), 1);
+    QCOMPARE(int(view->isShadowRestored), 1);
+
+    // A footprint reset with the shadow on is served by the next frame.
+    view->initializeFootprintsInfo_slot();
+    QCOMPARE(int(view->isInitFootprints), 0);
+    QCOMPARE(int(view->isShadowDone), 1);
+
+    // A step makes the shadow stale again.
+    view->stepChanged_slot(60);
+    QCOMPARE(int(view->isShadowRestored), 0);
+    QCOMPARE(int(view->isShadowDone), 1);
+}
+
+void TestDrawGLWidget::targetModelArrivesThroughSlots()
+{
+    // The mesh is read and uploaded once both files of the pair have arrived.
+    QSignalSpy resolution(view, SIGNAL(getResolution_signal(QString)));
+    view->setLoadTargetMTLFile_slot(dataPath("shapes/itokawa_64q.mtl"));
+    view->getResolutionOfModel_slot();
+    QCOMPARE(resolution.last().at(0).toString(), QString("0"));
+    view->setLoadTargetModelFile_slot(dataPath("shapes/itokawa_64q.obj"));
+    view->getResolutionOfModel_slot();
+    QCOMPARE(resolution.last().at(0).toString(), QString("49152"));
+    QVERIFY(view->targetModel.model.colorBuffer != 0);
+
+    // The database window borrows this very model.
+    QCOMPARE(view->getTargetModel_slot(), &view->targetModel);
+
+    // Frames with the model loaded still draw and report.
+    QSignalSpy frames(view, SIGNAL(setWindowTime_signal(SpiceDouble)));
+    view->setTime_slot(amicaEpoch, amicaEpoch + 60, 60);
+    view->viewMode_slot("geometryMode");
+    QCOMPARE(frames.count(), 2);
 }
 
 QTEST_MAIN(TestDrawGLWidget)
