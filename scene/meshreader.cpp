@@ -33,11 +33,45 @@ struct Line
 // A comment starts at the first "# ", or the line starts with "#". The text
 // before a trailing comment still counts: skipping a whole "v" line would
 // renumber every later vertex and silently re-wire every later face.
+// Printable 7-bit text, tab and line ends.
+bool isPlainByte(unsigned char c)
+{
+    return (c >= 0x20 && c < 0x7f) || c == '\t' || c == '\n' || c == '\r';
+}
+
+// True when the codec maps every plain byte to the same code point, so that
+// plain lines (nearly every line of a shape model) can skip it. (It does not
+// keep every control byte: Shift_JIS as ICU has it swaps 0x1a, 0x1c, 0x7f.)
+bool codecKeepsPlainText()
+{
+    static const bool keeps = [] {
+        QTextCodec* codec = shapeCodec();
+        if (!codec)
+            return false;
+        QByteArray all;
+        for (int c = 1; c < 128; ++c)
+            if (isPlainByte(static_cast<unsigned char>(c)))
+                all.append(char(c));
+        return codec->toUnicode(all) == QString::fromLatin1(all);
+    }();
+    return keeps;
+}
+
+bool isPlain(const QByteArray& bytes)
+{
+    for (char c : bytes)
+        if (!isPlainByte(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
 Line splitLine(const QByteArray& bytes)
 {
     Line line;
     QTextCodec* codec = shapeCodec();
-    const QString decoded = codec ? codec->toUnicode(bytes) : QString::fromLocal8Bit(bytes);
+    const QString decoded = codecKeepsPlainText() && isPlain(bytes) ? QString::fromLatin1(bytes)
+                            : codec                             ? codec->toUnicode(bytes)
+                                                                : QString::fromLocal8Bit(bytes);
     line.whole = decoded.simplified();
     line.body = line.whole;
     if (line.body.startsWith(QLatin1Char('#'))) {

@@ -65,15 +65,22 @@ QVector3D centroid(const QVector3D& a, const QVector3D& b, const QVector3D& c)
 int nearestMember(QVector<boundingShpere>& level3, const QVector3D& p)
 {
     double best = 10000000.0;
+    double bestSquared = best * best;
     int result = 0;
     for (int i = 0; i < level3.size(); ++i) {
         const QVector3D& c = level3.at(i).center;
         const float dx = c.x() - p.x();
         const float dy = c.y() - p.y();
         const float dz = c.z() - p.z();
-        const double d = std::sqrt(double(dx) * dx + double(dy) * dy + double(dz) * dz);
+        const double d2 = double(dx) * dx + double(dy) * dy + double(dz) * dz;
+        // sqrt is monotonic: a larger square can never give a strictly
+        // smaller distance, so the root is only taken for candidates.
+        if (d2 > bestSquared)
+            continue;
+        const double d = std::sqrt(d2);
         if (d < best) {
             best = d;
+            bestSquared = d2;
             result = i;
         }
     }
