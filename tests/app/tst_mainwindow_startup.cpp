@@ -33,6 +33,7 @@ struct Seen
     QString modeText;
     bool stateBoxesReadOnly = false;
     double viewStep = -1;
+    QString coverageStartText;
     QString screenshot;
     bool screenshotSaved = false;
 };
@@ -74,6 +75,14 @@ void inspectWindow()
                               .replace('/', '_') + ".png";
         const QPixmap shot = window->screen()->grabWindow(window->winId());
         seen.screenshotSaved = shot.save(seen.screenshot);
+
+        // A coverage given in UTC, as a data-set load gives it, shows unshifted.
+        QDateTimeEdit* start = window->ui->startUTCdateTimeEdit;
+        const QDateTime coverageStart(QDate(2005, 9, 12), QTime(0, 0, 5), Qt::UTC);
+        start->setMaximumDateTime(QDateTime(QDate(2005, 11, 19), QTime(12, 0, 0), Qt::UTC));
+        start->setMinimumDateTime(coverageStart);
+        start->setDateTime(coverageStart);
+        seen.coverageStartText = start->text();
     }
     QApplication::closeAllWindows();
     QApplication::quit();
@@ -132,6 +141,7 @@ TEST(Startup, EntryShowsTheMainWindowAsConstructed)
     // end the earliest time its range allows on that day, whatever the zone.
     EXPECT_EQ(seen.startText, "2000-01-01T00:00:00");
     EXPECT_EQ(seen.endText, "2000-01-01T06:59:59");
+    EXPECT_EQ(seen.coverageStartText, "2005-09-12T00:00:05");
 
     EXPECT_EQ(lines.count("low"), 1) << qPrintable(lines.join(" | "));
     // The handler's times reached the view: the step box's 60 s.
