@@ -3,7 +3,7 @@
 
 #include "spicetoolkit.h"
 
-#include <GL/gl.h>
+#include <qopengl.h>
 #include <QString>
 
 // The scene's geometry at an epoch, from the loaded SPICE kernels.
