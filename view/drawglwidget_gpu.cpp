@@ -1,12 +1,17 @@
 // OpenCL set-up, the fixed sample pixels of the ray casts and the GPU passes.
+// The passes map the GL colour buffer directly.
+#define GL_GLEXT_PROTOTYPES 1
 #include "drawglwidget.h"
 
 #include <QFile>
 #include <QTextCodec>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -126,29 +131,336 @@ QMatrix4x4 drawGLWidget::calculateMatrixInv(const float* m)
     return invertible ? inverse : QMatrix4x4();
 }
 
-// The passes below run on the programs built by initCL; they change nothing
-// until the GPU passes are in place.
-void drawGLWidget::calculateAffineTranslate() {}
+namespace {
 
-void drawGLWidget::compBoundingSphere() {}
+// Every list element the kernels read is four floats.
+constexpr std::size_t float4Bytes = 4 * sizeof(float);
+// The kernels read exactly the root and the 512 level-3 spheres.
+constexpr int sphereListSize = 513;
+// Distance of the shadow pass's light, in body radii: far enough that its
+// rays are parallel across the body to well under a tenth of a degree, near
+// enough that single-precision ray tests from it still resolve the plates.
+constexpr float lightDistanceInRadii = 1000.0f;
 
-int drawGLWidget::MygluUnProject(QString /*type*/, const float* /*modelview*/, const float* /*projection*/,
-                                 const int* /*viewport*/)
+cl::Buffer hostBuffer(const cl::Context& context, cl_mem_flags access, std::size_t bytes, const void* data)
 {
-    return CL_INVALID_OPERATION;
+    return cl::Buffer(context, access | CL_MEM_COPY_HOST_PTR, bytes, const_cast<void*>(data));
 }
 
-unsigned char drawGLWidget::crossingDetection(QString /*type*/, QColor /*colour*/, unsigned char /*compSubPolygon*/)
+void unbindGLBuffers()
 {
-    return 0;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void drawGLWidget::drawShadow() {}
+// Binds and maps the colour buffer for reading and writing; null (and the
+// buffer unbound) when it is smaller than `minBytes` or cannot be mapped.
+void* mapColorBuffer(GLuint buffer, std::size_t minBytes, GLint* size)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    *size = 0;
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, size);
+    void* mapped = nullptr;
+    if (*size > 0 && std::size_t(*size) >= minBytes)
+        mapped = glMapBuffer(GL_ARRAY_BUFFER, GL_READ_WRITE);
+    if (!mapped)
+        unbindGLBuffers();
+    return mapped;
+}
 
-void drawGLWidget::drawFootprintsOnTarget_slot() {}
+// The six frustum planes of clip = projection * modelview (both
+// column-major), normals pointing inwards and of unit length: right, left,
+// bottom, top, far, near.
+std::array<QVector4D, 6> frustumPlanes(const float* projection, const float* modelview)
+{
+    const QMatrix4x4 clip = QMatrix4x4(projection).transposed() * QMatrix4x4(modelview).transposed();
+    const QVector4D r1 = clip.row(0), r2 = clip.row(1), r3 = clip.row(2), r4 = clip.row(3);
+    std::array<QVector4D, 6> planes = {r4 - r1, r4 + r1, r4 + r2, r4 - r2, r4 - r3, r4 + r3};
+    for (QVector4D& plane : planes) {
+        const float length = plane.toVector3D().length();
+        if (length > 0.0f)
+            plane /= length;
+    }
+    return planes;
+}
+
+} // namespace
+
+// The passes need the programs, a target model and, where they touch the
+// colour buffer, the view's GL context current (callers outside paintGL make
+// it current). Without them a pass leaves everything as it was.
+
+void drawGLWidget::calculateAffineTranslate()
+{
+    const Model& model = targetModel.model;
+    const int vertexCount = model.vertexNum;
+    if (!isCLReady || model.polygonNum <= 0 || vertexCount < 3 * model.polygonNum
+        || model.vertices.size() < vertexCount)
+        return;
+
+    rotatedVertices = QVector<QVector4D>(vertexCount, QVector4D(0, 0, 0, 0));
+    const std::size_t bytes = std::size_t(vertexCount) * float4Bytes;
+    const float* matrix = modelMatrix.constData();
+    cl::Buffer vertexBuffer = hostBuffer(affineContext, CL_MEM_READ_ONLY, bytes, model.vertices.constData());
+    cl::Buffer matrixBuffer = hostBuffer(affineContext, CL_MEM_READ_ONLY, 16 * sizeof(float), matrix);
+    cl::Buffer turnedBuffer = hostBuffer(affineContext, CL_MEM_WRITE_ONLY, bytes, rotatedVertices.constData());
+
+    affineQueue = cl::CommandQueue(affineContext, clDevices.front());
+    affineQueue.enqueueWriteBuffer(vertexBuffer, CL_TRUE, 0, bytes, model.vertices.constData());
+    affineQueue.enqueueWriteBuffer(matrixBuffer, CL_TRUE, 0, 16 * sizeof(float), matrix);
+    affineQueue.enqueueWriteBuffer(turnedBuffer, CL_TRUE, 0, bytes, rotatedVertices.constData());
+
+    affineKernel = cl::Kernel(affineProgram, "AffineTranslate");
+    affineKernel.setArg(0, vertexBuffer);
+    affineKernel.setArg(1, matrixBuffer);
+    affineKernel.setArg(2, turnedBuffer);
+    affineQueue.enqueueNDRangeKernel(affineKernel, cl::NullRange, cl::NDRange(std::size_t(model.polygonNum)),
+                                     cl::NullRange);
+    affineQueue.enqueueReadBuffer(turnedBuffer, CL_TRUE, 0, bytes, rotatedVertices.data());
+    affineQueue.finish();
+    unbindGLBuffers();
+}
+
+void drawGLWidget::compBoundingSphere()
+{
+    // The model matrix is a pure rotation: the centres turn and w (the
+    // radius, or -1 for a sphere without polygons) stays.
+    QVector<QVector4D>& spheres = targetModel.sphereVectors;
+    spheres.clear();
+    spheres.append(modelMatrix * targetModel.rootSphere.toVector4D());
+    for (const boundingShpere& sphere : targetModel.nodeSpheres3)
+        spheres.append(modelMatrix * sphere.toVector4D());
+}
+
+int drawGLWidget::MygluUnProject(QString type, const float* modelview, const float* projection, const int* viewport)
+{
+    if (!isCLReady)
+        return CL_INVALID_CONTEXT;
+
+    if (type == "FOV")
+        currentSamples = fovSamples;
+    else if (type == "Boresight")
+        currentSamples = boresightSamples;
+    else if (type == "SubPoint")
+        currentSamples = QVector<QVector4D>{QVector4D(240, 240, 0, 0)};
+    else
+        currentSamples.clear();
+
+    const int n = currentSamples.size();
+    const int size[2] = {viewport[2], viewport[3]};
+    if (n == 0 || size[0] <= 0 || size[1] <= 0) {
+        rayStarts.clear();
+        rayDirections.clear();
+        return CL_INVALID_WORK_GROUP_SIZE;
+    }
+
+    // The inverse of projection * modelview, column-major as the kernel reads it.
+    const QMatrix4x4 inverse = calculateMatrixInv(modelview) * calculateMatrixInv(projection);
+    const float* m = inverse.constData();
+    const std::size_t bytes = std::size_t(n) * float4Bytes;
+    QVector<QVector4D> directions(n, QVector4D(0, 0, 0, 0));
+    QVector<QVector4D> starts(n, QVector4D(0, 0, 0, 0));
+
+    cl::Buffer sampleBuffer = hostBuffer(rayContext, CL_MEM_READ_ONLY, bytes, currentSamples.constData());
+    cl::Buffer matrixBuffer = hostBuffer(rayContext, CL_MEM_READ_ONLY, 16 * sizeof(float), m);
+    cl::Buffer sizeBuffer = hostBuffer(rayContext, CL_MEM_READ_ONLY, sizeof(size), size);
+    cl::Buffer directionBuffer = hostBuffer(rayContext, CL_MEM_WRITE_ONLY, bytes, directions.constData());
+    cl::Buffer startBuffer = hostBuffer(rayContext, CL_MEM_WRITE_ONLY, bytes, starts.constData());
+
+    rayQueue = cl::CommandQueue(rayContext, clDevices.front());
+    rayQueue.enqueueWriteBuffer(sampleBuffer, CL_TRUE, 0, bytes, currentSamples.constData());
+    rayQueue.enqueueWriteBuffer(matrixBuffer, CL_TRUE, 0, 16 * sizeof(float), m);
+    rayQueue.enqueueWriteBuffer(sizeBuffer, CL_TRUE, 0, sizeof(size), size);
+
+    rayKernel = cl::Kernel(rayProgram, "compRayDirection");
+    rayKernel.setArg(0, sampleBuffer);
+    rayKernel.setArg(1, matrixBuffer);
+    rayKernel.setArg(2, sizeBuffer);
+    rayKernel.setArg(3, directionBuffer);
+    rayKernel.setArg(4, startBuffer);
+    const cl_int status =
+        rayQueue.enqueueNDRangeKernel(rayKernel, cl::NullRange, cl::NDRange(std::size_t(n)), cl::NullRange);
+    rayQueue.flush();
+    rayQueue.finish();
+    rayQueue.enqueueReadBuffer(directionBuffer, CL_TRUE, 0, bytes, directions.data());
+    rayQueue.enqueueReadBuffer(startBuffer, CL_TRUE, 0, bytes, starts.data());
+    rayDirections = directions;
+    rayStarts = starts;
+    return status;
+}
+
+unsigned char drawGLWidget::crossingDetection(QString type, QColor colour, unsigned char compSubPolygon)
+{
+    const Model& model = targetModel.model;
+    const bool isFOVMode = type == "FOV";
+    const int vertexCount = rotatedVertices.size();
+    const int rayCount = rayStarts.size();
+    if (!isCLReady || model.polygonNum <= 0 || model.colorBuffer == 0 || vertexCount < 3 * model.polygonNum
+        || targetModel.sphereVectors.size() < sphereListSize || rayCount == 0 || rayDirections.size() != rayCount)
+        return 0;
+
+    GLint colourBytes = 0;
+    void* colours = mapColorBuffer(model.colorBuffer, std::size_t(vertexCount) * float4Bytes, &colourBytes);
+    if (!colours)
+        return 0;
+
+    const QVector4D passColour(0.0f, 1.0f, 0.0f, float(colour.alphaF()));
+    const unsigned char fovFlag = isFOVMode ? 1 : 0;
+    const std::array<QVector4D, 6> planes = frustumPlanes(footprintProjection, savedModelview);
+    std::vector<unsigned char> observed(std::size_t(model.polygonNum), 0);
+    const QVector<QVector4D>& spheres = targetModel.sphereVectors;
+
+    const std::size_t vertexBytes = std::size_t(vertexCount) * float4Bytes;
+    const std::size_t rayBytes = std::size_t(rayCount) * float4Bytes;
+    const std::size_t sphereBytes = std::size_t(spheres.size()) * float4Bytes;
+    const std::size_t planeBytes = planes.size() * float4Bytes;
+    const std::size_t colourSize = std::size_t(colourBytes);
+    cl::Context& ctx = collisionContext;
+    cl::Buffer vertexBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, vertexBytes, rotatedVertices.constData());
+    cl::Buffer countBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, sizeof(int), &vertexCount);
+    cl::Buffer startBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, rayBytes, rayStarts.constData());
+    cl::Buffer directionBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, rayBytes, rayDirections.constData());
+    cl::Buffer sphereBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, sphereBytes, spheres.constData());
+    cl::Buffer passColourBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, float4Bytes, &passColour);
+    cl::Buffer fovBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, 1, &fovFlag);
+    cl::Buffer subPolygonFlagBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, 1, &compSubPolygon);
+    cl::Buffer planeBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, planeBytes, planes.data());
+    cl::Buffer colourBuffer = hostBuffer(ctx, CL_MEM_READ_WRITE, colourSize, colours);
+    cl::Buffer subPolygonBuffer = hostBuffer(ctx, CL_MEM_READ_WRITE, sizeof(int), &subPolygonId);
+    cl::Buffer observedBuffer = hostBuffer(ctx, CL_MEM_READ_WRITE, observed.size(), observed.data());
+
+    collisionQueue = cl::CommandQueue(ctx, clDevices.front());
+    cl::CommandQueue& queue = collisionQueue;
+    queue.enqueueWriteBuffer(vertexBuffer, CL_TRUE, 0, vertexBytes, rotatedVertices.constData());
+    queue.enqueueWriteBuffer(countBuffer, CL_TRUE, 0, sizeof(int), &vertexCount);
+    queue.enqueueWriteBuffer(startBuffer, CL_TRUE, 0, rayBytes, rayStarts.constData());
+    queue.enqueueWriteBuffer(directionBuffer, CL_TRUE, 0, rayBytes, rayDirections.constData());
+    queue.enqueueWriteBuffer(sphereBuffer, CL_TRUE, 0, sphereBytes, spheres.constData());
+    queue.enqueueWriteBuffer(passColourBuffer, CL_TRUE, 0, float4Bytes, &passColour);
+    queue.enqueueWriteBuffer(fovBuffer, CL_TRUE, 0, 1, &fovFlag);
+    queue.enqueueWriteBuffer(subPolygonFlagBuffer, CL_TRUE, 0, 1, &compSubPolygon);
+    queue.enqueueWriteBuffer(planeBuffer, CL_TRUE, 0, planeBytes, planes.data());
+    queue.enqueueWriteBuffer(colourBuffer, CL_TRUE, 0, colourSize, colours);
+    queue.enqueueWriteBuffer(subPolygonBuffer, CL_TRUE, 0, sizeof(int), &subPolygonId);
+    queue.enqueueWriteBuffer(observedBuffer, CL_TRUE, 0, observed.size(), observed.data());
+
+    collisionKernel = cl::Kernel(collisionProgram, "collisionDetection");
+    const cl::Buffer* args[] = {&vertexBuffer, &countBuffer,  &startBuffer,          &directionBuffer,
+                                &sphereBuffer, &passColourBuffer, &fovBuffer,         &subPolygonFlagBuffer,
+                                &planeBuffer,  &colourBuffer, &subPolygonBuffer,     &observedBuffer};
+    for (cl_uint i = 0; i < 12; ++i)
+        collisionKernel.setArg(i, *args[i]);
+
+    // FOV mode: one work item per polygon; ray mode: one per ray.
+    const std::size_t items = isFOVMode ? std::size_t(model.polygonNum) : std::size_t(rayCount);
+    queue.enqueueNDRangeKernel(collisionKernel, cl::NullRange, cl::NDRange(items), cl::NullRange);
+    if (compSubPolygon)
+        queue.enqueueReadBuffer(subPolygonBuffer, CL_TRUE, 0, sizeof(int), &subPolygonId);
+    else
+        queue.enqueueReadBuffer(colourBuffer, CL_TRUE, 0, colourSize, colours);
+    queue.finish();
+    queue.flush();
+
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+    unbindGLBuffers();
+    return 1;
+}
+
+void drawGLWidget::drawShadow()
+{
+    const Model& model = targetModel.model;
+    const int vertexCount = model.vertexNum;
+    if (!isCLReady || model.polygonNum <= 0 || model.colorBuffer == 0 || vertexCount < 3 * model.polygonNum
+        || rotatedVertices.size() < vertexCount || targetModel.sphereVectors.size() < sphereListSize)
+        return;
+
+    // The Sun of the geometry this frame computed (the GL light still holds
+    // the frame before's until the camera moves it), placed as a distant
+    // source: the same direction at a fixed multiple of the body's size.
+    QVector3D sun = isPosValid ? QVector3D(float(sunPos[0]), float(sunPos[1]), float(sunPos[2]))
+                               : QVector3D(lightpos[0], lightpos[1], lightpos[2]);
+    if (sun.isNull())
+        return;
+    float radius = 0.0f;
+    for (int i = 0; i < vertexCount; ++i)
+        radius = std::max(radius, rotatedVertices.at(i).toVector3D().length());
+    if (radius <= 0.0f)
+        return;
+    const QVector4D light(sun.normalized() * (lightDistanceInRadii * radius), 0.0f);
+
+    GLint colourBytes = 0;
+    void* colours = mapColorBuffer(model.colorBuffer, std::size_t(vertexCount) * float4Bytes, &colourBytes);
+    if (!colours)
+        return;
+
+    const QVector<QVector4D>& spheres = targetModel.sphereVectors;
+    const std::size_t vertexBytes = std::size_t(vertexCount) * float4Bytes;
+    const std::size_t sphereBytes = std::size_t(spheres.size()) * float4Bytes;
+    const std::size_t colourSize = std::size_t(colourBytes);
+    cl::Context& ctx = shadowContext;
+    cl::Buffer vertexBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, vertexBytes, rotatedVertices.constData());
+    cl::Buffer countBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, sizeof(int), &vertexCount);
+    cl::Buffer sphereBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, sphereBytes, spheres.constData());
+    cl::Buffer lightBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, float4Bytes, &light);
+    cl::Buffer colourBuffer = hostBuffer(ctx, CL_MEM_READ_WRITE, colourSize, colours);
+
+    shadowQueue = cl::CommandQueue(ctx, clDevices.front());
+    shadowQueue.enqueueWriteBuffer(vertexBuffer, CL_TRUE, 0, vertexBytes, rotatedVertices.constData());
+    shadowQueue.enqueueWriteBuffer(countBuffer, CL_TRUE, 0, sizeof(int), &vertexCount);
+    shadowQueue.enqueueWriteBuffer(sphereBuffer, CL_TRUE, 0, sphereBytes, spheres.constData());
+    shadowQueue.enqueueWriteBuffer(lightBuffer, CL_TRUE, 0, float4Bytes, &light);
+    shadowQueue.enqueueWriteBuffer(colourBuffer, CL_TRUE, 0, colourSize, colours);
+
+    shadowKernel = cl::Kernel(shadowProgram, "compShadowing");
+    shadowKernel.setArg(0, vertexBuffer);
+    shadowKernel.setArg(1, countBuffer);
+    shadowKernel.setArg(2, sphereBuffer);
+    shadowKernel.setArg(3, lightBuffer);
+    shadowKernel.setArg(4, colourBuffer);
+    shadowQueue.enqueueNDRangeKernel(shadowKernel, cl::NDRange(0), cl::NDRange(std::size_t(model.polygonNum)),
+                                     cl::NDRange(1));
+    shadowQueue.enqueueReadBuffer(colourBuffer, CL_TRUE, 0, colourSize, colours);
+    shadowQueue.flush();
+    shadowQueue.finish();
+
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+    unbindGLBuffers();
+}
+
+void drawGLWidget::drawFootprintsOnTarget_slot()
+{
+    // Inside paintGL (the automatic drawing) the context is already current.
+    if (isCLReady && makeViewContextCurrent()) {
+        calculateAffineTranslate();
+        compBoundingSphere();
+        rayStarts.clear();
+        rayDirections.clear();
+
+        int entry = -1;
+        for (int i = spacecrafts.size() - 1; i >= 0 && entry < 0; --i)
+            if (spacecrafts.at(i).scName == scName)
+                entry = i;
+        if (entry >= 0) {
+            const QVector<instParam> instruments = spacecrafts.at(entry).instruments;
+            for (const instParam& inst : instruments) {
+                if (!inst.getIsDrawFootprint())
+                    continue;
+                inst.getProjection(footprintProjection);
+                MygluUnProject(inst.getInstrumentType(), savedModelview, footprintProjection, savedViewport);
+                crossingDetection("Boresight", inst.getFootprintColorCode(), 0);
+            }
+        }
+    }
+    if (!isAutoDrawFootprints)
+        updateGL();
+}
 
 int drawGLWidget::compSubSCPolygon()
 {
     subPolygonId = -1;
+    if (!isCLReady || !makeViewContextCurrent())
+        return subPolygonId;
+    MygluUnProject("SubPoint", savedModelview, firstPaintProjection, savedViewport);
+    crossingDetection("Boresight", QColor(0, 0, 0, 0), 1);
     return subPolygonId;
 }
