@@ -536,10 +536,3 @@ QDateTime utcTextToDateTime(const QString& text)
     return QDateTime(date, time, Qt::UTC);
 }
 
-QString warningHtml(const QString& title, const QStringList& lines)
-{
-    QString html = QStringLiteral("<h2 align=\"center\">") + title.toHtmlEscaped() + QStringLiteral("</h2>");
-    for (const QString& line : lines)
-        html += QStringLiteral("<p>") + line.toHtmlEscaped() + QStringLiteral("</p>");
-    return html;
-}

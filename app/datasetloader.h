@@ -173,8 +173,6 @@ SpiceDouble utcTextToEt(const QString& utc, SpiceDouble keep, bool* ok = nullptr
 // not of that form.
 QDateTime utcTextToDateTime(const QString& text);
 
-// The HTML text of the application's warning boxes: a centred level-2
-// heading with the title, then one paragraph per line.
-QString warningHtml(const QString& title, const QStringList& lines);
+#include "warninghtml.h"
 
 #endif

@@ -7,12 +7,6 @@
 
 namespace {
 
-[[noreturn]] void fatalRead(const char* message)
-{
-    std::printf("%s\n", message);
-    std::fflush(stdout);
-    std::exit(2);
-}
 
 } // namespace
 
@@ -51,8 +45,16 @@ void DrawSpacecraftModel::readPairIfComplete()
             seen = true;
     }
     if (!seen) {
+        if (!readPair(model.mtlFile, model.modelFile, model.modelType)) {
+            // Forget the pair, so a later file is not paired with the broken one.
+            model.mtlFile.clear();
+            model.modelFile.clear();
+            return;
+        }
         m_readPairs.append({model.mtlFile, model.modelFile, model.modelType});
-        readSC3DModel();
+        rawVertices.clear();
+        rawNormals.clear();
+        rawColors.clear();
     } else {
         // The same pair again replaces its earlier copy instead of stacking a
         // second mesh on it; the mesh is rebuilt from every pair in first-read order.
@@ -69,12 +71,7 @@ void DrawSpacecraftModel::readPairIfComplete()
 
 bool DrawSpacecraftModel::readPair(const QString& mtl, const QString& modelPath, const QString& type)
 {
-    if (!mtl.isEmpty() && !readMaterialFile(mtl, MeshFlavour::Spacecraft, model.materials))
-        fatalRead("can not read mtl file");
-    MeshRawLists raw;
-    if (!readModelFile(modelPath, type, MeshFlavour::Spacecraft, model, raw))
-        fatalRead("can not read model file");
-    return true;
+    return readMeshPair(mtl, modelPath, type, MeshFlavour::Spacecraft, model, nullptr, &m_readError);
 }
 
 void DrawSpacecraftModel::readSC3DModel()
@@ -83,6 +80,13 @@ void DrawSpacecraftModel::readSC3DModel()
     rawVertices.clear();
     rawNormals.clear();
     rawColors.clear();
+}
+
+QString DrawSpacecraftModel::takeReadError()
+{
+    QString e;
+    e.swap(m_readError);
+    return e;
 }
 
 void DrawSpacecraftModel::draw3DSCModel() { model.draw3DModel(); }

@@ -22,6 +22,9 @@ public:
     void setSCMTLFile(QString path);
     void setSCModelFile(QString path);
     void readSC3DModel();
+    // The message of the last model or material file that could not be read
+    // (empty when none); reading it clears it.
+    QString takeReadError();
     void draw3DSCModel();
 
     Model model;
@@ -35,6 +38,7 @@ private:
 
     struct ReadPair { QString mtl; QString model; QString type; };
     QVector<ReadPair> m_readPairs;
+    QString m_readError;
 };
 
 #endif

@@ -14,12 +14,6 @@
 
 namespace {
 
-[[noreturn]] void fatalRead(const char* message)
-{
-    std::printf("%s\n", message);
-    std::fflush(stdout);
-    std::exit(2);
-}
 
 // Entries the colour buffer holds, from its size in GL rather than from the
 // host lists, so a mapped buffer is never read past its end.
@@ -70,8 +64,9 @@ void DrawTargetModel::readPairIfComplete()
             seen = true;
     }
     if (!seen) {
+        if (!readShapeModelChecked())
+            return;
         m_readPairs.append({model.mtlFile, model.modelFile, model.modelType});
-        readShapeModel();
     } else {
         // The same pair again (a data set chosen twice) replaces its earlier
         // copy: a second copy would push every polygon of later reads off the
@@ -97,18 +92,29 @@ void DrawTargetModel::readPairIfComplete()
 bool DrawTargetModel::readPair(const QString& mtl, const QString& modelPath, const QString& type)
 {
     QVector4D lastKd(0.0f, 0.0f, 0.0f, 0.0f);
-    if (!mtl.isEmpty() && !readMaterialFile(mtl, MeshFlavour::Target, model.materials, &lastKd))
-        fatalRead("can not read mtl file");
-    MeshRawLists raw;
-    if (!readModelFile(modelPath, type, MeshFlavour::Target, model, raw))
-        fatalRead("can not read model file");
+    if (!readMeshPair(mtl, modelPath, type, MeshFlavour::Target, model, &lastKd, &m_readError))
+        return false;
     model.setDefaultColor(lastKd);
     return true;
 }
 
-void DrawTargetModel::readShapeModel()
+QString DrawTargetModel::takeReadError()
 {
-    readPair(model.mtlFile, model.modelFile, model.modelType);
+    QString e;
+    e.swap(m_readError);
+    return e;
+}
+
+void DrawTargetModel::readShapeModel() { readShapeModelChecked(); }
+
+bool DrawTargetModel::readShapeModelChecked()
+{
+    if (!readPair(model.mtlFile, model.modelFile, model.modelType)) {
+        // Forget the pair, so a later file is not paired with the broken one.
+        model.mtlFile.clear();
+        model.modelFile.clear();
+        return false;
+    }
     model.vertexNum = model.vertices.size();
     model.polygonNum = model.vertexNum / 3;
     // The grid is the same for every model; the membership pass covers every
@@ -118,6 +124,7 @@ void DrawTargetModel::readShapeModel()
     rawVertices.clear();
     rawNormals.clear();
     rawColors.clear();
+    return true;
 }
 
 void DrawTargetModel::drawTarget3DModel() { model.draw3DModel(); }

@@ -27,6 +27,9 @@ public:
     void setTargetMTLFile(QString path);
     void setTargetModelFile(QString path);
     void readShapeModel();
+    // The message of the last model or material file that could not be read
+    // (empty when none); reading it clears it.
+    QString takeReadError();
     void drawTarget3DModel();
     void setTexture(GLuint name);
     void bindMapImage(QString path);
@@ -57,12 +60,14 @@ public:
 private:
     void readPairIfComplete();
     bool readPair(const QString& mtl, const QString& modelPath, const QString& type);
+    bool readShapeModelChecked();
     void uploadColorList(QVector<QVector4D>& list);
 
     // Pairs read so far, in order; a pair delivered again rebuilds the mesh
     // from this list instead of adding a copy, so polygon k stays plate k + 1.
     struct ReadPair { QString mtl; QString model; QString type; };
     QVector<ReadPair> m_readPairs;
+    QString m_readError;
 };
 
 #endif

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTextCodec>
 
+#include <cstdio>
+
 namespace {
 
 QTextCodec* shapeCodec()
@@ -339,4 +341,30 @@ bool readModelFile(const QString& path, const QString& type, MeshFlavour flavour
         ok = readStl(file, path, flavour, model, problems);
     raw.clear();
     return ok;
+}
+
+bool readMeshPair(const QString& mtl, const QString& modelPath, const QString& type, MeshFlavour flavour,
+                  Model& model, QVector4D* lastKd, QString* error)
+{
+    const int materials = model.materials.size(), vertices = model.vertices.size(),
+              normals = model.normals.size(), colors = model.colors.size();
+    const bool hadColor = model.hasColor;
+    const auto rollBack = [&](const char* message, const QString& path) {
+        std::printf("%s\n", message);
+        std::fflush(stdout);
+        model.materials.resize(materials);
+        model.vertices.resize(vertices);
+        model.normals.resize(normals);
+        model.colors.resize(colors);
+        model.hasColor = hadColor;
+        if (error)
+            *error = QString::fromLatin1(message) + ": " + path;
+        return false;
+    };
+    if (!mtl.isEmpty() && !readMaterialFile(mtl, flavour, model.materials, lastKd))
+        return rollBack("can not read mtl file", mtl);
+    MeshRawLists raw;
+    if (!readModelFile(modelPath, type, flavour, model, raw))
+        return rollBack("can not read model file", modelPath);
+    return true;
 }

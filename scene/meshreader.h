@@ -43,4 +43,11 @@ bool readMaterialFile(const QString& path, MeshFlavour flavour, QVector<Material
 bool readModelFile(const QString& path, const QString& type, MeshFlavour flavour, Model& model,
                    MeshRawLists& raw, QStringList* problems = nullptr);
 
+// Reads a material file (when mtl is not empty) and then its model file into
+// model. A file that cannot be read is reported on standard output ("can not
+// read mtl file" / "can not read model file") and in *error, and leaves the
+// model as it was: the meshes read before stay usable.
+bool readMeshPair(const QString& mtl, const QString& modelPath, const QString& type, MeshFlavour flavour,
+                  Model& model, QVector4D* lastKd, QString* error);
+
 #endif

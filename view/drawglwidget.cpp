@@ -1,5 +1,9 @@
 #include "drawglwidget.h"
 
+#include "warninghtml.h"
+
+#include <QMessageBox>
+
 #include <GL/glu.h>
 
 #include <QFont>
@@ -478,24 +482,35 @@ void drawGLWidget::setLoadSCModelFile_slot(QString path)
 {
     makeViewContextCurrent();
     scModel.setSCModelFile(path);
+    reportModelReadError(scModel.takeReadError());
 }
 
 void drawGLWidget::setLoadSCMTLFile_slot(QString path)
 {
     makeViewContextCurrent();
     scModel.setSCMTLFile(path);
+    reportModelReadError(scModel.takeReadError());
 }
 
 void drawGLWidget::setLoadTargetModelFile_slot(QString path)
 {
     makeViewContextCurrent();
     targetModel.setTargetModelFile(path);
+    reportModelReadError(targetModel.takeReadError());
 }
 
 void drawGLWidget::setLoadTargetMTLFile_slot(QString path)
 {
     makeViewContextCurrent();
     targetModel.setTargetMTLFile(path);
+    reportModelReadError(targetModel.takeReadError());
+}
+
+void drawGLWidget::reportModelReadError(const QString& error)
+{
+    if (error.isEmpty())
+        return;
+    QMessageBox::warning(this, "Can't Read Model File", warningHtml("Can't Read Model File", {error}));
 }
 
 void drawGLWidget::isComputeSubPolygon_slot(GLboolean b)

@@ -321,6 +321,8 @@ private:
     // when the view has no usable context.
     bool makeViewContextCurrent();
     void computeFrameGeometry();
+    // Shows a model or material file that could not be read; the session goes on.
+    void reportModelReadError(const QString& error);
     void applyFrameFrustum();
     void emitReadouts();
     void drawReadoutText();
@@ -332,6 +334,10 @@ private:
     void turnInstrument();
     void moveLightToSun();
     void placeCamera(bool geometryMode);
+    // Turns the instrument `id` by the frame's angles and draws its boresight line from the eye.
+    void drawInstrumentLine(int id, const QColor& colour);
+    // The captured image as laid over the view: its red channel, opaque, in GL layout.
+    static QImage overlayPixels(const QImage& captured);
 };
 
 #endif

@@ -315,6 +315,35 @@ TEST(ObjReader, ReadsAppendAfterEarlierPolygons)
     EXPECT_EQ(m.vertices[5], QVector4D(0, 0, 7, 1));
 }
 
+// A pair whose file cannot be read must not end the session or leave half a
+// mesh behind: the meshes read before stay as they were.
+TEST(MeshPair, UnreadableFileLeavesTheModelAsItWas)
+{
+    QTemporaryDir dir;
+    const QString mtl = writeFixture(dir, "a.mtl", "newmtl grey\nKd 0.5 0.5 0.5\n");
+    const QString obj = writeFixture(dir, "a.obj", "usemtl grey\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    Model m;
+    QString error;
+    ASSERT_TRUE(readMeshPair(mtl, obj, "OBJ", MeshFlavour::Target, m, nullptr, &error));
+    ASSERT_EQ(m.vertices.size(), 3);
+    const int materials = m.materials.size();
+
+    struct Case { QString mtl, obj, message; };
+    const Case cases[] = {
+        {mtl, dir.filePath("missing.obj"), "can not read model file"},
+        {dir.filePath("missing.mtl"), obj, "can not read mtl file"},
+        {mtl, dir.path(), "can not read model file"}, // a folder, not a file
+    };
+    for (const Case& c : cases) {
+        error.clear();
+        EXPECT_FALSE(readMeshPair(c.mtl, c.obj, "OBJ", MeshFlavour::Target, m, nullptr, &error)) << c.obj.toStdString();
+        EXPECT_TRUE(error.startsWith(c.message)) << error.toStdString();
+        EXPECT_EQ(m.vertices.size(), 3);
+        EXPECT_EQ(m.materials.size(), materials);
+        expectConsistent(m);
+    }
+}
+
 // The real Itokawa model: 49152 plates over 25350 vertices, no "vn" lines.
 TEST(ItokawaModel, MatchesThePlateFileAndTheSphereTree)
 {
