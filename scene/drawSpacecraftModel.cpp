@@ -34,36 +34,25 @@ void DrawSpacecraftModel::setSCModelFile(QString path)
 
 void DrawSpacecraftModel::readPairIfComplete()
 {
-    if (model.mtlFile.isEmpty() || model.modelFile.isEmpty())
+    MeshPair pair;
+    if (!completedPair(model, &pair))
         return;
-    if (meshBaseName(model.mtlFile) != meshBaseName(model.modelFile))
-        return;
-
-    bool seen = false;
-    for (const ReadPair& p : qAsConst(m_readPairs)) {
-        if (p.mtl == model.mtlFile && p.model == model.modelFile)
-            seen = true;
-    }
-    if (!seen) {
-        if (!readPair(model.mtlFile, model.modelFile, model.modelType)) {
+    if (!m_readPairs.contains(pair)) {
+        if (!readPair(pair.mtl, pair.model, pair.type)) {
             // Forget the pair, so a later file is not paired with the broken one.
             model.mtlFile.clear();
             model.modelFile.clear();
             return;
         }
-        m_readPairs.append({model.mtlFile, model.modelFile, model.modelType});
+        m_readPairs.append(pair);
         rawVertices.clear();
         rawNormals.clear();
         rawColors.clear();
     } else {
         // The same pair again replaces its earlier copy instead of stacking a
         // second mesh on it; the mesh is rebuilt from every pair in first-read order.
-        model.vertices.clear();
-        model.normals.clear();
-        model.colors.clear();
-        model.materials.clear();
-        model.hasColor = false;
-        for (const ReadPair& p : qAsConst(m_readPairs))
+        clearMesh(model);
+        for (const MeshPair& p : qAsConst(m_readPairs))
             readPair(p.mtl, p.model, p.type);
     }
     model.createVBO();

@@ -1,6 +1,7 @@
 #ifndef DRAWSPACECRAFTMODEL_H
 #define DRAWSPACECRAFTMODEL_H
 
+#include "meshreader.h"
 #include "model.h"
 
 #include <QGLWidget>
@@ -36,8 +37,9 @@ private:
     void readPairIfComplete();
     bool readPair(const QString& mtl, const QString& modelPath, const QString& type);
 
-    struct ReadPair { QString mtl; QString model; QString type; };
-    QVector<ReadPair> m_readPairs;
+    // Pairs read so far, in order; a pair delivered again rebuilds the mesh
+    // from this list instead of adding a copy, so polygon k stays plate k + 1.
+    QVector<MeshPair> m_readPairs;
     QString m_readError;
 };
 

@@ -53,33 +53,20 @@ void DrawTargetModel::setTargetModelFile(QString path)
 
 void DrawTargetModel::readPairIfComplete()
 {
-    if (model.mtlFile.isEmpty() || model.modelFile.isEmpty())
+    MeshPair pair;
+    if (!completedPair(model, &pair))
         return;
-    if (meshBaseName(model.mtlFile) != meshBaseName(model.modelFile))
-        return;
-
-    bool seen = false;
-    for (const ReadPair& p : qAsConst(m_readPairs)) {
-        if (p.mtl == model.mtlFile && p.model == model.modelFile)
-            seen = true;
-    }
-    if (!seen) {
+    if (!m_readPairs.contains(pair)) {
         if (!readShapeModelChecked())
             return;
-        m_readPairs.append({model.mtlFile, model.modelFile, model.modelType});
+        m_readPairs.append(pair);
     } else {
         // The same pair again (a data set chosen twice) replaces its earlier
         // copy: a second copy would push every polygon of later reads off the
         // DSK plate numbers the database relies on. The mesh is rebuilt from
         // every pair in first-read order, so the numbering is what it was.
-        model.vertices.clear();
-        model.normals.clear();
-        model.colors.clear();
-        model.shadowColors.clear();
-        model.shadowOffColors.clear();
-        model.materials.clear();
-        model.hasColor = false;
-        for (const ReadPair& p : qAsConst(m_readPairs))
+        clearMesh(model);
+        for (const MeshPair& p : qAsConst(m_readPairs))
             readPair(p.mtl, p.model, p.type);
         model.vertexNum = model.vertices.size();
         model.polygonNum = model.vertexNum / 3;

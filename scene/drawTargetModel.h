@@ -1,6 +1,7 @@
 #ifndef DRAWTARGETMODEL_H
 #define DRAWTARGETMODEL_H
 
+#include "meshreader.h"
 #include "model.h"
 #include "spacecraftparam.h"
 
@@ -65,8 +66,7 @@ private:
 
     // Pairs read so far, in order; a pair delivered again rebuilds the mesh
     // from this list instead of adding a copy, so polygon k stays plate k + 1.
-    struct ReadPair { QString mtl; QString model; QString type; };
-    QVector<ReadPair> m_readPairs;
+    QVector<MeshPair> m_readPairs;
     QString m_readError;
 };
 

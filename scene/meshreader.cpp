@@ -368,3 +368,24 @@ bool readMeshPair(const QString& mtl, const QString& modelPath, const QString& t
         return rollBack("can not read model file", modelPath);
     return true;
 }
+
+bool completedPair(const Model& model, MeshPair* pair)
+{
+    if (model.mtlFile.isEmpty() || model.modelFile.isEmpty())
+        return false;
+    if (meshBaseName(model.mtlFile) != meshBaseName(model.modelFile))
+        return false;
+    *pair = {model.mtlFile, model.modelFile, model.modelType};
+    return true;
+}
+
+void clearMesh(Model& model)
+{
+    model.vertices.clear();
+    model.normals.clear();
+    model.colors.clear();
+    model.shadowColors.clear();
+    model.shadowOffColors.clear();
+    model.materials.clear();
+    model.hasColor = false;
+}

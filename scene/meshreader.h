@@ -43,6 +43,22 @@ bool readMaterialFile(const QString& path, MeshFlavour flavour, QVector<Material
 bool readModelFile(const QString& path, const QString& type, MeshFlavour flavour, Model& model,
                    MeshRawLists& raw, QStringList* problems = nullptr);
 
+// One model file with its material file, as delivered to a model.
+struct MeshPair
+{
+    QString mtl;
+    QString model;
+    QString type;
+    bool operator==(const MeshPair& o) const { return mtl == o.mtl && model == o.model; }
+};
+
+// The pair a model's two file names make, once both are set and their base
+// names agree; false while the pair is incomplete.
+bool completedPair(const Model& model, MeshPair* pair);
+
+// Empties a model's mesh and material lists, before it is rebuilt from its pairs.
+void clearMesh(Model& model);
+
 // Reads a material file (when mtl is not empty) and then its model file into
 // model. A file that cannot be read is reported on standard output ("can not
 // read mtl file" / "can not read model file") and in *error, and leaves the
