@@ -37,6 +37,11 @@ if ! ls .venv/lib/python3*/site-packages/spiceypy/utils/libcspice.so >/dev/null 
   .venv/bin/pip install --quiet --disable-pip-version-check spiceypy==8.4.0
 fi
 
+# Footprints and shadows need an OpenCL device; PoCL's CPU device stands in for a GPU.
+if ! clinfo -l 2>/dev/null | grep -q 'Device'; then
+  echo "warning: no OpenCL device found: the view will draw without footprints and shadows" >&2
+fi
+
 [ "$mode" = "--deps" ] && exit 0
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
