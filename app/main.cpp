@@ -4,6 +4,11 @@
 
 int main(int argc, char* argv[])
 {
+    // The form places its widgets in fixed pixels, sized for point sizes
+    // measured at 72 dpi; at X11's usual 96 dpi its texts overflow their boxes.
+    // A user's own QT_FONT_DPI still wins.
+    if (!qEnvironmentVariableIsSet("QT_FONT_DPI"))
+        qputenv("QT_FONT_DPI", "72");
     QApplication app(argc, argv);
     MainWindow window;
     window.setWindowTitle("QUILLNOVA2");
