@@ -9,25 +9,12 @@
 #include "observationdatamanagementdbmainwindow.h"
 #include "spksetfiledialog.h"
 
-#include <QDate>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTextCodec>
-#include <QTime>
 
-namespace {
-
-// "yyyy-mm-ddThh:mm:ss" as a UTC date-time. The editors run in UTC, so the
-// value must not pass through local time on its way in.
-QDateTime utcDateTimeFromText(const QString& text)
-{
-    const QStringList dateAndTime = text.split("T");
-    const QStringList ymd = dateAndTime.value(0).split("-");
-    const QDate date(ymd.value(0).toInt(), ymd.value(1).toInt(), ymd.value(2).toInt());
-    const QTime time = QTime::fromString(dateAndTime.value(1), "hh:mm:ss");
-    return QDateTime(date, time, Qt::UTC);
-}
-
-} // namespace
+#include <cstdio>
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
@@ -64,11 +51,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     frameName = "HAYABUSA_HP";
     pointingMode = "ReadingKernel";
 
-    shiftJisCodec = QTextCodec::codecForName("ShiftJIS");
-
-    instIdRegExp.setPattern("NAIF_INSTRUMENT_ID");
-    scNameRegExp.setPattern("SPACECRAFT_NAME");
-
     isChangeVal = 0;
     isAnimating = 0;
     autoRecordCK = 0;
@@ -78,19 +60,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     ckDataFileName.clear();
     startET = 0;
     endET = 0;
-    coverageEndET = 0;
-    coverageStartET = 1e301;
+    // The load reads the spacecraft and frame it resolves from here.
+    loadState.scName = scName;
+    loadState.frameName = frameName;
 
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 
     connectWindows();
 
-    coveragePicture = "YYYY-MM-DDTHR:MN:SC ::UTC";
     startUTC = "2000-01-01T00:00:00";
 
     // The end editor's range starts later on that day, so it takes its earliest
     // time and its change handler runs once, before any kernel is loaded.
-    const QDateTime start = utcDateTimeFromText(startUTC);
+    const QDateTime start = utcTextToDateTime(startUTC);
     ui->startUTCdateTimeEdit->setDateTime(start);
     ui->startUTCdateTimeEdit->setDisplayFormat("yyyy-MM-ddThh:mm:ss");
     ui->endUTCdateTimeEdit->setDateTime(start);
@@ -200,6 +182,110 @@ void MainWindow::on_action_Read_Kernels_triggered()
 
 void MainWindow::readDataSet()
 {
-    // The data-set load (file choice, kernels, spacecraft, instruments,
-    // target and coverage) is not built yet: the action does nothing.
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, tr("Open Kernels or Kernel List Files"), QDir::homePath(),
+        tr("Spice Kernel Files(*.bds *.bc *.bsp *.tpc *.bpm *.ti *.TF *.tsc *.tls *.tpc *.txt *.obj *.mtl)"));
+    loadDataSet(paths);
+}
+
+void MainWindow::loadDataSet(const QStringList& paths)
+{
+    loadState.scName = scName;
+    loadState.frameName = frameName;
+    DataSetLoader loader(loadState);
+    // The loader has done all its toolkit work before the first event is
+    // replayed; every receiver is reached directly, so the replay keeps the
+    // order in which the view, the kernel list and the form must learn things.
+    const DataSetLoadEvents events = loader.load(paths);
+    for (const DataSetLoadEvent& event : events)
+        replayLoadEvent(event);
+}
+
+void MainWindow::replayLoadEvent(const DataSetLoadEvent& event)
+{
+    switch (event.kind) {
+    case DataSetLoadEvent::SpacecraftFound:
+        emit setSC_signal(event.text);
+        break;
+    case DataSetLoadEvent::InstrumentItemAdded:
+        // The first item of the empty combo becomes current, and its change
+        // handler tells the view the instrument.
+        ui->InstcomboBox->addItem(event.text);
+        break;
+    case DataSetLoadEvent::CoverageChanged:
+        setTimeRange(event);
+        break;
+    case DataSetLoadEvent::FrameLabelChanged:
+        ui->framelabel->setText(event.text);
+        break;
+    case DataSetLoadEvent::KernelListReady:
+        emit setKernelList_signal(event.lines);
+        break;
+    case DataSetLoadEvent::TargetLabelChanged:
+        ui->targetlabel->setText(event.text);
+        break;
+    case DataSetLoadEvent::FrameSelected:
+        ui->framelabel->setText(event.text);
+        emit setFrame_signal(event.text);
+        break;
+    case DataSetLoadEvent::TargetSelected:
+        emit setTarget_signal(event.text);
+        break;
+    case DataSetLoadEvent::TimeResent:
+        emit setTime_signal(startET, endET, timeStep);
+        break;
+    case DataSetLoadEvent::StartTimeShown:
+        ui->UTCtime->setText(startUTC);
+        break;
+    case DataSetLoadEvent::InstrumentGroupTitled:
+        ui->InstrumentgroupBox->setTitle(event.text);
+        break;
+    case DataSetLoadEvent::FirstInstrumentResent:
+        emit setInst_signal(ui->InstcomboBox->itemText(0));
+        break;
+    case DataSetLoadEvent::SpacecraftMaterial:
+        emit setLoadSCMTLFile_signal(event.text);
+        break;
+    case DataSetLoadEvent::TargetMaterial:
+        emit setLoadTargetMTLFile_signal(event.text);
+        break;
+    case DataSetLoadEvent::SpacecraftModel:
+        emit setLoadSCModelFile_signal(event.text);
+        break;
+    case DataSetLoadEvent::TargetModel:
+        emit setLoadTargetModelFile_signal(event.text);
+        break;
+    case DataSetLoadEvent::Warning:
+        QMessageBox::warning(this, event.text, warningHtml(event.text, event.lines), QMessageBox::Ok);
+        break;
+    case DataSetLoadEvent::ConsoleLine:
+        std::printf("%s\n", event.text.toLocal8Bit().constData());
+        std::fflush(stdout);
+        break;
+    }
+}
+
+void MainWindow::setTimeRange(const DataSetLoadEvent& coverage)
+{
+    // Each new limit or value runs the editor's change handler, which sends
+    // the epochs to the view; the last one sent is the coverage start.
+    QDateTimeEdit* start = ui->startUTCdateTimeEdit;
+    QDateTimeEdit* end = ui->endUTCdateTimeEdit;
+    // An invalid start: no window started at or after J2000, so there is no
+    // start to put in; the end alone still counts.
+    if (coverage.start.isValid()) {
+        start->setMinimumDateTime(coverage.start);
+        end->setMinimumDateTime(coverage.start);
+        start->setDateTime(coverage.start);
+        start->setDisplayFormat("yyyy-MM-ddThh:mm:ss");
+    }
+    if (coverage.end.isValid()) {
+        start->setMaximumDateTime(coverage.end);
+        end->setMaximumDateTime(coverage.end);
+        end->setDateTime(coverage.end);
+        end->setDisplayFormat("yyyy-MM-ddThh:mm:ss");
+    }
+    start->setCurrentSection(QDateTimeEdit::DaySection);
+    end->setCurrentSection(QDateTimeEdit::DaySection);
+    emit setTimeRange_signal(coverage.start, coverage.end, coverage.startET, coverage.endET);
 }

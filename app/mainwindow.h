@@ -1,6 +1,7 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "datasetloader.h"
 #include "spicetoolkit.h"
 
 #include <GL/gl.h>
@@ -10,11 +11,8 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QProcess>
-#include <QRegExp>
 #include <QString>
 #include <QStringList>
-
-class QTextCodec;
 
 class CKSetFileDialog;
 class InputAndMakeCKKernelWindow;
@@ -42,6 +40,12 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // Loads a data set (kernels, kernel list files, DSK files, model and
+    // material files, in the order chosen) and hands what it brings to the
+    // view, the loaded-kernel list and the form. The read action's file
+    // dialog ends here; so do tests.
+    void loadDataSet(const QStringList& paths);
 
     // Operations whose names look like by-name handlers but name no object of
     // the form; they are plain members so that the by-name binding skips them.
@@ -223,8 +227,12 @@ private slots:
     void on_FOVLengthHorizontalSlider_sliderMoved(int position);
 
 private:
-    // The data-set load behind the File menu's read action.
+    // The data-set load behind the File menu's read action: the file dialog, then loadDataSet.
     void readDataSet();
+    // Does to the form and the receivers what one event of a load asks for.
+    void replayLoadEvent(const DataSetLoadEvent& event);
+    // The coverage of a load into the two epoch editors.
+    void setTimeRange(const DataSetLoadEvent& coverage);
 
     // The connections between the main window, the view and the secondary windows.
     void connectWindows();
@@ -245,27 +253,11 @@ public:
     SPKSetFileDialog* spkSetFileDialog = nullptr;
     QString frameName;
     QString scName;
-    QString targetName;
     QString instName;
-    SpiceInt scId = 0;
-    SpiceInt targetId = 0;
     SpiceInt instId = 0;
-    QStringList scNames;
-    QStringList instNames;
-    QStringList targetNames;
-    QStringList hpFrames;
-    QStringList modelFiles;
-    QStringList mtlFiles;
-    QMap<QString, QString> scToTarget;
-    QMap<QString, QStringList> scToInstruments;
     QString pointingMode;
-    QStringList spkFiles;
-    QStringList ikFiles;
-    QStringList pckFiles;
     QString startUTC;
     QString endUTC;
-    QString coverageEndUTC;
-    QString coverageStartUTC;
     SpiceDouble lastX = 0;
     SpiceDouble lastY = 0;
     SpiceDouble lastZ = 0;
@@ -275,37 +267,24 @@ public:
     SpiceDouble timeStep = 0;
     SpiceDouble startET = 0;
     SpiceDouble endET = 0;
-    SpiceDouble coverageEndET = 0;
-    // 1e301 stands for "no coverage yet": any coverage start found is earlier.
-    SpiceDouble coverageStartET = 0;
     SpiceDouble currentET = 0;
-    QStringList loadedKernels;
     QProcess mkspkProcess;
     QProcess msopckProcess;
-    QString coveragePicture;
-    QTextCodec* shiftJisCodec = nullptr;
-    QRegExp scNameRegExp;
-    QRegExp instIdRegExp;
     int isChangeVal = 0;
     QString spkDataFileName;
     QString ckDataFileName;
-    int coverageChanged = 0;
-    int newSpacecraft = 0;
     int isAnimating = 0;
     int autoRecordCK = 0;
     int autoRecordSPK = 0;
     KernelMainWindow* kernelWindow = nullptr;
     int imageOpened = 0;
-    QDateTime coverageStartDateTime;
-    QDateTime coverageEndDateTime;
     QProcess removeProcess;
-    QStringList allLoadedFiles;
-    SpiceInt dskHandle = 0;
-    SpiceInt dskVertexCount = 0;
-    SpiceInt dskPlateCount = 0;
-    SpiceDLADescr dskDescriptor = {};
-    SpiceBoolean dskFound = 0;
     QString dbPath;
+    // Everything data-set loads have gathered: kernels loaded, spacecraft,
+    // instruments, target, coverage, DSK, models waiting for their names
+    // (fields named as the main window's own: scId, targetId, targetName,
+    // allLoadedFiles, coverageStartUTC ...). Every load adds to it.
+    DataSetLoadState loadState;
 };
 
 #endif

@@ -11,19 +11,6 @@
 
 namespace {
 
-// A UTC text as ephemeris time; false (and et untouched) when the toolkit
-// cannot convert it, for instance before a leapseconds kernel is loaded.
-bool utcToEt(const QString& utc, SpiceDouble* et)
-{
-    SpiceErrorProbe probe;
-    SpiceDouble value = 0;
-    utc2et_c(utc.toLatin1().constData(), &value);
-    if (probe.failed())
-        return false;
-    *et = value;
-    return true;
-}
-
 // The value as written with that many fixed decimals and read back.
 double rounded(double value, int decimals)
 {
@@ -38,11 +25,12 @@ void MainWindow::readEpochControls()
     endUTC = ui->endUTCdateTimeEdit->text().trimmed();
     timeStep = ui->timeStepspinBox->text().trimmed().toDouble();
     if (startUTC.isEmpty())
-        startUTC = coverageStartUTC;
+        startUTC = loadState.coverageStartUTC;
     if (endUTC.isEmpty())
-        endUTC = coverageEndUTC;
-    utcToEt(startUTC, &startET);
-    utcToEt(endUTC, &endET);
+        endUTC = loadState.coverageEndUTC;
+    // A text the toolkit cannot convert (no leapseconds kernel yet) leaves the stored epoch.
+    startET = utcTextToEt(startUTC, startET);
+    endET = utcTextToEt(endUTC, endET);
 }
 
 void MainWindow::sendTimes(SpiceDouble start)
@@ -76,9 +64,7 @@ void MainWindow::on_timeStepspinBox_valueChanged(QString text)
     timeStep = text.isEmpty() ? 60 : text.toDouble();
     // The start is read afresh but not stored; when the text cannot be
     // converted the stored start stands in.
-    SpiceDouble start = startET;
-    utcToEt(ui->startUTCdateTimeEdit->text(), &start);
-    sendTimes(start);
+    sendTimes(utcTextToEt(ui->startUTCdateTimeEdit->text(), startET));
 }
 
 void MainWindow::on_InstcomboBox_currentIndexChanged(QString name)
@@ -181,7 +167,7 @@ void MainWindow::on_PlayAnimButton_clicked()
 {
     emit setFrame_signal(ui->framelabel->text());
     emit setInst_signal(ui->InstcomboBox->currentText());
-    emit setTarget_signal(targetName);
+    emit setTarget_signal(loadState.targetName);
     emit startAnimation_signal();
 }
 
@@ -387,22 +373,22 @@ void MainWindow::notFoundInst_slot()
 
 void MainWindow::setScanTimeRange_slot(QDateTime start, QDateTime end, SpiceInt step)
 {
-    utcToEt(start.toUTC().toString("yyyy-MM-ddThh:mm:ss"), &startET);
-    utcToEt(end.toUTC().toString("yyyy-MM-ddThh:mm:ss"), &endET);
+    startET = utcTextToEt(start.toUTC().toString("yyyy-MM-ddThh:mm:ss"), startET);
+    endET = utcTextToEt(end.toUTC().toString("yyyy-MM-ddThh:mm:ss"), endET);
     if (startET < 0)
         emit setTime_signal(0, endET, step);
-    if (start >= coverageStartDateTime) {
+    if (start >= loadState.coverageStartDateTime) {
         ui->startUTCdateTimeEdit->setDateTime(start.toUTC());
     } else {
-        startUTC = coverageStartUTC;
-        startET = coverageStartET;
+        startUTC = loadState.coverageStartUTC;
+        startET = loadState.coverageStartET;
         ui->startUTCdateTimeEdit->setDateTime(ui->startUTCdateTimeEdit->minimumDateTime());
     }
-    if (end <= coverageEndDateTime) {
+    if (end <= loadState.coverageEndDateTime) {
         ui->endUTCdateTimeEdit->setDateTime(end.toUTC());
     } else {
-        endUTC = coverageEndUTC;
-        endET = coverageEndET;
+        endUTC = loadState.coverageEndUTC;
+        endET = loadState.coverageEndET;
         ui->endUTCdateTimeEdit->setDateTime(ui->endUTCdateTimeEdit->maximumDateTime());
     }
     ui->timeStepspinBox->setValue(step);

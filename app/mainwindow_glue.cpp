@@ -102,7 +102,7 @@ void MainWindow::on_SetDBpushButton_clicked()
 void MainWindow::on_OpenDBpushButton_clicked()
 {
     dbPath = ui->DBPathlineEdit->text();
-    emit sendLoadKernels_signal(allLoadedFiles);
+    emit sendLoadKernels_signal(loadState.allLoadedFiles);
     emit openDBWindow_signal(dbPath);
 }
 
@@ -113,7 +113,7 @@ QString MainWindow::getSCName_slot()
 
 SpiceInt MainWindow::getSCID_slot()
 {
-    return scId;
+    return loadState.scId;
 }
 
 QString MainWindow::getSCFrame_slot()
@@ -124,26 +124,26 @@ QString MainWindow::getSCFrame_slot()
 
 QString MainWindow::getTargetName_slot()
 {
-    qDebug() << targetName;
-    return targetName;
+    qDebug() << loadState.targetName;
+    return loadState.targetName;
 }
 
 SpiceInt MainWindow::getTargetID_slot()
 {
-    qDebug() << targetId;
-    return targetId;
+    qDebug() << loadState.targetId;
+    return loadState.targetId;
 }
 
 QString MainWindow::getBodyFixed_slot()
 {
-    const QString bodyFixed = targetName + "_FIXED";
+    const QString bodyFixed = loadState.targetName + "_FIXED";
     qDebug() << bodyFixed;
     return bodyFixed;
 }
 
 void MainWindow::on_actionMake_SPK_triggered()
 {
-    emit setSPKParam_signal(frameName, targetName, scName);
+    emit setSPKParam_signal(frameName, loadState.targetName, scName);
     spkInputWindow->show();
 }
 

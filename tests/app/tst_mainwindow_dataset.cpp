@@ -1,0 +1,351 @@
+// A real data set loaded through the main window: what the form, the view and
+// the kernel list receive, the read-outs at epochs the user picks in the
+// start editor, and a batch with broken parts that still loads the rest.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "drawglwidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString data = QStringLiteral(QUILL_SHARED_DATA) + "/";
+
+// The kernels of the AMICA image st_2458542208_v, in the order a user picks them.
+QStringList amicaKernels()
+{
+    return {data + "generic/naif0012.tls",
+            data + "generic/pck00010.tpc",
+            data + "generic/de405s.bsp",
+            data + "hayabusa/sclk/hayabusa.tsc",
+            data + "hayabusa/fk/hayabusa_hp.tf",
+            data + "hayabusa/fk/itokawa_fixed.tf",
+            data + "hayabusa/pck/itokawa_gaskell_n3.tpc",
+            data + "hayabusa/ik/amica31.ti",
+            data + "hayabusa/ik/amicaAddendum002.ti",
+            data + "hayabusa/ik/nirs10.ti",
+            data + "hayabusa/spk/st_2458542208_v.ale_0.bsp",
+            data + "hayabusa/spk/st_2458542208_v.ale_1.bsp",
+            data + "hayabusa/ck/st_2458542208_v_hayabusa_itokawarendezvous_v02n_0_sliced_-130000.bc",
+            data + "hayabusa/ck/st_2458542208_v_hayabusa_itokawarendezvous_v02n_1_sliced_-130000.bc"};
+}
+
+const QString targetObj = data + "shapes/itokawa_64q.obj";
+const QString targetMtl = data + "shapes/itokawa_64q.mtl";
+const QString targetDsk = data + "shapes/itokawa_64q.bds";
+
+// Read-outs expected at two epochs, one in each SPK slice. Made once with
+// the toolkit (CSPICE N0067 through spiceypy) after loading amicaKernels():
+//   position: spkpos("HAYABUSA", et, "HAYABUSA_HP", "NONE", "ITOKAWA") with x and y negated;
+//   distances: the norm of that position, and of HAYABUSA relative to EARTH
+//     (same frame and correction) converted with convrt("KM", "AU");
+//   illumination: sincpt("Ellipsoid", "ITOKAWA", et, "IAU_ITOKAWA", "LT+S", "HAYABUSA",
+//     frame, boresight) with getfov(-130102) giving frame "HAYABUSA_AMICA" and its boresight,
+//     then ilumin at that point, in degrees;
+//   attitude: R = pxform("HAYABUSA_AMICA", "HAYABUSA_HP", et), (a3, a2, a1) = m2eul(R, 1, 2, 3),
+//     x = -deg(a3), roll = 180 - x (x >= 0) or -(180 + x), pitch = -deg(a2), yaw = -deg(a1) - 90.
+// Unrounded, so that the test shows the rounding of each read-out.
+struct Epoch
+{
+    const char* utc;
+    double x, y, z;
+    double targetKm, earthAu;
+    double phase, incidence, emission;
+    double roll, pitch, yaw;
+};
+
+const Epoch epochs[] = {
+    {"2005-10-13T19:03:00", -1.4063440, 0.2070238, 8.7557749, 8.8704146, 2.0045548, 0.59639, 67.59606, 67.00725,
+     -0.596347, -9.419194, 0.211918},
+    {"2005-10-13T19:13:30", -1.4064401, 0.2085958, 8.7556846, 8.8703776, 2.0045291, 0.94258, 40.52280, 39.65587,
+     -0.955587, -9.322255, 0.265096},
+};
+
+double roundedTo(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals).toDouble();
+}
+
+// Closes every message box as soon as it shows, keeping what it said, so
+// that a load's warnings do not wait for a user.
+class MessageBoxCloser : public QObject
+{
+public:
+    MessageBoxCloser()
+    {
+        connect(&timer, &QTimer::timeout, this, [this] { closeBoxes(); });
+        timer.start(50);
+    }
+
+    QStringList seen;
+
+private:
+    void closeBoxes()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            seen << box->windowTitle() + " | " + box->text();
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        }
+    }
+
+    QTimer timer;
+};
+
+// The main window's signals to the view and the kernel list, in the order
+// they go out; a run of time signals counts once.
+class SignalRecorder
+{
+public:
+    explicit SignalRecorder(MainWindow* w)
+    {
+        QObject::connect(w, &MainWindow::setSC_signal, [this](QString s) { add("setSC " + s); });
+        QObject::connect(w, &MainWindow::setInst_signal, [this](QString s) { add("setInst " + s); });
+        QObject::connect(w, &MainWindow::setTime_signal, [this](SpiceDouble, SpiceDouble, SpiceDouble) {
+            if (order.isEmpty() || order.last() != "setTime")
+                add("setTime");
+        });
+        QObject::connect(w, &MainWindow::setTimeRange_signal,
+                         [this](QDateTime, QDateTime, SpiceDouble, SpiceDouble) { add("setTimeRange"); });
+        QObject::connect(w, &MainWindow::setKernelList_signal, [this](QStringList l) {
+            kernelList = l;
+            add("setKernelList");
+        });
+        QObject::connect(w, &MainWindow::setFrame_signal, [this](QString s) { add("setFrame " + s); });
+        QObject::connect(w, &MainWindow::setTarget_signal, [this](QString s) { add("setTarget " + s); });
+        QObject::connect(w, &MainWindow::setLoadSCMTLFile_signal, [this](QString s) { add("scMtl " + s); });
+        QObject::connect(w, &MainWindow::setLoadSCModelFile_signal, [this](QString s) { add("scModel " + s); });
+        QObject::connect(w, &MainWindow::setLoadTargetMTLFile_signal, [this](QString s) { add("targetMtl " + s); });
+        QObject::connect(w, &MainWindow::setLoadTargetModelFile_signal,
+                         [this](QString s) { add("targetModel " + s); });
+    }
+
+    void add(const QString& s) { order << s; }
+
+    QStringList order;
+    QStringList kernelList;
+};
+
+class MainWindowDataSet : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "tst_mainwindow_dataset";
+        static char* argv[] = {name, nullptr};
+        app = new QApplication(argc, argv);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete app;
+        app = nullptr;
+    }
+
+    void SetUp() override
+    {
+        window = std::make_unique<MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+    }
+
+    static QApplication* app;
+    std::unique_ptr<MainWindow> window;
+    MessageBoxCloser closer;
+};
+
+QApplication* MainWindowDataSet::app = nullptr;
+
+TEST_F(MainWindowDataSet, RealDataSetReachesFormViewAndReadouts)
+{
+    Ui::MainWindow* ui = window->ui;
+    drawGLWidget* view = ui->GLwidget;
+    SignalRecorder recorder(window.get());
+
+    const QStringList kernels = amicaKernels();
+    window->loadDataSet(kernels + QStringList{targetObj, targetMtl, targetDsk});
+
+    EXPECT_TRUE(closer.seen.isEmpty()) << qPrintable(closer.seen.join("\n"));
+
+    // The receivers learn things in the order they depend on.
+    const QStringList expectedOrder = {
+        "setSC HAYABUSA", "setInst HAYABUSA_AMICA", "setTime", "setTimeRange", "setKernelList",
+        "setFrame HAYABUSA_HP", "setTarget ITOKAWA", "setTime", "setInst HAYABUSA_AMICA",
+        "targetMtl " + targetMtl, "targetModel " + targetObj};
+    EXPECT_EQ(recorder.order, expectedOrder) << qPrintable(recorder.order.join("\n"));
+    EXPECT_EQ(recorder.kernelList, kernels);
+
+    // The editors hold the SPK coverage in UTC, whatever the local zone,
+    // and the view was put at its start.
+    EXPECT_EQ(ui->startUTCdateTimeEdit->text(), "2005-10-13T19:02:35");
+    EXPECT_EQ(ui->endUTCdateTimeEdit->text(), "2005-10-13T19:15:34");
+    EXPECT_EQ(ui->startUTCdateTimeEdit->minimumDateTime(), QDateTime(QDate(2005, 10, 13), QTime(19, 2, 35), Qt::UTC));
+    EXPECT_EQ(ui->endUTCdateTimeEdit->maximumDateTime(), QDateTime(QDate(2005, 10, 13), QTime(19, 15, 34), Qt::UTC));
+    EXPECT_NEAR(view->startET, 182502219.182361, 1e-5);
+    EXPECT_NEAR(view->currentET, 182502219.182361, 1e-5);
+    EXPECT_NEAR(view->endET, 182502998.182361, 1e-5);
+
+    EXPECT_EQ(ui->framelabel->text(), "HAYABUSA_HP");
+    EXPECT_EQ(ui->targetlabel->text(), "ITOKAWA");
+    EXPECT_EQ(ui->InstrumentgroupBox->title(), "Instrument && Target of (HAYABUSA)");
+    ASSERT_EQ(ui->InstcomboBox->count(), 1);
+    EXPECT_EQ(ui->InstcomboBox->itemText(0), "HAYABUSA_AMICA");
+    EXPECT_EQ(ui->IlluminaiongroupBox->title(), "Illuminations (HAYABUSA_AMICA)");
+
+    // The spacecraft's id is its own, not the largest id in its SPK files
+    // (Itokawa's 2025143 is larger).
+    EXPECT_EQ(window->loadState.scId, -130);
+    EXPECT_EQ(window->loadState.targetId, 2025143);
+    EXPECT_EQ(window->loadState.targetName, "ITOKAWA");
+    EXPECT_EQ(window->getBodyFixed_slot(), "ITOKAWA_FIXED");
+    EXPECT_EQ(window->loadState.dskPlateCount, 49152);
+    EXPECT_EQ(window->loadState.allLoadedFiles.first(), targetDsk);
+
+    EXPECT_EQ(view->frameName, "HAYABUSA_HP");
+    EXPECT_EQ(view->targetName, "ITOKAWA");
+    EXPECT_EQ(view->instName, "HAYABUSA_AMICA");
+    EXPECT_EQ(view->targetModel.model.polygonNum, 49152);
+
+    // Epochs picked in the start editor, as a user would.
+    for (const Epoch& e : epochs) {
+        SCOPED_TRACE(e.utc);
+        ui->startUTCdateTimeEdit->setDateTime(utcTextToDateTime(e.utc));
+        ASSERT_EQ(ui->startUTCdateTimeEdit->text(), e.utc);
+        EXPECT_EQ(ui->UTCtime->text(), e.utc);
+
+        EXPECT_DOUBLE_EQ(ui->SCPosXdoubleSpinBox->value(), roundedTo(e.x, 3));
+        EXPECT_DOUBLE_EQ(ui->SCPosYdoubleSpinBox->value(), roundedTo(e.y, 3));
+        EXPECT_DOUBLE_EQ(ui->SCPosZdoubleSpinBox->value(), roundedTo(e.z, 3));
+        EXPECT_NEAR(window->lastX, e.x, 5e-4);
+        EXPECT_NEAR(window->lastY, e.y, 5e-4);
+        EXPECT_NEAR(window->lastZ, e.z, 5e-4);
+
+        // The boxes show 3 decimals of the attitude rounded to 4.
+        EXPECT_DOUBLE_EQ(ui->SCRolldoubleSpinBox->value(), roundedTo(roundedTo(e.roll, 4), 3));
+        EXPECT_DOUBLE_EQ(ui->SCPitchdoubleSpinBox->value(), roundedTo(roundedTo(e.pitch, 4), 3));
+        EXPECT_DOUBLE_EQ(ui->SCYawdoubleSpinBox->value(), roundedTo(roundedTo(e.yaw, 4), 3));
+        EXPECT_NEAR(window->lastRoll, e.roll, 1e-5);
+        EXPECT_NEAR(window->lastPitch, e.pitch, 1e-5);
+        EXPECT_NEAR(window->lastYaw, e.yaw, 1e-5);
+
+        // The distance is measured from the eye, the position rounded to
+        // metres, so its last digit may differ from the unrounded one by one.
+        EXPECT_NEAR(ui->TargettoSC->text().toDouble(), e.targetKm, 1e-3 + 1e-9);
+        EXPECT_EQ(ui->TargettoSC->text().section('.', 1).size(), 3);
+        EXPECT_EQ(ui->EarthtoSC->text(), QString::number(e.earthAu, 'f', 3));
+
+        EXPECT_EQ(ui->phaselabel->text(), QString::number(e.phase, 'f', 2));
+        EXPECT_EQ(ui->incidencelabel->text(), QString::number(e.incidence, 'f', 2));
+        EXPECT_EQ(ui->emissionlabel->text(), QString::number(e.emission, 'f', 2));
+    }
+
+    QTest::qWait(300);
+    QDir().mkpath(QUILL_ARTIFACT_DIR);
+    const QString shot = QString(QUILL_ARTIFACT_DIR) + "/mainwindow-dataset-" +
+                         qEnvironmentVariable("TZ", "default").replace('/', '_') + ".png";
+    EXPECT_TRUE(window->screen()->grabWindow(window->winId()).save(shot)) << qPrintable(shot);
+}
+
+TEST_F(MainWindowDataSet, BrokenPartsOfABatchAreReportedAndTheRestLoads)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&dir](const QString& name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    const QString garbage = write("garbage.bsp", "this is no kernel at all\n");
+    const QString missing = dir.filePath("missing_slice.bc");
+    const QString unopenableList = dir.filePath("no_such_list.txt");
+    // A tiny mesh with no material file of its base name, and one whose name
+    // holds both the spacecraft's and the target's.
+    const QByteArray triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const QString lonelyObj = write("itokawa_alone.obj", triangle);
+    const QString bothNamesObj = write("hayabusa_itokawa.obj", triangle);
+
+    // A kernel list naming every kernel, a path that is not there, and the
+    // target's material file.
+    const QStringList kernels = amicaKernels();
+    QByteArray list;
+    for (const QString& k : kernels.mid(0, 5))
+        list += k.toLocal8Bit() + "\n";
+    list += missing.toLocal8Bit() + "\n";
+    for (const QString& k : kernels.mid(5))
+        list += k.toLocal8Bit() + "\n";
+    list += targetMtl.toLocal8Bit() + "\n";
+    const QString listFile = write("kernels.txt", list);
+
+    SignalRecorder recorder(window.get());
+    window->loadDataSet({garbage, unopenableList, listFile, lonelyObj, bothNamesObj, targetObj, lonelyObj});
+
+    // Two warnings: the list that cannot be opened, and the files SPICE did not take.
+    ASSERT_EQ(closer.seen.size(), 2) << qPrintable(closer.seen.join("\n"));
+    EXPECT_TRUE(closer.seen.at(0).contains(unopenableList)) << qPrintable(closer.seen.at(0));
+    EXPECT_TRUE(closer.seen.at(1).contains(garbage)) << qPrintable(closer.seen.at(1));
+    EXPECT_TRUE(closer.seen.at(1).contains(missing)) << qPrintable(closer.seen.at(1));
+    EXPECT_FALSE(closer.seen.at(1).contains(".obj")) << qPrintable(closer.seen.at(1));
+
+    // The good kernels loaded and were listed; the model chosen twice is not a kernel.
+    EXPECT_EQ(recorder.kernelList, kernels);
+    EXPECT_EQ(window->ui->startUTCdateTimeEdit->text(), "2005-10-13T19:02:35");
+    EXPECT_EQ(window->ui->targetlabel->text(), "ITOKAWA");
+    EXPECT_EQ(window->loadState.scId, -130);
+
+    // The file named for both bodies goes to the spacecraft only; the target
+    // never gets an empty path; the lonely OBJ does not keep the real pair
+    // from being read.
+    EXPECT_TRUE(recorder.order.contains("scModel " + bothNamesObj)) << qPrintable(recorder.order.join("\n"));
+    EXPECT_FALSE(recorder.order.contains("targetModel ")) << qPrintable(recorder.order.join("\n"));
+    EXPECT_TRUE(recorder.order.contains("targetModel " + lonelyObj));
+    EXPECT_EQ(recorder.order.filter("targetModel " + lonelyObj).size(), 1);
+    EXPECT_EQ(window->ui->GLwidget->targetModel.model.polygonNum, 49152);
+
+    // The load leaves a working window: an epoch inside the coverage gives read-outs.
+    window->ui->startUTCdateTimeEdit->setDateTime(QDateTime(QDate(2005, 10, 13), QTime(19, 3, 0), Qt::UTC));
+    EXPECT_EQ(window->ui->UTCtime->text(), "2005-10-13T19:03:00");
+    EXPECT_EQ(window->ui->phaselabel->text(), QString::number(epochs[0].phase, 'f', 2));
+}
+
+TEST_F(MainWindowDataSet, PositionBoxesHoldSolarSystemDistances)
+{
+    // A spacecraft far from its target (cruise, or a target without its own
+    // ephemeris) must show its real position, not the box's limit.
+    Ui::MainWindow* ui = window->ui;
+    const double far[3] = {-149597870.691, 2.5e9, -7.25e8};
+    window->setWindowPosAndAtt_slot(far[0], far[1], far[2], 10, 20, 30);
+    EXPECT_DOUBLE_EQ(ui->SCPosXdoubleSpinBox->value(), far[0]);
+    EXPECT_DOUBLE_EQ(ui->SCPosYdoubleSpinBox->value(), far[1]);
+    EXPECT_DOUBLE_EQ(ui->SCPosZdoubleSpinBox->value(), far[2]);
+    for (QDoubleSpinBox* box : {ui->SCPosXdoubleSpinBox, ui->SCPosYdoubleSpinBox, ui->SCPosZdoubleSpinBox})
+        EXPECT_EQ(box->decimals(), 3);
+}
+
+} // namespace
