@@ -148,6 +148,7 @@ private slots:
     void overlayAddsTheCapturedRedChannel();
     void mouseAndWheelSteerTheViews_data();
     void mouseAndWheelSteerTheViews();
+    void textureIsProjectedFromTheImageEpoch();
 
 private:
     QImage grab(const QString& name);
@@ -475,6 +476,43 @@ void TestDrawGLWidgetScene::mouseAndWheelSteerTheViews()
         view->updateGL();
         QCOMPARE(view->eye[2], z + double(want[4]));
     }
+}
+
+void TestDrawGLWidgetScene::textureIsProjectedFromTheImageEpoch()
+{
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(QColor(200, 120, 40));
+    const QString path = artifactPath("scene_texture_source.png");
+    QVERIFY(picture.save(path));
+
+    // A time the toolkit cannot read changes nothing.
+    view->setTime_slot(amicaEpoch + 100, amicaEpoch + 600, 60);
+    const SpiceDouble eyeBefore[3] = {view->eye[0], view->eye[1], view->eye[2]};
+    view->mapTexture_slot(path, "not a time");
+    QCOMPARE(view->targetModel.model.texture, GLuint(0));
+    QCOMPARE(view->eye[0], eyeBefore[0]);
+    QCOMPARE(view->eye[2], eyeBefore[2]);
+
+    // The camera of the image's epoch, along the kernels' boresight.
+    char utc[64] = {};
+    et2utc_c(amicaEpoch, "ISOC", 6, sizeof utc, utc);
+    view->mapTexture_slot(path, utc);
+    QVERIFY(view->targetModel.model.texture != 0);
+    SpiceDouble sun[3], earth[3], sc[3], target[3];
+    computeElements ce;
+    ce.computePos("HAYABUSA", "ITOKAWA", amicaEpoch, sun, earth, sc, target);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(std::fabs(view->eye[i] - sc[i]) < 1e-6);
+        QVERIFY(std::fabs(view->eyeCenter[i] - (sc[i] + view->scBoresight[i])) < 1e-9);
+    }
+    view->makeCurrent();
+    GLint matrixMode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    QCOMPARE(matrixMode, GLint(GL_MODELVIEW));
+    grab("scene_textured.png");
+
+    view->clearTexture_slot();
+    QCOMPARE(view->targetModel.model.texture, GLuint(0));
 }
 
 QTEST_MAIN(TestDrawGLWidgetScene)
