@@ -12,6 +12,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
@@ -346,6 +349,62 @@ TEST_F(MainWindowDataSet, PositionBoxesHoldSolarSystemDistances)
     EXPECT_DOUBLE_EQ(ui->SCPosZdoubleSpinBox->value(), far[2]);
     for (QDoubleSpinBox* box : {ui->SCPosXdoubleSpinBox, ui->SCPosYdoubleSpinBox, ui->SCPosZdoubleSpinBox})
         EXPECT_EQ(box->decimals(), 3);
+}
+
+TEST_F(MainWindowDataSet, ReadActionAsksForFilesAndLoadsWhatIsChosen)
+{
+    // The read action's dialog, answered as a user would: first cancelled,
+    // then with a single DSK file chosen.
+    struct Asked
+    {
+        QString title;
+        QStringList filters;
+        QString directory;
+    };
+    QVector<Asked> asked;
+    QString answer;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        asked.append({dialog->windowTitle(), dialog->nameFilters(), dialog->directory().absolutePath()});
+        // A dialog that keeps refusing the answer fails the test instead of hanging it.
+        if (answer.isEmpty() || asked.size() > 3) {
+            dialog->reject();
+            return;
+        }
+        // Typed into the file name field: the dialog's listing of the folder
+        // may not have arrived yet, and the field may have the focus.
+        auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(nameField, nullptr);
+        nameField->setText(answer);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    answerer.start(50);
+
+    SignalRecorder recorder(window.get());
+    window->ui->action_Read_Kernels->trigger();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].title, "Open Kernels or Kernel List Files");
+    EXPECT_EQ(asked[0].filters,
+              QStringList{"Spice Kernel Files(*.bds *.bc *.bsp *.tpc *.bpm *.ti *.TF *.tsc *.tls *.tpc *.txt *.obj *.mtl)"});
+    EXPECT_EQ(asked[0].directory, QDir::homePath());
+    // Choosing nothing changes nothing.
+    EXPECT_TRUE(recorder.order.isEmpty()) << qPrintable(recorder.order.join("\n"));
+    EXPECT_TRUE(window->loadState.allLoadedFiles.isEmpty());
+
+    answer = targetDsk;
+    window->ui->action_Read_Kernels->trigger();
+    ASSERT_EQ(asked.size(), 2);
+    // A DSK alone is opened and listed for the database but is no kernel;
+    // the end of the load goes out all the same, with no target known yet.
+    ASSERT_EQ(window->loadState.allLoadedFiles.size(), 1);
+    EXPECT_EQ(QFileInfo(window->loadState.allLoadedFiles[0]).canonicalFilePath(),
+              QFileInfo(targetDsk).canonicalFilePath());
+    EXPECT_EQ(window->loadState.dskPlateCount, 49152);
+    EXPECT_EQ(recorder.order, (QStringList{"setFrame HAYABUSA_HP", "setTarget ", "setTime"}))
+        << qPrintable(recorder.order.join("\n"));
 }
 
 } // namespace
