@@ -5,6 +5,7 @@
 
 #include "spiceerrorprobe.h"
 
+#include <QLabel>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -290,6 +291,10 @@ void MainWindow::setWindowTime_slot(SpiceDouble et)
             ui->UTCtime->setText(QString::fromLatin1(utc));
     }
     currentET = et;
+    // The view sends the epoch first and then only the read-outs it could
+    // compute for it; a label left from another epoch would pass for this one's.
+    for (QLabel* label : {ui->TargettoSC, ui->EarthtoSC, ui->phaselabel, ui->incidencelabel, ui->emissionlabel})
+        label->setText(QStringLiteral("-"));
 }
 
 void MainWindow::setWindowPosAndAtt_slot(SpiceDouble x, SpiceDouble y, SpiceDouble z, SpiceDouble roll,

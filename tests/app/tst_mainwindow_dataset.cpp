@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
@@ -267,6 +268,16 @@ TEST_F(MainWindowDataSet, RealDataSetReachesFormViewAndReadouts)
         EXPECT_EQ(ui->incidencelabel->text(), QString::number(e.incidence, 'f', 2));
         EXPECT_EQ(ui->emissionlabel->text(), QString::number(e.emission, 'f', 2));
     }
+
+    // Between the two SPK slices nothing can be computed: the epoch moves on
+    // and the read-outs say so rather than keep the last epoch's values.
+    const QString between = "2005-10-13T19:08:00";
+    ui->startUTCdateTimeEdit->setDateTime(utcTextToDateTime(between));
+    EXPECT_EQ(ui->UTCtime->text(), between);
+    for (QLabel* label : {ui->TargettoSC, ui->EarthtoSC, ui->phaselabel, ui->incidencelabel, ui->emissionlabel})
+        EXPECT_EQ(label->text(), "-") << qPrintable(label->objectName());
+    ui->startUTCdateTimeEdit->setDateTime(utcTextToDateTime(epochs[0].utc));
+    EXPECT_EQ(ui->phaselabel->text(), QString::number(epochs[0].phase, 'f', 2));
 
     QTest::qWait(300);
     QDir().mkpath(QUILL_ARTIFACT_DIR);
