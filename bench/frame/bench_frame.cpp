@@ -12,6 +12,8 @@
 #include "drawglwidget.h"
 #include "spicetoolkit.h"
 
+#include "../../tests/support/hayabusadata.h"
+
 #include <GL/gl.h>
 
 #include <benchmark/benchmark.h>
@@ -29,17 +31,13 @@ constexpr SpiceDouble amicaEpoch = 182502300.0;
 
 drawGLWidget* theView = nullptr;
 
-std::string dataPath(const char* relative) { return std::string(QUILL_SHARED_DATA) + "/" + relative; }
-
+// The AMICA image's first slices are enough for the one epoch measured.
 void loadKernels()
 {
     char action[] = "IGNORE";
     erract_c("SET", 0, action);
-    for (const char* k : {"generic/naif0012.tls", "generic/pck00010.tpc", "generic/de405s.bsp",
-                          "hayabusa/sclk/hayabusa.tsc", "hayabusa/fk/hayabusa_hp.tf", "hayabusa/fk/itokawa_fixed.tf",
-                          "hayabusa/pck/itokawa_gaskell_n3.tpc", "hayabusa/ik/amica31.ti", "hayabusa/ik/nirs10.ti",
-                          "hayabusa/spk/st_2458542208_v.ale_0.bsp",
-                          "hayabusa/ck/st_2458542208_v_hayabusa_itokawarendezvous_v02n_0_sliced_-130000.bc"})
+    using namespace hayabusa;
+    for (const char* k : join({baseKernels(), {amicaIk, nirsIk, amicaSpk0, amicaCk0}}))
         furnsh_c(dataPath(k).c_str());
 }
 
@@ -114,8 +112,8 @@ int main(int argc, char** argv)
     view->setSC_slot("HAYABUSA");
     view->setInst_slot("HAYABUSA_AMICA");
     view->setTarget_slot("ITOKAWA");
-    view->setLoadTargetMTLFile_slot(QString::fromStdString(dataPath("shapes/itokawa_64q.mtl")));
-    view->setLoadTargetModelFile_slot(QString::fromStdString(dataPath("shapes/itokawa_64q.obj")));
+    view->setLoadTargetMTLFile_slot(QString::fromStdString(hayabusa::dataPath(hayabusa::itokawaMtl)));
+    view->setLoadTargetModelFile_slot(QString::fromStdString(hayabusa::dataPath(hayabusa::itokawaObj)));
     if (view->targetModel.model.polygonNum == 0) {
         std::fprintf(stderr, "The Itokawa model could not be read\n");
         return 1;

@@ -5,6 +5,8 @@
 #include "spiceerrorprobe.h"
 #include "spicetoolkit.h"
 
+#include "../../tests/support/hayabusadata.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,15 +23,12 @@ void loadKernels()
     if (loaded)
         return;
     loaded = true;
-    const std::string data = QUILL_SHARED_DATA;
     char action[] = "IGNORE";
     erract_c("SET", 0, action);
-    for (const char* k : {"generic/naif0012.tls", "generic/pck00010.tpc", "generic/de405s.bsp",
-                          "hayabusa/sclk/hayabusa.tsc", "hayabusa/fk/hayabusa_hp.tf", "hayabusa/fk/itokawa_fixed.tf",
-                          "hayabusa/pck/itokawa_gaskell_n3.tpc", "hayabusa/ik/amica31.ti",
-                          "hayabusa/spk/st_2458542208_v.ale_0.bsp",
-                          "hayabusa/ck/st_2458542208_v_hayabusa_itokawarendezvous_v02n_0_sliced_-130000.bc"})
-        furnsh_c((data + "/" + k).c_str());
+    // AMICA alone, and the first slices that hold the epoch.
+    using namespace hayabusa;
+    for (const char* k : join({baseKernels(), {amicaIk, amicaSpk0, amicaCk0}}))
+        furnsh_c(dataPath(k).c_str());
 }
 
 void ourFrame(computeElements& ce, double et)

@@ -4,6 +4,8 @@
 #include "datasetloader.h"
 #include "spicetoolkit.h"
 
+#include "../support/hayabusadata.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -23,30 +25,28 @@ namespace {
 
 using Kind = DataSetLoadEvent::Kind;
 
-const QString data = QStringLiteral(QUILL_SHARED_DATA);
+QString shared(const char* relative) { return QString::fromStdString(hayabusa::dataPath(relative)); }
 
-QString shared(const char* relative) { return data + QLatin1Char('/') + QLatin1String(relative); }
-
-const QString lsk = shared("generic/naif0012.tls");
-const QString pck = shared("generic/pck00010.tpc");
-const QString de405s = shared("generic/de405s.bsp");
-const QString sclk = shared("hayabusa/sclk/hayabusa.tsc");
-const QString hpFk = shared("hayabusa/fk/hayabusa_hp.tf");
-const QString itokawaFk = shared("hayabusa/fk/itokawa_fixed.tf");
-const QString itokawaPck = shared("hayabusa/pck/itokawa_gaskell_n3.tpc");
-const QString amicaIk = shared("hayabusa/ik/amica31.ti");
-const QString nirsIk = shared("hayabusa/ik/nirs10.ti");
-const QString amicaAddendum = shared("hayabusa/ik/amicaAddendum002.ti");
-const QString amicaSpk0 = shared("hayabusa/spk/st_2458542208_v.ale_0.bsp");
-const QString amicaSpk1 = shared("hayabusa/spk/st_2458542208_v.ale_1.bsp");
-const QString nirsSpk0 = shared("hayabusa/spk/2392975548_lvl3_0.ale_0.bsp");
-const QString nirsSpk1 = shared("hayabusa/spk/2392975548_lvl3_0.ale_1.bsp");
-const QString amicaCk0 = shared("hayabusa/ck/st_2458542208_v_hayabusa_itokawarendezvous_v02n_0_sliced_-130000.bc");
-const QString amicaCk1 = shared("hayabusa/ck/st_2458542208_v_hayabusa_itokawarendezvous_v02n_1_sliced_-130000.bc");
-const QString itokawaObj = shared("shapes/itokawa_64q.obj");
-const QString itokawaMtl = shared("shapes/itokawa_64q.mtl");
-const QString itokawaDsk = shared("shapes/itokawa_64q.bds");
-const QString phobosDsk = shared("generic/phobos_lores.bds");
+const QString lsk = shared(hayabusa::lsk);
+const QString pck = shared(hayabusa::pck);
+const QString de405s = shared(hayabusa::de405s);
+const QString sclk = shared(hayabusa::sclk);
+const QString hpFk = shared(hayabusa::hpFk);
+const QString itokawaFk = shared(hayabusa::itokawaFk);
+const QString itokawaPck = shared(hayabusa::itokawaPck);
+const QString amicaIk = shared(hayabusa::amicaIk);
+const QString nirsIk = shared(hayabusa::nirsIk);
+const QString amicaAddendum = shared(hayabusa::amicaAddendum);
+const QString amicaSpk0 = shared(hayabusa::amicaSpk0);
+const QString amicaSpk1 = shared(hayabusa::amicaSpk1);
+const QString nirsSpk0 = shared(hayabusa::nirsSpk0);
+const QString nirsSpk1 = shared(hayabusa::nirsSpk1);
+const QString amicaCk0 = shared(hayabusa::amicaCk0);
+const QString amicaCk1 = shared(hayabusa::amicaCk1);
+const QString itokawaObj = shared(hayabusa::itokawaObj);
+const QString itokawaMtl = shared(hayabusa::itokawaMtl);
+const QString itokawaDsk = shared(hayabusa::itokawaDsk);
+const QString phobosDsk = shared(hayabusa::phobosDsk);
 
 // Windows of the AMICA and NIRS slices for the spacecraft (SOURCES.md).
 constexpr double amicaStartEt = 182502219.476;

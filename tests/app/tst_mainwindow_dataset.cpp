@@ -6,6 +6,8 @@
 
 #include "drawglwidget.h"
 
+#include "../support/hayabusadata.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -28,30 +30,21 @@
 
 namespace {
 
-const QString data = QStringLiteral(QUILL_SHARED_DATA) + "/";
+QString dataFile(const char* relative) { return QString::fromStdString(hayabusa::dataPath(relative)); }
 
 // The kernels of the AMICA image st_2458542208_v, in the order a user picks them.
 QStringList amicaKernels()
 {
-    return {data + "generic/naif0012.tls",
-            data + "generic/pck00010.tpc",
-            data + "generic/de405s.bsp",
-            data + "hayabusa/sclk/hayabusa.tsc",
-            data + "hayabusa/fk/hayabusa_hp.tf",
-            data + "hayabusa/fk/itokawa_fixed.tf",
-            data + "hayabusa/pck/itokawa_gaskell_n3.tpc",
-            data + "hayabusa/ik/amica31.ti",
-            data + "hayabusa/ik/amicaAddendum002.ti",
-            data + "hayabusa/ik/nirs10.ti",
-            data + "hayabusa/spk/st_2458542208_v.ale_0.bsp",
-            data + "hayabusa/spk/st_2458542208_v.ale_1.bsp",
-            data + "hayabusa/ck/st_2458542208_v_hayabusa_itokawarendezvous_v02n_0_sliced_-130000.bc",
-            data + "hayabusa/ck/st_2458542208_v_hayabusa_itokawarendezvous_v02n_1_sliced_-130000.bc"};
+    using namespace hayabusa;
+    QStringList files;
+    for (const char* k : join({baseKernels(), {amicaIk, amicaAddendum, nirsIk}, amicaSlices()}))
+        files << dataFile(k);
+    return files;
 }
 
-const QString targetObj = data + "shapes/itokawa_64q.obj";
-const QString targetMtl = data + "shapes/itokawa_64q.mtl";
-const QString targetDsk = data + "shapes/itokawa_64q.bds";
+const QString targetObj = dataFile(hayabusa::itokawaObj);
+const QString targetMtl = dataFile(hayabusa::itokawaMtl);
+const QString targetDsk = dataFile(hayabusa::itokawaDsk);
 
 // Read-outs expected at two epochs, one in each SPK slice. Made once with
 // the toolkit (CSPICE N0067 through spiceypy) after loading amicaKernels():

@@ -3,6 +3,8 @@
 #include "computeelements.h"
 #include "spicetoolkit.h"
 
+#include "../support/hayabusadata.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -16,21 +18,11 @@
 
 namespace {
 
-const std::string data = QUILL_SHARED_DATA;
-
 void loadHayabusa()
 {
     kclear_c();
-    for (const char* k : {"generic/naif0012.tls", "generic/pck00010.tpc", "generic/de405s.bsp",
-                          "hayabusa/sclk/hayabusa.tsc", "hayabusa/fk/hayabusa_hp.tf", "hayabusa/fk/itokawa_fixed.tf",
-                          "hayabusa/pck/itokawa_gaskell_n3.tpc", "hayabusa/ik/amica31.ti", "hayabusa/ik/nirs10.ti",
-                          "hayabusa/spk/st_2458542208_v.ale_0.bsp", "hayabusa/spk/st_2458542208_v.ale_1.bsp",
-                          "hayabusa/spk/2392975548_lvl3_0.ale_0.bsp", "hayabusa/spk/2392975548_lvl3_0.ale_1.bsp",
-                          "hayabusa/ck/st_2458542208_v_hayabusa_itokawarendezvous_v02n_0_sliced_-130000.bc",
-                          "hayabusa/ck/st_2458542208_v_hayabusa_itokawarendezvous_v02n_1_sliced_-130000.bc",
-                          "hayabusa/ck/2392975548_lvl3_0_hayabusa_itokawarendezvous_v02n_0_sliced_-130000.bc",
-                          "hayabusa/ck/2392975548_lvl3_0_hayabusa_itokawarendezvous_v02n_1_sliced_-130000.bc"})
-        furnsh_c((data + "/" + k).c_str());
+    for (const char* k : hayabusa::bothImages())
+        furnsh_c(hayabusa::dataPath(k).c_str());
 }
 
 void expectVec(const SpiceDouble* got, std::initializer_list<double> want, double tol, const char* what)

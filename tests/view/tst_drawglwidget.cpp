@@ -484,10 +484,10 @@ void TestDrawGLWidget::targetModelArrivesThroughSlots()
 {
     // The mesh is read and uploaded once both files of the pair have arrived.
     QSignalSpy resolution(view, SIGNAL(getResolution_signal(QString)));
-    view->setLoadTargetMTLFile_slot(dataPath("shapes/itokawa_64q.mtl"));
+    view->setLoadTargetMTLFile_slot(dataPath(hayabusa::itokawaMtl));
     view->getResolutionOfModel_slot();
     QCOMPARE(resolution.last().at(0).toString(), QString("0"));
-    view->setLoadTargetModelFile_slot(dataPath("shapes/itokawa_64q.obj"));
+    view->setLoadTargetModelFile_slot(dataPath(hayabusa::itokawaObj));
     view->getResolutionOfModel_slot();
     QCOMPARE(resolution.last().at(0).toString(), QString("49152"));
     QVERIFY(view->targetModel.model.colorBuffer != 0);

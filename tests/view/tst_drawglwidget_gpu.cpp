@@ -152,8 +152,8 @@ void TestDrawGLWidgetGpu::loadDataSet()
     loadHayabusaKernels();
     view->setSC_slot("HAYABUSA");
     view->setInst_slot("HAYABUSA_AMICA");
-    view->setLoadTargetMTLFile_slot(dataPath("shapes/itokawa_64q.mtl"));
-    view->setLoadTargetModelFile_slot(dataPath("shapes/itokawa_64q.obj"));
+    view->setLoadTargetMTLFile_slot(dataPath(hayabusa::itokawaMtl));
+    view->setLoadTargetModelFile_slot(dataPath(hayabusa::itokawaObj));
     QCOMPARE(view->targetModel.model.polygonNum, 49152);
     view->setTime_slot(amicaEpoch, amicaEpoch + 600, 60);
     QVERIFY(view->isPosValid && view->isAttitudeValid && view->isRotationValid);

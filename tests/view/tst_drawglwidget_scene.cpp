@@ -173,8 +173,8 @@ void TestDrawGLWidgetScene::init()
     view->setSC_slot("HAYABUSA");
     view->setInst_slot("HAYABUSA_AMICA");
     view->setTarget_slot("ITOKAWA");
-    view->setLoadTargetMTLFile_slot(dataPath("shapes/itokawa_64q.mtl"));
-    view->setLoadTargetModelFile_slot(dataPath("shapes/itokawa_64q.obj"));
+    view->setLoadTargetMTLFile_slot(dataPath(hayabusa::itokawaMtl));
+    view->setLoadTargetModelFile_slot(dataPath(hayabusa::itokawaObj));
     QCOMPARE(view->targetModel.model.polygonNum, 49152);
     view->setTime_slot(amicaEpoch, amicaEpoch + 600, 60);
     QVERIFY(view->isPosValid && view->isAttitudeValid);

@@ -4,6 +4,8 @@
 #include "drawglwidget.h"
 #include "spicetoolkit.h"
 
+#include "../support/hayabusadata.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QStringList>
@@ -25,32 +27,13 @@ inline void registerSignalTypes()
     qRegisterMetaType<float>("GLfloat");
 }
 
-inline QByteArray dataPath(const char* relative) { return QByteArray(QUILL_SHARED_DATA) + "/" + relative; }
+inline QByteArray dataPath(const char* relative) { return QByteArray::fromStdString(hayabusa::dataPath(relative)); }
 
 // The complete data set of the two Hayabusa images: AMICA st_2458542208_v and
-// NIRS 2392975548_lvl3_0. de405s.bsp gives the Earth that HAYABUSA_HP needs.
+// NIRS 2392975548_lvl3_0.
 inline void loadHayabusaKernels()
 {
-    const char* files[] = {
-        "generic/naif0012.tls",
-        "generic/pck00010.tpc",
-        "generic/de405s.bsp",
-        "hayabusa/sclk/hayabusa.tsc",
-        "hayabusa/fk/hayabusa_hp.tf",
-        "hayabusa/fk/itokawa_fixed.tf",
-        "hayabusa/pck/itokawa_gaskell_n3.tpc",
-        "hayabusa/ik/amica31.ti",
-        "hayabusa/ik/nirs10.ti",
-        "hayabusa/spk/st_2458542208_v.ale_0.bsp",
-        "hayabusa/spk/st_2458542208_v.ale_1.bsp",
-        "hayabusa/spk/2392975548_lvl3_0.ale_0.bsp",
-        "hayabusa/spk/2392975548_lvl3_0.ale_1.bsp",
-        "hayabusa/ck/st_2458542208_v_hayabusa_itokawarendezvous_v02n_0_sliced_-130000.bc",
-        "hayabusa/ck/st_2458542208_v_hayabusa_itokawarendezvous_v02n_1_sliced_-130000.bc",
-        "hayabusa/ck/2392975548_lvl3_0_hayabusa_itokawarendezvous_v02n_0_sliced_-130000.bc",
-        "hayabusa/ck/2392975548_lvl3_0_hayabusa_itokawarendezvous_v02n_1_sliced_-130000.bc",
-    };
-    for (const char* f : files)
+    for (const char* f : hayabusa::bothImages())
         furnsh_c(dataPath(f).constData());
 }
 
