@@ -65,6 +65,30 @@ QString collapse(const QString& line)
     return line.trimmed().simplified();
 }
 
+// The data lines of an editor's text, one a row, made by `makeLine` from the
+// row's fields and epoch. Blank rows are passed over; rows with too few fields
+// or no readable epoch are counted in `skipped` and left out.
+template <typename MakeLine>
+QStringList editorDataLines(const QString& editorText, int* skipped, MakeLine makeLine)
+{
+    QStringList lines;
+    int bad = 0;
+    for (const QString& piece : editorText.split('\n')) {
+        if (piece.simplified().trimmed().isEmpty())
+            continue;
+        QStringList f;
+        SpiceDouble et = 0.0;
+        if (!editorFields(piece, &f) || !readEpoch(f.at(0), &et)) {
+            ++bad;
+            continue;
+        }
+        lines << collapse(makeLine(f, et));
+    }
+    if (skipped)
+        *skipped = bad;
+    return lines;
+}
+
 } // namespace
 
 QStringList spkSetupLines(const SpkSetup& s)
@@ -192,54 +216,24 @@ void attitudeQuaternion(double roll, double pitch, double yaw, SpiceDouble q[4])
 
 QStringList spkDataLines(const QString& editorText, int* skipped)
 {
-    QStringList lines;
-    int bad = 0;
-    for (const QString& piece : editorText.split('\n')) {
-        if (piece.simplified().trimmed().isEmpty())
-            continue;
-        QStringList f;
-        SpiceDouble et = 0.0;
-        if (!editorFields(piece, &f) || !readEpoch(f.at(0), &et)) {
-            ++bad;
-            continue;
-        }
+    return editorDataLines(editorText, skipped, [](const QStringList& f, SpiceDouble et) -> QString {
         SpiceChar epoch[32] = {};
         timout_c(et, "YYYY Mon DD HR:MN:SC ::UTC", sizeof epoch, epoch);
         // The editor shows x and y negated against the toolkit's frame.
         const double x = -f.at(1).toDouble();
         const double y = -f.at(2).toDouble();
         const double z = f.at(3).toDouble();
-        const QString line = QString::fromLatin1(epoch) + " " + number6(x) + " " + number6(y) + " " + number6(z)
-                             + " 0 0 0";
-        lines << collapse(line);
-    }
-    if (skipped)
-        *skipped = bad;
-    return lines;
+        return QString::fromLatin1(epoch) + " " + number6(x) + " " + number6(y) + " " + number6(z) + " 0 0 0";
+    });
 }
 
 QStringList ckDataLines(const QString& editorText, int* skipped)
 {
-    QStringList lines;
-    int bad = 0;
-    for (const QString& piece : editorText.split('\n')) {
-        if (piece.simplified().trimmed().isEmpty())
-            continue;
-        QStringList f;
-        SpiceDouble et = 0.0;
-        if (!editorFields(piece, &f) || !readEpoch(f.at(0), &et)) {
-            ++bad;
-            continue;
-        }
+    return editorDataLines(editorText, skipped, [](const QStringList& f, SpiceDouble) -> QString {
         SpiceDouble q[4];
         attitudeQuaternion(f.at(1).toDouble(), f.at(2).toDouble(), f.at(3).toDouble(), q);
-        const QString line = f.at(0) + " " + number6(q[0]) + " " + number6(q[1]) + " " + number6(q[2]) + " "
-                             + number6(q[3]);
-        lines << collapse(line);
-    }
-    if (skipped)
-        *skipped = bad;
-    return lines;
+        return f.at(0) + " " + number6(q[0]) + " " + number6(q[1]) + " " + number6(q[2]) + " " + number6(q[3]);
+    });
 }
 
 QString dataText(const QStringList& lines)
