@@ -30,6 +30,9 @@ struct Line
         const double v = tokens.at(n).toDouble(&ok);
         return ok ? static_cast<float>(v) : 0.0f;
     }
+
+    // Tokens first to first + 2 as a vector.
+    QVector3D vector(int first) const { return QVector3D(number(first), number(first + 1), number(first + 2)); }
 };
 
 // A comment starts at the first "# ", or the line starts with "#". The text
@@ -88,6 +91,20 @@ Line splitLine(const QByteArray& bytes)
     return line;
 }
 
+// Calls `visit(line, lineNo)` for each line of the file, numbered from 1, and
+// returns the number of lines read.
+template <typename Visit>
+int forEachLine(QFile& file, Visit visit)
+{
+    int lineNo = 0;
+    while (!file.atEnd()) {
+        const QByteArray bytes = file.readLine();
+        ++lineNo;
+        visit(splitLine(bytes), lineNo);
+    }
+    return lineNo;
+}
+
 void report(QStringList* problems, const QString& path, int lineNo, const QString& what)
 {
     const QString text = QStringLiteral("%1:%2: %3").arg(path).arg(lineNo).arg(what);
@@ -113,12 +130,8 @@ bool readObj(QFile& file, const QString& path, MeshFlavour flavour, Model& model
     const float colorW = flavour == MeshFlavour::Target ? 0.0f : 1.0f;
     const QVector4D white(1.0f, 1.0f, 1.0f, colorW);
     QVector4D current(0.0f, 0.0f, 0.0f, 0.0f);
-    int lineNo = 0;
 
-    while (!file.atEnd()) {
-        const QByteArray bytes = file.readLine();
-        ++lineNo;
-        const Line line = splitLine(bytes);
+    forEachLine(file, [&](const Line& line, int lineNo) {
         const QString& body = line.body;
         const QStringList& t = line.tokens;
 
@@ -126,12 +139,12 @@ bool readObj(QFile& file, const QString& path, MeshFlavour flavour, Model& model
         if (line.whole.contains(QLatin1String(".mtl")) || line.whole.contains(QLatin1String(".MTL")))
             model.hasColor = true;
         if (body.isEmpty())
-            continue;
+            return;
 
         if (body.contains(QLatin1String("usemtl "))) {
             if (t.size() < 2) {
                 report(problems, path, lineNo, QStringLiteral("usemtl without a name"));
-                continue;
+                return;
             }
             for (const Material& m : qAsConst(model.materials)) {
                 if (m.name == t.at(1)) {
@@ -142,9 +155,9 @@ bool readObj(QFile& file, const QString& path, MeshFlavour flavour, Model& model
         } else if (body.contains(QLatin1String("v "))) {
             if (t.size() < 4) {
                 report(problems, path, lineNo, QStringLiteral("vertex with fewer than three numbers"));
-                continue;
+                return;
             }
-            raw.rawVertices.append(QVector4D(line.number(1), line.number(2), line.number(3), 1.0f));
+            raw.rawVertices.append(QVector4D(line.vector(1), 1.0f));
             if (t.size() == 7) {
                 raw.rawColors.append(QVector4D(line.number(4), line.number(5), line.number(6), colorW));
                 model.hasColor = true;
@@ -154,13 +167,13 @@ bool readObj(QFile& file, const QString& path, MeshFlavour flavour, Model& model
         } else if (body.contains(QLatin1String("vn "))) {
             if (t.size() < 4) {
                 report(problems, path, lineNo, QStringLiteral("normal with fewer than three numbers"));
-                continue;
+                return;
             }
-            raw.rawNormals.append(QVector3D(line.number(1), line.number(2), line.number(3)).normalized());
+            raw.rawNormals.append(line.vector(1).normalized());
         } else if (body.contains(QLatin1String("f "))) {
             if (t.size() < 4) {
                 report(problems, path, lineNo, QStringLiteral("face with fewer than three corners"));
-                continue;
+                return;
             }
             int vi[3] = {0, 0, 0};
             int ni[3] = {0, 0, 0}; // 0: the corner has no normal of its own
@@ -180,7 +193,7 @@ bool readObj(QFile& file, const QString& path, MeshFlavour flavour, Model& model
             }
             if (!good) {
                 report(problems, path, lineNo, QStringLiteral("face corner out of range or not a number"));
-                continue;
+                return;
             }
             // Shape models usually carry no "vn" lines: such corners take the
             // face normal, counter-clockwise corners facing the viewer.
@@ -199,7 +212,7 @@ bool readObj(QFile& file, const QString& path, MeshFlavour flavour, Model& model
                 }
             }
         }
-    }
+    });
     return true;
 }
 
@@ -208,40 +221,36 @@ bool readStl(QFile& file, const QString& path, MeshFlavour flavour, Model& model
     const QVector4D grey(0.5f, 0.5f, 0.5f, flavour == MeshFlavour::Target ? 0.0f : 1.0f);
     QVector3D facetNormal(0.0f, 0.0f, 0.0f);
     const int firstVertex = model.vertices.size();
-    int lineNo = 0;
 
-    while (!file.atEnd()) {
-        const QByteArray bytes = file.readLine();
-        ++lineNo;
-        const Line line = splitLine(bytes);
+    const int lineCount = forEachLine(file, [&](const Line& line, int lineNo) {
         const QString& body = line.body;
         const QStringList& t = line.tokens;
         if (body.isEmpty())
-            continue;
+            return;
         if (body.contains(QLatin1String("vertex "))) {
             if (t.size() < 4) {
                 report(problems, path, lineNo, QStringLiteral("vertex with fewer than three numbers"));
-                continue;
+                return;
             }
-            model.vertices.append(QVector4D(line.number(1), line.number(2), line.number(3), 1.0f));
+            model.vertices.append(QVector4D(line.vector(1), 1.0f));
             model.colors.append(grey);
             model.normals.append(facetNormal);
         } else if (body.contains(QLatin1String("facet normal "))) {
             if (t.size() < 5) {
                 report(problems, path, lineNo, QStringLiteral("facet normal with fewer than three numbers"));
-                continue;
+                return;
             }
-            facetNormal = QVector3D(line.number(2), line.number(3), line.number(4)).normalized();
+            facetNormal = line.vector(2).normalized();
         } else if (lineNo == 1 && t.at(0) == QLatin1String("solid")) {
             qDebug() << "STL is Test File";
         }
-    }
+    });
 
     // Polygons are read in threes; a last group that falls short would leave
     // a part-triangle that every later reader would index past.
     const int extra = (model.vertices.size() - firstVertex) % 3;
     if (extra != 0) {
-        report(problems, path, lineNo, QStringLiteral("vertex count not a multiple of three"));
+        report(problems, path, lineCount, QStringLiteral("vertex count not a multiple of three"));
         model.vertices.resize(model.vertices.size() - extra);
         model.colors.resize(model.colors.size() - extra);
         model.normals.resize(model.normals.size() - extra);
@@ -286,33 +295,29 @@ bool readMaterialFile(const QString& path, MeshFlavour flavour, QVector<Material
     const QLatin1String newKeyword = flavour == MeshFlavour::Target ? QLatin1String("newmtl ") : QLatin1String("newmtl");
     const float kdW = flavour == MeshFlavour::Target ? 0.0f : 1.0f;
     Material current;
-    int lineNo = 0;
-    while (!file.atEnd()) {
-        const QByteArray bytes = file.readLine();
-        ++lineNo;
-        const Line line = splitLine(bytes);
+    forEachLine(file, [&](const Line& line, int lineNo) {
         const QString& body = line.body;
         const QStringList& t = line.tokens;
         if (body.isEmpty())
-            continue;
+            return;
         if (body.contains(newKeyword)) {
             if (t.size() < 2) {
                 report(problems, path, lineNo, QStringLiteral("material without a name"));
-                continue;
+                return;
             }
             if (!current.name.isEmpty())
                 materials.append(current);
             current = Material(t.at(1));
-            continue;
+            return;
         }
         const bool ka = body.contains(QLatin1String("Ka "));
         const bool kd = !ka && body.contains(QLatin1String("Kd "));
         const bool ks = !ka && !kd && body.contains(QLatin1String("Ks "));
         if (!ka && !kd && !ks)
-            continue;
+            return;
         if (t.size() < 4) {
             report(problems, path, lineNo, QStringLiteral("colour with fewer than three numbers"));
-            continue;
+            return;
         }
         const float r = line.number(1), g = line.number(2), b = line.number(3);
         if (ka)
@@ -321,7 +326,7 @@ bool readMaterialFile(const QString& path, MeshFlavour flavour, QVector<Material
             current.setKd(QVector4D(r, g, b, kdW));
         else
             current.setKs(QVector4D(r, g, b, 1.0f));
-    }
+    });
     materials.append(current);
     if (lastKd)
         *lastKd = current.Kd;
