@@ -31,6 +31,31 @@ void setVector(SpiceDouble* out, SpiceDouble x, SpiceDouble y, SpiceDouble z)
 
 void copyVector(SpiceDouble* out, const SpiceDouble* in) { setVector(out, in[0], in[1], in[2]); }
 
+// Marks laid over the picture are drawn in normalised device coordinates,
+// unlit and in front of the scene; endScreenOverlay() puts the scene's
+// matrices and state back.
+void beginScreenOverlay()
+{
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void endScreenOverlay()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+}
+
 } // namespace
 
 void drawGLWidget::turnInstrument()
@@ -263,14 +288,7 @@ void drawGLWidget::drawVec(SpiceDouble* target, SpiceDouble* earth, SpiceDouble*
 
 void drawGLWidget::drawCenterofFOV()
 {
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    beginScreenOverlay();
 
     // A diamond at the image centre, in normalised device coordinates.
     qglColor(Qt::yellow);
@@ -282,12 +300,7 @@ void drawGLWidget::drawCenterofFOV()
     glVertex3f(0.0f, 0.04f, 1.0f);
     glEnd();
 
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glEnable(GL_LIGHTING);
-    glEnable(GL_DEPTH_TEST);
+    endScreenOverlay();
 }
 
 QImage drawGLWidget::overlayPixels(const QImage& captured)
@@ -313,26 +326,14 @@ void drawGLWidget::drawOverlayImage(QString path)
         return;
 
     glEnable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    beginScreenOverlay();
 
     // The image's lower left corner at the view's; without a valid raster
     // position GL would drop the pixels.
     glRasterPos2f(-1.0f, -1.0f);
     glDrawPixels(pixels.width(), pixels.height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.constBits());
 
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glEnable(GL_LIGHTING);
-    glEnable(GL_DEPTH_TEST);
+    endScreenOverlay();
     glDisable(GL_BLEND);
 }
 
