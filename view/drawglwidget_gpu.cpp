@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,14 @@ cl::Buffer hostBuffer(const cl::Context& context, cl_mem_flags access, std::size
     return cl::Buffer(context, access | CL_MEM_COPY_HOST_PTR, bytes, const_cast<void*>(data));
 }
 
+// The kernel's arguments 0, 1, 2, ... are the buffers in this order.
+void setBufferArgs(cl::Kernel& kernel, std::initializer_list<const cl::Buffer*> buffers)
+{
+    cl_uint index = 0;
+    for (const cl::Buffer* buffer : buffers)
+        kernel.setArg(index++, *buffer);
+}
+
 void unbindGLBuffers()
 {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -211,9 +220,7 @@ void drawGLWidget::calculateAffineTranslate()
     affineQueue.enqueueWriteBuffer(turnedBuffer, CL_TRUE, 0, bytes, rotatedVertices.constData());
 
     affineKernel = cl::Kernel(affineProgram, "AffineTranslate");
-    affineKernel.setArg(0, vertexBuffer);
-    affineKernel.setArg(1, matrixBuffer);
-    affineKernel.setArg(2, turnedBuffer);
+    setBufferArgs(affineKernel, {&vertexBuffer, &matrixBuffer, &turnedBuffer});
     affineQueue.enqueueNDRangeKernel(affineKernel, cl::NullRange, cl::NDRange(std::size_t(model.polygonNum)),
                                      cl::NullRange);
     affineQueue.enqueueReadBuffer(turnedBuffer, CL_TRUE, 0, bytes, rotatedVertices.data());
@@ -273,11 +280,7 @@ int drawGLWidget::MygluUnProject(QString type, const float* modelview, const flo
     rayQueue.enqueueWriteBuffer(sizeBuffer, CL_TRUE, 0, sizeof(size), size);
 
     rayKernel = cl::Kernel(rayProgram, "compRayDirection");
-    rayKernel.setArg(0, sampleBuffer);
-    rayKernel.setArg(1, matrixBuffer);
-    rayKernel.setArg(2, sizeBuffer);
-    rayKernel.setArg(3, directionBuffer);
-    rayKernel.setArg(4, startBuffer);
+    setBufferArgs(rayKernel, {&sampleBuffer, &matrixBuffer, &sizeBuffer, &directionBuffer, &startBuffer});
     const cl_int status =
         rayQueue.enqueueNDRangeKernel(rayKernel, cl::NullRange, cl::NDRange(std::size_t(n)), cl::NullRange);
     rayQueue.flush();
@@ -345,11 +348,9 @@ unsigned char drawGLWidget::crossingDetection(QString type, QColor colour, unsig
     queue.enqueueWriteBuffer(observedBuffer, CL_TRUE, 0, observed.size(), observed.data());
 
     collisionKernel = cl::Kernel(collisionProgram, "collisionDetection");
-    const cl::Buffer* args[] = {&vertexBuffer, &countBuffer,  &startBuffer,          &directionBuffer,
-                                &sphereBuffer, &passColourBuffer, &fovBuffer,         &subPolygonFlagBuffer,
-                                &planeBuffer,  &colourBuffer, &subPolygonBuffer,     &observedBuffer};
-    for (cl_uint i = 0; i < 12; ++i)
-        collisionKernel.setArg(i, *args[i]);
+    setBufferArgs(collisionKernel, {&vertexBuffer, &countBuffer, &startBuffer, &directionBuffer, &sphereBuffer,
+                                    &passColourBuffer, &fovBuffer, &subPolygonFlagBuffer, &planeBuffer, &colourBuffer,
+                                    &subPolygonBuffer, &observedBuffer});
 
     // FOV mode: one work item per polygon; ray mode: one per ray.
     const std::size_t items = isFOVMode ? std::size_t(model.polygonNum) : std::size_t(rayCount);
@@ -412,11 +413,7 @@ void drawGLWidget::drawShadow()
     shadowQueue.enqueueWriteBuffer(colourBuffer, CL_TRUE, 0, colourSize, colours);
 
     shadowKernel = cl::Kernel(shadowProgram, "compShadowing");
-    shadowKernel.setArg(0, vertexBuffer);
-    shadowKernel.setArg(1, countBuffer);
-    shadowKernel.setArg(2, sphereBuffer);
-    shadowKernel.setArg(3, lightBuffer);
-    shadowKernel.setArg(4, colourBuffer);
+    setBufferArgs(shadowKernel, {&vertexBuffer, &countBuffer, &sphereBuffer, &lightBuffer, &colourBuffer});
     shadowQueue.enqueueNDRangeKernel(shadowKernel, cl::NDRange(0), cl::NDRange(std::size_t(model.polygonNum)),
                                      cl::NDRange(1));
     shadowQueue.enqueueReadBuffer(colourBuffer, CL_TRUE, 0, colourSize, colours);
