@@ -33,6 +33,18 @@ void showProcessOutput(const QByteArray& output, int x)
     browser->show();
 }
 
+// The utilities' ends and failures go to the debug log only; `label` tells
+// the processes' failures apart.
+void logProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    qDebug("exitCode=%d, exitStatus=%d", exitCode, static_cast<int>(exitStatus));
+}
+
+void logProcessError(const char* label, QProcess::ProcessError error)
+{
+    qDebug("%s=%d", label, static_cast<int>(error));
+}
+
 } // namespace
 
 void MainWindow::on_actionInstrument_Parameters_triggered()
@@ -236,12 +248,12 @@ void MainWindow::on_action_Show_SettingFile_triggered()
 
 void MainWindow::MKSPKfinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    qDebug("exitCode=%d, exitStatus=%d", exitCode, static_cast<int>(exitStatus));
+    logProcessFinished(exitCode, exitStatus);
 }
 
 void MainWindow::MKSPKerror(QProcess::ProcessError error)
 {
-    qDebug("error=%d", static_cast<int>(error));
+    logProcessError("error", error);
 }
 
 void MainWindow::MKSPKreadyReadStandardOutput()
@@ -256,12 +268,12 @@ void MainWindow::MKSPKreadyReadStandardError()
 
 void MainWindow::MSOPCKfinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    qDebug("exitCode=%d, exitStatus=%d", exitCode, static_cast<int>(exitStatus));
+    logProcessFinished(exitCode, exitStatus);
 }
 
 void MainWindow::MSOPCKerror(QProcess::ProcessError error)
 {
-    qDebug("Breif error=%d", static_cast<int>(error));
+    logProcessError("Breif error", error);
 }
 
 void MainWindow::MSOPCKreadyReadStandardOutput()
@@ -276,12 +288,12 @@ void MainWindow::MSOPCKreadyReadStandardError()
 
 void MainWindow::RemoveFilefinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    qDebug("exitCode=%d, exitStatus=%d", exitCode, static_cast<int>(exitStatus));
+    logProcessFinished(exitCode, exitStatus);
 }
 
 void MainWindow::RemoveFileerror(QProcess::ProcessError error)
 {
-    qDebug("Brief error=%d", static_cast<int>(error));
+    logProcessError("Brief error", error);
 }
 
 void MainWindow::RemoveFilereadyReadStandardOutput() {}
