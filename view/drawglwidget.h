@@ -6,6 +6,7 @@
 #include "drawTargetModel.h"
 #include "spacecraftparam.h"
 #include "spicetoolkit.h"
+#include "swingscan.h"
 
 #include <CL/opencl.hpp>
 
@@ -207,6 +208,12 @@ public:
     QString swingUDDirection;
     QString swingLRDirection;
     QString swingRotDirection;
+    // The scan moves once per epoch: a frame drawn again at the epoch of its
+    // last move adds what that move added, so a repaint does not swing the
+    // instrument on. New parameters void the last move.
+    bool isSwingMoved = false;
+    SpiceDouble swingMovedET = 0;
+    SwingAngles swingAdded;
 
     // Image files.
     QString saveFileName;
@@ -336,6 +343,8 @@ private:
     void placeCamera(bool geometryMode);
     // Turns the instrument `id` by the frame's angles and draws its boresight line from the eye.
     void drawInstrumentLine(int id, const QColor& colour);
+    // Points the instrument camera by the frame's angles and runs the footprint pass from it.
+    void drawSwingFootprint();
     // The captured image as laid over the view: its red channel, opaque, in GL layout.
     static QImage overlayPixels(const QImage& captured);
 };
