@@ -4,9 +4,12 @@
 #include "viewtestsupport.h"
 
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace viewtest;
 
@@ -23,6 +26,24 @@ const QString pointingSwing = "Swing Instrument(Target Pointing)";
 void setUpDownScan(drawGLWidget* view)
 {
     view->setSwingParameters_slot(60, -5, 5, 6, 0, 0, 0, 0, 0, 0);
+}
+
+// The lines `run` prints on standard output.
+template <typename Run>
+QStringList printedBy(Run run)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        return {"(standard output not captured)"};
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(capture.handle(), STDOUT_FILENO);
+    run();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    capture.seek(0);
+    return QString::fromLocal8Bit(capture.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -128,30 +149,34 @@ void TestDrawGLWidgetSwing::scanMovesOncePerEpoch()
 {
     view->setTime_slot(1000, 5000, 10);
     setUpDownScan(view);
-    view->setMode_slot(pointingSwing);
+    QCOMPARE(printedBy([&] { view->setMode_slot(pointingSwing); }), QStringList{"To down"});
     QCOMPARE(view->roll, 20.0);
     QCOMPARE(view->swingUDOffset, 5.0);
     QCOMPARE(view->swingUDDirection, QString("Down"));
 
     // Repaints at the same epoch (an exposed window, a draw switch) point the
     // instrument where the epoch's move left it.
-    view->updateGL();
-    view->drawSunVec_slot(0);
+    const QStringList repaints = printedBy([&] {
+        view->updateGL();
+        view->drawSunVec_slot(0);
+    });
+    QCOMPARE(repaints, QStringList{});
     QCOMPARE(view->roll, 20.0);
     QCOMPARE(view->swingUDOffset, 5.0);
 
     // A new epoch moves it on: 4, 3, 2, 1, 0, -1 going down; roll 9.
-    view->stepChanged_slot(10);
+    QCOMPARE(printedBy([&] { view->stepChanged_slot(10); }), (QStringList{"Down", "Down", "Down", "Down", "Down", "Down"}));
     QCOMPARE(view->currentET, 1010.0);
     QCOMPARE(view->roll, 9.0);
     QCOMPARE(view->swingUDOffset, -1.0);
     view->updateGL();
     QCOMPARE(view->roll, 9.0);
 
-    // New parameters start again from the centre at the next frame, whatever the epoch.
+    // New parameters start again from the centre at the next frame, whatever
+    // the epoch. From 0 going down by 1 in [-2, 2]: -1, -2, -3 -> -2 "Up",
+    // -1, 0, 1; roll -1 - 2 - 2 - 1 + 0 + 1 = -5.
     view->setSwingParameters_slot(60, -2, 2, 6, 0, 0, 0, 0, 0, 0);
-    view->updateGL();
-    // From 0 going down by 1: -1, -2, -3 -> -2 "Up", -1, 0, 1; roll -1-2-2-1+0+1 = -5.
+    QCOMPARE(printedBy([&] { view->updateGL(); }), (QStringList{"Down", "Down", "Down", "To up"}));
     QCOMPARE(view->roll, -5.0);
     QCOMPARE(view->swingUDOffset, 1.0);
     QCOMPARE(view->swingUDDirection, QString("Up"));
