@@ -233,9 +233,12 @@ States readStates(const std::string& path, const Layout& layout)
             throw UtilityError(where + ": the record ends with the file (LINES_PER_RECORD = "
                                + std::to_string(layout.linesPerRecord) + ")");
         std::vector<std::string> fields = splitRecord(record, layout.delimiter);
+        std::string count;
         // An epoch written with blanks ("2005 Oct 13 00:00:00") takes the
         // surplus fields when blanks are the delimiter.
         if (layout.delimiter == ' ' && fields.size() > orderSize) {
+            count = " (the record holds " + std::to_string(fields.size()) + " fields for the "
+                    + std::to_string(orderSize) + " of DATA_ORDER; an epoch written with blanks takes the surplus)";
             std::size_t at = 0;
             while (layout.fields[at] != Epoch)
                 ++at;
@@ -268,7 +271,7 @@ States readStates(const std::string& path, const Layout& layout)
             }
             double value = 0.0;
             if (!readNumber(fields[f], &value))
-                throw UtilityError(where + ": '" + fields[f] + "' is no finite number: '" + record + "'");
+                throw UtilityError(where + ": '" + fields[f] + "' is no finite number: '" + record + "'" + count);
             state[static_cast<std::size_t>(component)] = value * layout.kmPerUnit;
         }
         if (!result.epochs.empty() && et <= result.epochs.back())
