@@ -172,7 +172,8 @@ Layout layout(const SetupKeys& keys)
             SpiceDouble factor = 0.0;
             convrt_c(1.0, value.c_str(), "KM", &factor);
             if (!takeToolkitMessage().empty() || value.empty())
-                throw UtilityError(unsupported("INPUT_DATA_UNITS", unit, "a distance unit the toolkit's convrt_c knows"));
+                throw UtilityError(
+                    unsupported("INPUT_DATA_UNITS", unit, "a distance unit the toolkit's convrt_c knows"));
             result.kmPerUnit = factor;
         } else {
             throw UtilityError(unsupported("INPUT_DATA_UNITS", unit, "ANGLES=... and DISTANCES=..."));
@@ -385,6 +386,10 @@ int runMkspk(const std::vector<std::string>& arguments, std::ostream& out)
         makeKernel(parseArguments(arguments), out);
     } catch (const UtilityError& error) {
         out << "mkspk: " << error.what() << "\nmkspk: no kernel was written\n";
+        out.flush();
+        return 1;
+    } catch (const std::exception& error) {
+        out << "mkspk: failed: " << error.what() << "\nmkspk: no kernel was written\n";
         out.flush();
         return 1;
     }

@@ -211,6 +211,10 @@ int runMsopck(const std::vector<std::string>& arguments, std::ostream& out)
         out << "msopck: " << error.what() << "\nmsopck: no kernel was written\n";
         out.flush();
         return 1;
+    } catch (const std::exception& error) {
+        out << "msopck: failed: " << error.what() << "\nmsopck: no kernel was written\n";
+        out.flush();
+        return 1;
     }
     out.flush();
     return 0;

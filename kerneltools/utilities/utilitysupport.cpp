@@ -122,22 +122,18 @@ std::vector<std::string> SetupKeys::texts(const char* key) const
 
 std::optional<std::string> SetupKeys::text(const char* key) const
 {
-    const std::vector<std::string> pieces = rawTexts(key);
-    if (pieces.empty())
+    if (rawTexts(key).empty())
         return std::nullopt;
-    std::string value;
-    std::size_t used = 0;
-    while (used < pieces.size()) {
-        const std::string& piece = pieces[used++];
-        const std::string end = trimmed(piece);
-        if (!end.empty() && end.back() == '+' && used < pieces.size()) {
-            value += piece.substr(0, piece.find_last_of('+'));
-            continue;
-        }
-        value += piece;
-        break;
-    }
-    if (used != pieces.size())
+    std::vector<char> buffer(4096, '\0');
+    SpiceInt size = 0;
+    SpiceBoolean found = SPICEFALSE;
+    stpool_c(key, 0, "+", static_cast<SpiceInt>(buffer.size()), buffer.data(), &size, &found);
+    checkToolkit(std::string("reading ") + key);
+    const std::string value(buffer.data());
+    std::vector<char> next(buffer.size(), '\0');
+    stpool_c(key, 1, "+", static_cast<SpiceInt>(next.size()), next.data(), &size, &found);
+    checkToolkit(std::string("reading ") + key);
+    if (found)
         throw UtilityError(std::string(key) + " must hold one value, not a list, in the setup file '" + m_path + "'");
     return value;
 }

@@ -36,7 +36,8 @@ public:
     explicit SetupKeys(const std::string& path);
 
     bool has(const char* key) const;
-    // A string value; pieces ending with '+' are joined with the next one.
+    // A string value; pieces ending with '+' continue in the next one (the
+    // toolkit's way to hold strings longer than its 80 characters).
     std::optional<std::string> text(const char* key) const;
     // Every element of a string list, as it stands.
     std::vector<std::string> texts(const char* key) const;

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -170,15 +171,15 @@ TEST_F(UtilityRun, MkspkGivesBackTheWindowsPositionsAtAndBetweenTheEpochs)
 TEST_F(UtilityRun, MkspkKeepsNaifsMeaningOfLayoutUnitsAndTimeKeys)
 {
     // Commas, a header line, two lines a record, metres, the epoch in TDB
-    // through the wrapper, fields in an order of their own, and the NAIF
-    // command form with the output on the command line.
+    // through the wrapper, fields in an order of their own, a path continued
+    // with '+', and the NAIF command form with the output on the command line.
     write("setup.txt", "\\begindata\n"
                        "INPUT_DATA_TYPE = 'STATES'\nOUTPUT_SPK_TYPE = 9\n"
                        "OBJECT_NAME = 'HAYABUSA'\nCENTER_NAME = 'ITOKAWA'\nREF_FRAME_NAME = 'J2000'\n"
                        "DATA_ORDER = 'X Y Z EPOCH SKIP VX VY VZ'\nDATA_DELIMITER = ','\nLINES_PER_RECORD = 2\n"
                        "IGNORE_FIRST_LINE = 1\nINPUT_DATA_UNITS = ('ANGLES=DEGREES' 'DISTANCES=m')\n"
-                       "TIME_WRAPPER = '# TDB'\nLEAPSECONDS_FILE = '"
-                           + lsk + "'\nPOLYNOM_DEGREE = 1\nSEGMENT_ID = 'METRES'\n");
+                       "TIME_WRAPPER = '# TDB'\nLEAPSECONDS_FILE = ( '"
+                           + lsk.left(20) + "+' '" + lsk.mid(20) + "' )\nPOLYNOM_DEGREE = 1\nSEGMENT_ID = 'METRES'\n");
     write("states.csv", "x,y,z,time,flag,vx,vy,vz\n"
                         "1000, 2000, -3000, 2005 Oct 13 00:00:00, 7\n 10, 20, 30\n"
                         "\n"
@@ -282,6 +283,43 @@ TEST_F(UtilityRun, MsopckHoldsTheQuaternionsRotationFromTheReferenceToTheInstrum
                 EXPECT_NEAR(fromFrames[i][j], expected[i][j], 1e-9) << utc << " " << i << j;
                 EXPECT_NEAR(fromToolkit[i][j], expected[i][j], 1e-12) << utc << " " << i << j;
             }
+    }
+}
+
+TEST_F(UtilityRun, MsopckReadsTheWindowsAttitudeLinesForAnInstrument)
+{
+    // An AMICA attitude line as the CK window writes it (six digits a
+    // component), in the frame the main window sends; the clock is the one of
+    // spacecraft -130, the instrument id divided by 1000.
+    const QString editor = "2005-10-13T00:00:00 30 -20 40\n2005-10-13T00:00:10 31 -21 42\n";
+    write("CKsetFile.txt", ckSetup(-130102, "HAYABUSA_HP"));
+    write("att.txt", dataText(ckDataLines(editor)));
+    const ProgramRun run = windowMsopck();
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("-130102 (HAYABUSA_AMICA) relative to HAYABUSA_HP")) << run.output.toStdString();
+
+    furnsh_c(sclk.toUtf8().constData());
+    furnsh_c(hpFk.toUtf8().constData());
+    furnsh_c(path("att.bc").toUtf8().constData());
+    const std::pair<const char*, std::array<double, 3>> lines[] = {{"2005-10-13T00:00:00", {30, -20, 40}},
+                                                                   {"2005-10-13T00:00:10", {31, -21, 42}}};
+    for (const auto& [utc, angles] : lines) {
+        SpiceDouble q[4];
+        attitudeQuaternion(angles[0], angles[1], angles[2], q);
+        double expected[3][3];
+        cmatrix(q, expected);
+        SpiceDouble ticks = 0;
+        sce2c_c(-130, et(utc), &ticks);
+        SpiceDouble fromCk[3][3];
+        SpiceDouble clock = 0;
+        SpiceBoolean found = SPICEFALSE;
+        SpiceErrorProbe probe;
+        ckgp_c(-130102, ticks, 0.0, "HAYABUSA_HP", fromCk, &clock, &found);
+        ASSERT_FALSE(probe.failed()) << SpiceErrorProbe::shortMessage();
+        ASSERT_TRUE(found) << utc;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(fromCk[i][j], expected[i][j], 1e-5) << utc << " " << i << j;
     }
 }
 
@@ -410,6 +448,10 @@ TEST_F(UtilityRun, FailuresSayWhyExitNonZeroAndLeaveNoKernel)
          "LEAPSECONDS_FILE names '/nowhere/naif0012.tls'"},
         {"unknown frame", false, append("REF_FRAME_NAME = 'NO_SUCH_FRAME'"), "NO_SUCH_FRAME"},
         {"name and id of different bodies", false, append("OBJECT_NAME = 'EARTH'"), "name different bodies"},
+        {"value the text-kernel reader cuts", false,
+         append("LEAPSECONDS_FILE = '/a/folder/name/long/enough/to/pass/the/eighty/characters/"
+                "of/a/kernel/pool/string/value/naif0012.tls'"),
+         "LEAPSECONDS_FILE: a string of 80 characters or more is cut short"},
         {"empty quoted value", false, append("FRAME_DEF_FILE = ''"), "cannot be read as a text kernel"},
         {"unreadable setup text", false, [](QString& setup, QString&) { setup = "\\begindata\nX = ( 1 'a' )\n"; },
          "cannot be read as a text kernel"},
@@ -476,7 +518,8 @@ TEST_F(UtilityRun, MissingSetupAndExistingOutputAreRefused)
     QDir(folder()).mkdir("folder.txt");
     const Case cases[] = {
         {"missing setup", false, {"-setup", "./nothing.txt", "./run1.txt"}, "'./nothing.txt' does not exist"},
-        {"setup that is a folder", false, {"-setup", "folder.txt", "./run1.txt"}, "'folder.txt' does not exist or is no file"},
+        {"setup that is a folder", false, {"-setup", "folder.txt", "./run1.txt"},
+         "'folder.txt' does not exist or is no file"},
         {"no setup option", false, {"./run1.txt"}, "no setup file given"},
         {"missing setup", true, {"./nothing.txt", "./att.txt", path("att.bc")}, "'./nothing.txt' does not exist"},
         {"missing data file", true, {"./CKsetFile.txt", "./none.txt", path("att.bc")}, "'./none.txt' does not exist"},
