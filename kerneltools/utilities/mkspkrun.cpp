@@ -275,10 +275,7 @@ States readStates(const std::string& path, const Layout& layout)
                 throw UtilityError(where + ": '" + fields[f] + "' is no finite number: '" + record + "'" + count);
             state[static_cast<std::size_t>(component)] = value * layout.kmPerUnit;
         }
-        if (!result.epochs.empty() && et <= result.epochs.back())
-            throw UtilityError(where + (et == result.epochs.back() ? ": the epoch repeats the one before"
-                                                                   : ": the epoch lies before the one before")
-                               + "; states must be in increasing time order");
+        requireLater(result.epochs, et, where);
         result.epochs.push_back(et);
         result.states.push_back(state);
     }
@@ -297,12 +294,8 @@ void makeKernel(const Arguments& arguments, std::ostream& out)
 {
     const SetupKeys keys(arguments.setup);
 
-    const std::string dataType = keys.requiredText("INPUT_DATA_TYPE");
-    if (keyword(dataType) != "STATES")
-        throw UtilityError(unsupported("INPUT_DATA_TYPE", dataType, "'STATES'"));
-    const long spkType = keys.requiredInteger("OUTPUT_SPK_TYPE");
-    if (spkType != 9)
-        throw UtilityError(unsupported("OUTPUT_SPK_TYPE", std::to_string(spkType), "9"));
+    keys.requireValue("INPUT_DATA_TYPE", "STATES");
+    keys.requireValue("OUTPUT_SPK_TYPE", 9);
     if (const std::optional<std::string> append = keys.text("APPEND_TO_OUTPUT"))
         if (keyword(*append) != "NO")
             throw UtilityError(unsupported("APPEND_TO_OUTPUT", *append, "'NO'; this mkspk writes new kernels only"));
@@ -312,28 +305,14 @@ void makeKernel(const Arguments& arguments, std::ostream& out)
     if (!degree)
         throw UtilityError("POLYNOM_DEGREE is missing from the setup file; a type-9 SPK needs it");
 
-    const std::optional<std::string> lsk = keys.inputFile("LEAPSECONDS_FILE");
-    if (!lsk)
-        throw UtilityError("LEAPSECONDS_FILE is missing or empty in the setup file; the epochs need a leapseconds "
-                           "kernel");
-    furnsh_c(lsk->c_str());
-    checkToolkit("LEAPSECONDS_FILE '" + *lsk + "' cannot be loaded");
-    if (const std::optional<std::string> fk = keys.inputFile("FRAME_DEF_FILE")) {
-        furnsh_c(fk->c_str());
-        checkToolkit("FRAME_DEF_FILE '" + *fk + "' cannot be loaded");
-    }
+    keys.loadKernel("LEAPSECONDS_FILE", "the epochs need a leapseconds kernel");
+    keys.loadKernel("FRAME_DEF_FILE", nullptr);
 
     const Body object = body(keys, "OBJECT_ID", "OBJECT_NAME");
     const Body center = body(keys, "CENTER_ID", "CENTER_NAME");
     if (object.id == center.id)
         throw UtilityError("the object and its centre are the same body " + object.label);
-    const std::string frame = keys.requiredText("REF_FRAME_NAME");
-    SpiceInt frameCode = 0;
-    namfrm_c(frame.c_str(), &frameCode);
-    checkToolkit("REF_FRAME_NAME '" + frame + "'");
-    if (frameCode == 0)
-        throw UtilityError("REF_FRAME_NAME = '" + frame + "' is no frame the toolkit knows (a frames kernel named by "
-                           "FRAME_DEF_FILE may define it)");
+    const std::string frame = keys.frame("REF_FRAME_NAME", "FRAME_DEF_FILE");
 
     const Layout records = layout(keys);
     const std::string input = !arguments.input.empty() ? arguments.input : keys.text("INPUT_DATA_FILE").value_or("");
@@ -381,20 +360,7 @@ void makeKernel(const Arguments& arguments, std::ostream& out)
 
 int runMkspk(const std::vector<std::string>& arguments, std::ostream& out)
 {
-    useReturnAction();
-    try {
-        makeKernel(parseArguments(arguments), out);
-    } catch (const UtilityError& error) {
-        out << "mkspk: " << error.what() << "\nmkspk: no kernel was written\n";
-        out.flush();
-        return 1;
-    } catch (const std::exception& error) {
-        out << "mkspk: failed: " << error.what() << "\nmkspk: no kernel was written\n";
-        out.flush();
-        return 1;
-    }
-    out.flush();
-    return 0;
+    return runUtility("mkspk", out, [&] { makeKernel(parseArguments(arguments), out); });
 }
 
 } // namespace kernelutilities
