@@ -182,10 +182,14 @@ Layout layout(const SetupKeys& keys)
     return result;
 }
 
+// The states go to the toolkit as its array of 6 doubles a state.
+static_assert(sizeof(std::array<SpiceDouble, 6>) == 6 * sizeof(SpiceDouble), "states must be packed");
+
 struct States
 {
     std::vector<SpiceDouble> epochs;
     std::vector<std::array<SpiceDouble, 6>> states;
+    bool blankEpochs = false; // some epoch held blanks and took the surplus fields
 };
 
 std::vector<std::string> splitRecord(const std::string& record, char delimiter)
@@ -238,6 +242,7 @@ States readStates(const std::string& path, const Layout& layout)
         // An epoch written with blanks ("2005 Oct 13 00:00:00") takes the
         // surplus fields when blanks are the delimiter.
         if (layout.delimiter == ' ' && fields.size() > orderSize) {
+            result.blankEpochs = true;
             count = " (the record holds " + std::to_string(fields.size()) + " fields for the "
                     + std::to_string(orderSize) + " of DATA_ORDER; an epoch written with blanks takes the surplus)";
             std::size_t at = 0;
@@ -354,6 +359,9 @@ void makeKernel(const Arguments& arguments, std::ostream& out)
         << "  segment:  '" << segment << "', type 9, Lagrange degree " << *degree << "\n"
         << "  records:  " << data.epochs.size() << " states from " << input << "\n"
         << "  coverage: " << utcText(data.epochs.front()) << " to " << utcText(data.epochs.back()) << "\n";
+    if (data.blankEpochs)
+        out << "  epochs:   written with blanks; with the blank delimiter each took the fields beyond the "
+            << records.fields.size() << " of DATA_ORDER\n";
 }
 
 } // namespace

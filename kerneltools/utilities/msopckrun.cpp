@@ -10,6 +10,10 @@ namespace kernelutilities {
 
 namespace {
 
+// The records go to the toolkit as its arrays of 4 and 3 doubles.
+static_assert(sizeof(std::array<SpiceDouble, 4>) == 4 * sizeof(SpiceDouble), "quaternions must be packed");
+static_assert(sizeof(std::array<SpiceDouble, 3>) == 3 * sizeof(SpiceDouble), "rates must be packed");
+
 struct Attitudes
 {
     std::vector<SpiceDouble> ets;
@@ -101,7 +105,7 @@ void makeKernel(const std::vector<std::string>& arguments, std::ostream& out)
     keys.requireValue("CK_TYPE", 3);
     keys.requireValue("ANGULAR_RATE_PRESENT", "MAKE UP/NO AVERAGING");
     keys.refuse({"MAXIMUM_VALID_INTERVAL", "OFFSET_ROTATION_ANGLES", "OFFSET_ROTATION_AXES", "DOWN_SAMPLE_TOLERANCE",
-                 "ANGULAR_RATE_THRESHOLD", "TIME_CORRECTION", "SPLIT_INTERVALS"});
+                 "ANGULAR_RATE_THRESHOLD", "TIME_CORRECTION"});
     const std::optional<double> normError = keys.number("QUATERNION_NORM_ERROR");
     if (normError && !(*normError >= 0.0))
         throw UtilityError("QUATERNION_NORM_ERROR must be 0 or more");
@@ -158,9 +162,10 @@ void makeKernel(const std::vector<std::string>& arguments, std::ostream& out)
     out << "msopck: wrote the CK file " << output << "\n"
         << "  instrument: " << instrument << (found ? " (" + std::string(name) + ")" : std::string())
         << " relative to " << frame << "\n"
-        << "  segment:    type 3, linear interpolation, one interval, angular rates made up from the quaternions "
-           "(not averaged)\n"
-        << "  records:    " << ticks.size() << " from " << input << "\n";
+        << "  segment:    type 3, linear interpolation, one interval\n"
+        << "  records:    " << ticks.size() << " from " << input << " (quaternions scaled to unit length)\n"
+        << "  rates:      made up from the quaternions, not averaged: each record turns at the rate that brings it "
+           "to the next, the last at the rate of the step before\n";
     if (!data.dropped.empty()) {
         out << "  left out:   " << data.dropped.size() << " record(s) whose quaternion norm differs from 1 by more "
             << "than QUATERNION_NORM_ERROR, on line(s)";

@@ -481,6 +481,7 @@ TEST_F(UtilityRun, FailuresSayWhyExitNonZeroAndLeaveNoKernel)
          "ANGULAR_RATE_PRESENT = 'YES' is not supported"},
         {"other quaternion convention", true, append("INPUT_DATA_TYPE = 'MSOP QUATERNIONS'"),
          "INPUT_DATA_TYPE = 'MSOP QUATERNIONS' is not supported"},
+        {"refused key", true, append("MAXIMUM_VALID_INTERVAL = 60"), "MAXIMUM_VALID_INTERVAL is set"},
         {"unsupported time type", true, append("INPUT_TIME_TYPE = 'SCLK'"), "INPUT_TIME_TYPE = 'SCLK'"},
         {"missing clock kernel", true, append("SCLK_FILE_NAME = '/nowhere/hayabusa.tsc'"), "SCLK_FILE_NAME"},
         {"missing leapseconds kernel", true, append("LSK_FILE_NAME = '/nowhere/naif0012.tls'"), "LSK_FILE_NAME"},
