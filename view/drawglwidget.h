@@ -23,6 +23,7 @@
 #include <QVector3D>
 #include <QVector4D>
 
+#include <memory>
 #include <vector>
 
 class QKeyEvent;
@@ -160,7 +161,10 @@ public:
     // MODELVIEW of the instrument camera, column-major; the footprint pass casts its rays with it.
     GLfloat savedModelview[16] = {};
 
-    // OpenCL: the chosen devices and one context, program, queue and kernel per source.
+    // OpenCL: the chosen devices, and a program and kernel per source, made
+    // once; the four share one context and one in-order queue (the context
+    // and queue members hold the same objects), so the passes' buffers stay
+    // on the device between passes.
     std::vector<cl::Platform> clPlatforms;
     std::vector<cl::Device> clDevices;
     cl::Context rayContext;
@@ -181,6 +185,10 @@ public:
     cl::Kernel shadowKernel;
     // True once the four programs are built; without them the view draws without the passes.
     bool isCLReady = false;
+    // The passes' device buffers and the target's plates grouped by sphere;
+    // rebuilt when a model read changes the vertex list.
+    struct ClPassBuffers;
+    std::shared_ptr<ClPassBuffers> clBuffers;
     QTextCodec* localeCodec = nullptr;
     QVector<QVector4D> fovSamples;
     QVector<QVector4D> boresightSamples;

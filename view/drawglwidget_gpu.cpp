@@ -3,6 +3,8 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "drawglwidget.h"
 
+#include "kernels/hostkernels.h"
+
 #include <QFile>
 #include <QTextCodec>
 
@@ -94,12 +96,12 @@ int drawGLWidget::initCL()
         {":/AffineTranslate.cl", "affineTranslate.cl Can't open file", " affineTranslate.cl Error building: "},
         {":/compShadowing.cl", "compShadowing.cl Can't open file", " compShadowing.cl Error building: "},
     };
-    cl::Context* contexts[] = {&rayContext, &collisionContext, &affineContext, &shadowContext};
+    // One context for the four programs, so buffers pass between the kernels
+    // on the device; its in-order queue serves every pass.
+    const cl::Context context(clDevices);
     cl::Program* programs[] = {&rayProgram, &collisionProgram, &affineProgram, &shadowProgram};
 
     for (int k = 0; k < 4; ++k) {
-        *contexts[k] = cl::Context(clDevices);
-
         QFile file(QString::fromLatin1(sources[k].resource));
         if (!file.open(QIODevice::ReadOnly)) {
             std::printf("%s\n", sources[k].openFailure);
@@ -109,7 +111,7 @@ int drawGLWidget::initCL()
         const QByteArray text = localeCodec->toUnicode(file.readAll()).toLocal8Bit();
         // The program's length counts the terminating NUL.
         const std::string source(text.constData(), std::size_t(text.size()) + 1);
-        *programs[k] = cl::Program(*contexts[k], cl::Program::Sources{source});
+        *programs[k] = cl::Program(context, cl::Program::Sources{source});
 
         if (programs[k]->build(clDevices) != CL_SUCCESS) {
             std::string log;
@@ -119,6 +121,14 @@ int drawGLWidget::initCL()
             std::exit(buildFailureStatus);
         }
     }
+    rayContext = collisionContext = affineContext = shadowContext = context;
+    rayQueue = cl::CommandQueue(context, clDevices.front());
+    collisionQueue = affineQueue = shadowQueue = rayQueue;
+    rayKernel = cl::Kernel(rayProgram, "compRayDirection");
+    collisionKernel = cl::Kernel(collisionProgram, "collisionDetection");
+    affineKernel = cl::Kernel(affineProgram, "AffineTranslate");
+    shadowKernel = cl::Kernel(shadowProgram, "compShadowing");
+    clBuffers = std::make_shared<ClPassBuffers>();
     isCLReady = true;
     return 0;
 }
@@ -195,6 +205,81 @@ std::array<QVector4D, 6> frustumPlanes(const float* projection, const float* mod
 
 } // namespace
 
+// What the passes keep on the device. The target's vertices, the vertices as
+// last turned and the target's plates grouped by sphere are made again only
+// when the vertex list they came from changes (a model read); the colour
+// list, sphere list and flags are rewritten in place each pass. `modelSource`
+// and `turnedSource` share the lists the buffers were made from: any change
+// to those lists detaches them, so a pointer comparison tells whether the
+// device copy still holds.
+struct drawGLWidget::ClPassBuffers
+{
+    QVector<QVector4D> modelSource;
+    QVector<QVector4D> turnedSource;
+    cl::Buffer modelVertices;
+    cl::Buffer turnedVertices;
+    cl::Buffer groupStart, clusters, clusterBounds, plates;
+    cl::Buffer matrix;
+    cl::Buffer spheres;
+    cl::Buffer colours;
+    std::size_t colourBytes = 0;
+    cl::Buffer observed;
+    std::size_t observedBytes = 0;
+
+    static bool holds(const QVector<QVector4D>& source, const QVector<QVector4D>& list)
+    {
+        return !source.isEmpty() && source.constData() == list.constData() && source.size() == list.size();
+    }
+
+    // Groups the plates of `list` (w = sphere index) and uploads the grouping.
+    void group(const cl::Context& context, const QVector<QVector4D>& list)
+    {
+        static_assert(sizeof(QVector4D) == sizeof(hostkernels::Float4), "four floats per element");
+        hostkernels::SphereGroups groups = hostkernels::groupBySphere(
+            reinterpret_cast<const hostkernels::Float4*>(list.constData()), list.size());
+        // No buffer may be empty.
+        groups.cluster.emplace_back();
+        groups.bound.emplace_back();
+        groups.plates.push_back(0);
+        groupStart = hostBuffer(context, CL_MEM_READ_ONLY, groups.start.size() * sizeof(int), groups.start.data());
+        clusters = hostBuffer(context, CL_MEM_READ_ONLY, groups.cluster.size() * sizeof(hostkernels::PlateCluster),
+                              groups.cluster.data());
+        clusterBounds = hostBuffer(context, CL_MEM_READ_ONLY, groups.bound.size() * float4Bytes, groups.bound.data());
+        plates = hostBuffer(context, CL_MEM_READ_ONLY, groups.plates.size() * sizeof(int), groups.plates.data());
+    }
+
+    // The turned vertices the detection and shadow kernels read: the device
+    // copy when `rotated` is what the last turn left, else `rotated` uploaded
+    // and grouped itself.
+    void useTurned(const cl::Context& context, const QVector<QVector4D>& rotated)
+    {
+        if (holds(turnedSource, rotated))
+            return;
+        const std::size_t bytes = std::size_t(rotated.size()) * float4Bytes;
+        turnedVertices = hostBuffer(context, CL_MEM_READ_WRITE, bytes, rotated.constData());
+        group(context, rotated);
+        modelSource.clear();
+        turnedSource = rotated;
+    }
+
+    // A buffer of at least `bytes`, made again only when it must grow.
+    static void reserve(const cl::Context& context, cl::Buffer& buffer, std::size_t& size, std::size_t bytes)
+    {
+        if (size >= bytes && size > 0)
+            return;
+        size = std::max<std::size_t>(bytes, 1);
+        buffer = cl::Buffer(context, CL_MEM_READ_WRITE, size);
+    }
+
+    void writeSpheres(const cl::Context& context, cl::CommandQueue& queue, const QVector<QVector4D>& list)
+    {
+        const std::size_t bytes = std::size_t(sphereListSize) * float4Bytes;
+        if (spheres() == nullptr)
+            spheres = cl::Buffer(context, CL_MEM_READ_ONLY, bytes);
+        queue.enqueueWriteBuffer(spheres, CL_TRUE, 0, bytes, list.constData());
+    }
+};
+
 // The passes need the programs, a target model and, where they touch the
 // colour buffer, the view's GL context current (callers outside paintGL make
 // it current). Without them a pass leaves everything as it was.
@@ -207,24 +292,27 @@ void drawGLWidget::calculateAffineTranslate()
         || model.vertices.size() < vertexCount)
         return;
 
-    rotatedVertices = QVector<QVector4D>(vertexCount, QVector4D(0, 0, 0, 0));
+    ClPassBuffers& device = *clBuffers;
+    cl::CommandQueue& queue = affineQueue;
     const std::size_t bytes = std::size_t(vertexCount) * float4Bytes;
-    const float* matrix = modelMatrix.constData();
-    cl::Buffer vertexBuffer = hostBuffer(affineContext, CL_MEM_READ_ONLY, bytes, model.vertices.constData());
-    cl::Buffer matrixBuffer = hostBuffer(affineContext, CL_MEM_READ_ONLY, 16 * sizeof(float), matrix);
-    cl::Buffer turnedBuffer = hostBuffer(affineContext, CL_MEM_WRITE_ONLY, bytes, rotatedVertices.constData());
+    if (!ClPassBuffers::holds(device.modelSource, model.vertices)) {
+        device.modelVertices = hostBuffer(affineContext, CL_MEM_READ_ONLY, bytes, model.vertices.constData());
+        device.group(affineContext, model.vertices);
+        device.modelSource = model.vertices;
+        device.turnedVertices = cl::Buffer(affineContext, CL_MEM_READ_WRITE, bytes);
+        device.matrix = cl::Buffer(affineContext, CL_MEM_READ_ONLY, 16 * sizeof(float));
+    }
+    device.turnedSource.clear();
 
-    affineQueue = cl::CommandQueue(affineContext, clDevices.front());
-    affineQueue.enqueueWriteBuffer(vertexBuffer, CL_TRUE, 0, bytes, model.vertices.constData());
-    affineQueue.enqueueWriteBuffer(matrixBuffer, CL_TRUE, 0, 16 * sizeof(float), matrix);
-    affineQueue.enqueueWriteBuffer(turnedBuffer, CL_TRUE, 0, bytes, rotatedVertices.constData());
-
-    affineKernel = cl::Kernel(affineProgram, "AffineTranslate");
-    setBufferArgs(affineKernel, {&vertexBuffer, &matrixBuffer, &turnedBuffer});
-    affineQueue.enqueueNDRangeKernel(affineKernel, cl::NullRange, cl::NDRange(std::size_t(model.polygonNum)),
-                                     cl::NullRange);
-    affineQueue.enqueueReadBuffer(turnedBuffer, CL_TRUE, 0, bytes, rotatedVertices.data());
-    affineQueue.finish();
+    rotatedVertices = QVector<QVector4D>(vertexCount, QVector4D(0, 0, 0, 0));
+    queue.enqueueWriteBuffer(device.matrix, CL_TRUE, 0, 16 * sizeof(float), modelMatrix.constData());
+    setBufferArgs(affineKernel, {&device.modelVertices, &device.matrix, &device.turnedVertices});
+    queue.enqueueNDRangeKernel(affineKernel, cl::NullRange, cl::NDRange(std::size_t(model.polygonNum)),
+                               cl::NullRange);
+    queue.enqueueReadBuffer(device.turnedVertices, CL_TRUE, 0, bytes, rotatedVertices.data());
+    queue.finish();
+    // The turned vertices carry the model's sphere indices, so its grouping holds for them.
+    device.turnedSource = rotatedVertices;
     unbindGLBuffers();
 }
 
@@ -274,12 +362,10 @@ int drawGLWidget::MygluUnProject(QString type, const float* modelview, const flo
     cl::Buffer directionBuffer = hostBuffer(rayContext, CL_MEM_WRITE_ONLY, bytes, directions.constData());
     cl::Buffer startBuffer = hostBuffer(rayContext, CL_MEM_WRITE_ONLY, bytes, starts.constData());
 
-    rayQueue = cl::CommandQueue(rayContext, clDevices.front());
     rayQueue.enqueueWriteBuffer(sampleBuffer, CL_TRUE, 0, bytes, currentSamples.constData());
     rayQueue.enqueueWriteBuffer(matrixBuffer, CL_TRUE, 0, 16 * sizeof(float), m);
     rayQueue.enqueueWriteBuffer(sizeBuffer, CL_TRUE, 0, sizeof(size), size);
 
-    rayKernel = cl::Kernel(rayProgram, "compRayDirection");
     setBufferArgs(rayKernel, {&sampleBuffer, &matrixBuffer, &sizeBuffer, &directionBuffer, &startBuffer});
     const cl_int status =
         rayQueue.enqueueNDRangeKernel(rayKernel, cl::NullRange, cl::NDRange(std::size_t(n)), cl::NullRange);
@@ -311,46 +397,33 @@ unsigned char drawGLWidget::crossingDetection(QString type, QColor colour, unsig
     const unsigned char fovFlag = isFOVMode ? 1 : 0;
     const std::array<QVector4D, 6> planes = frustumPlanes(footprintProjection, savedModelview);
     std::vector<unsigned char> observed(std::size_t(model.polygonNum), 0);
-    const QVector<QVector4D>& spheres = targetModel.sphereVectors;
-
-    const std::size_t vertexBytes = std::size_t(vertexCount) * float4Bytes;
     const std::size_t rayBytes = std::size_t(rayCount) * float4Bytes;
-    const std::size_t sphereBytes = std::size_t(spheres.size()) * float4Bytes;
     const std::size_t planeBytes = planes.size() * float4Bytes;
     const std::size_t colourSize = std::size_t(colourBytes);
     cl::Context& ctx = collisionContext;
-    cl::Buffer vertexBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, vertexBytes, rotatedVertices.constData());
+    cl::CommandQueue& queue = collisionQueue;
+    ClPassBuffers& device = *clBuffers;
+    device.useTurned(ctx, rotatedVertices);
+    device.writeSpheres(ctx, queue, targetModel.sphereVectors);
+    ClPassBuffers::reserve(ctx, device.colours, device.colourBytes, colourSize);
+    ClPassBuffers::reserve(ctx, device.observed, device.observedBytes, observed.size());
+    queue.enqueueWriteBuffer(device.colours, CL_TRUE, 0, colourSize, colours);
+    queue.enqueueWriteBuffer(device.observed, CL_TRUE, 0, observed.size(), observed.data());
+
     cl::Buffer countBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, sizeof(int), &vertexCount);
     cl::Buffer startBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, rayBytes, rayStarts.constData());
     cl::Buffer directionBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, rayBytes, rayDirections.constData());
-    cl::Buffer sphereBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, sphereBytes, spheres.constData());
     cl::Buffer passColourBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, float4Bytes, &passColour);
     cl::Buffer fovBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, 1, &fovFlag);
     cl::Buffer subPolygonFlagBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, 1, &compSubPolygon);
     cl::Buffer planeBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, planeBytes, planes.data());
-    cl::Buffer colourBuffer = hostBuffer(ctx, CL_MEM_READ_WRITE, colourSize, colours);
     cl::Buffer subPolygonBuffer = hostBuffer(ctx, CL_MEM_READ_WRITE, sizeof(int), &subPolygonId);
-    cl::Buffer observedBuffer = hostBuffer(ctx, CL_MEM_READ_WRITE, observed.size(), observed.data());
 
-    collisionQueue = cl::CommandQueue(ctx, clDevices.front());
-    cl::CommandQueue& queue = collisionQueue;
-    queue.enqueueWriteBuffer(vertexBuffer, CL_TRUE, 0, vertexBytes, rotatedVertices.constData());
-    queue.enqueueWriteBuffer(countBuffer, CL_TRUE, 0, sizeof(int), &vertexCount);
-    queue.enqueueWriteBuffer(startBuffer, CL_TRUE, 0, rayBytes, rayStarts.constData());
-    queue.enqueueWriteBuffer(directionBuffer, CL_TRUE, 0, rayBytes, rayDirections.constData());
-    queue.enqueueWriteBuffer(sphereBuffer, CL_TRUE, 0, sphereBytes, spheres.constData());
-    queue.enqueueWriteBuffer(passColourBuffer, CL_TRUE, 0, float4Bytes, &passColour);
-    queue.enqueueWriteBuffer(fovBuffer, CL_TRUE, 0, 1, &fovFlag);
-    queue.enqueueWriteBuffer(subPolygonFlagBuffer, CL_TRUE, 0, 1, &compSubPolygon);
-    queue.enqueueWriteBuffer(planeBuffer, CL_TRUE, 0, planeBytes, planes.data());
-    queue.enqueueWriteBuffer(colourBuffer, CL_TRUE, 0, colourSize, colours);
-    queue.enqueueWriteBuffer(subPolygonBuffer, CL_TRUE, 0, sizeof(int), &subPolygonId);
-    queue.enqueueWriteBuffer(observedBuffer, CL_TRUE, 0, observed.size(), observed.data());
-
-    collisionKernel = cl::Kernel(collisionProgram, "collisionDetection");
-    setBufferArgs(collisionKernel, {&vertexBuffer, &countBuffer, &startBuffer, &directionBuffer, &sphereBuffer,
-                                    &passColourBuffer, &fovBuffer, &subPolygonFlagBuffer, &planeBuffer, &colourBuffer,
-                                    &subPolygonBuffer, &observedBuffer});
+    setBufferArgs(collisionKernel,
+                  {&device.turnedVertices, &countBuffer, &startBuffer, &directionBuffer, &device.spheres,
+                   &passColourBuffer, &fovBuffer, &subPolygonFlagBuffer, &planeBuffer, &device.colours,
+                   &subPolygonBuffer, &device.observed, &device.groupStart, &device.clusters, &device.clusterBounds,
+                   &device.plates});
 
     // FOV mode: one work item per polygon; ray mode: one per ray.
     const std::size_t items = isFOVMode ? std::size_t(model.polygonNum) : std::size_t(rayCount);
@@ -358,9 +431,8 @@ unsigned char drawGLWidget::crossingDetection(QString type, QColor colour, unsig
     if (compSubPolygon)
         queue.enqueueReadBuffer(subPolygonBuffer, CL_TRUE, 0, sizeof(int), &subPolygonId);
     else
-        queue.enqueueReadBuffer(colourBuffer, CL_TRUE, 0, colourSize, colours);
+        queue.enqueueReadBuffer(device.colours, CL_TRUE, 0, colourSize, colours);
     queue.finish();
-    queue.flush();
 
     glUnmapBuffer(GL_ARRAY_BUFFER);
     unbindGLBuffers();
@@ -394,31 +466,25 @@ void drawGLWidget::drawShadow()
     if (!colours)
         return;
 
-    const QVector<QVector4D>& spheres = targetModel.sphereVectors;
-    const std::size_t vertexBytes = std::size_t(vertexCount) * float4Bytes;
-    const std::size_t sphereBytes = std::size_t(spheres.size()) * float4Bytes;
     const std::size_t colourSize = std::size_t(colourBytes);
     cl::Context& ctx = shadowContext;
-    cl::Buffer vertexBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, vertexBytes, rotatedVertices.constData());
+    cl::CommandQueue& queue = shadowQueue;
+    ClPassBuffers& device = *clBuffers;
+    device.useTurned(ctx, rotatedVertices);
+    device.writeSpheres(ctx, queue, targetModel.sphereVectors);
+    ClPassBuffers::reserve(ctx, device.colours, device.colourBytes, colourSize);
+    queue.enqueueWriteBuffer(device.colours, CL_TRUE, 0, colourSize, colours);
+    // The kernel reads the vertex count; the turned list may be longer than the model's.
     cl::Buffer countBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, sizeof(int), &vertexCount);
-    cl::Buffer sphereBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, sphereBytes, spheres.constData());
     cl::Buffer lightBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, float4Bytes, &light);
-    cl::Buffer colourBuffer = hostBuffer(ctx, CL_MEM_READ_WRITE, colourSize, colours);
 
-    shadowQueue = cl::CommandQueue(ctx, clDevices.front());
-    shadowQueue.enqueueWriteBuffer(vertexBuffer, CL_TRUE, 0, vertexBytes, rotatedVertices.constData());
-    shadowQueue.enqueueWriteBuffer(countBuffer, CL_TRUE, 0, sizeof(int), &vertexCount);
-    shadowQueue.enqueueWriteBuffer(sphereBuffer, CL_TRUE, 0, sphereBytes, spheres.constData());
-    shadowQueue.enqueueWriteBuffer(lightBuffer, CL_TRUE, 0, float4Bytes, &light);
-    shadowQueue.enqueueWriteBuffer(colourBuffer, CL_TRUE, 0, colourSize, colours);
-
-    shadowKernel = cl::Kernel(shadowProgram, "compShadowing");
-    setBufferArgs(shadowKernel, {&vertexBuffer, &countBuffer, &sphereBuffer, &lightBuffer, &colourBuffer});
-    shadowQueue.enqueueNDRangeKernel(shadowKernel, cl::NDRange(0), cl::NDRange(std::size_t(model.polygonNum)),
-                                     cl::NDRange(1));
-    shadowQueue.enqueueReadBuffer(colourBuffer, CL_TRUE, 0, colourSize, colours);
-    shadowQueue.flush();
-    shadowQueue.finish();
+    setBufferArgs(shadowKernel, {&device.turnedVertices, &countBuffer, &device.spheres, &lightBuffer, &device.colours,
+                                 &device.groupStart, &device.clusters, &device.clusterBounds, &device.plates});
+    // The device chooses the work-group size, so it can run work items side by side.
+    queue.enqueueNDRangeKernel(shadowKernel, cl::NDRange(0), cl::NDRange(std::size_t(model.polygonNum)),
+                               cl::NullRange);
+    queue.enqueueReadBuffer(device.colours, CL_TRUE, 0, colourSize, colours);
+    queue.finish();
 
     glUnmapBuffer(GL_ARRAY_BUFFER);
     unbindGLBuffers();

@@ -145,6 +145,62 @@ inline std::vector<Float4> bumpyBody(int levels, float radius, float bump)
     return vertex;
 }
 
+// The same kind of body with 20 * n * n plates for any n >= 1: each face of the
+// icosahedron cut into an n x n triangular grid. Points on a shared edge are
+// computed from the edge's ends in one order, so neighbouring faces meet
+// exactly and the body stays closed.
+inline std::vector<Float4> bumpyBodyOfSize(int n, float radius, float bump)
+{
+    const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
+    const Vec corners[12] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                             {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    const int faces[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
+                              {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                              {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
+                              {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
+    auto onEdge = [&](int a, int b, int k) { // the point k/n of the way from corner a to corner b
+        if (a > b) {
+            std::swap(a, b);
+            k = n - k;
+        }
+        if (k == 0 || k == n)
+            return corners[k == 0 ? a : b];
+        return corners[a] + (corners[b] - corners[a]) * (static_cast<float>(k) / static_cast<float>(n));
+    };
+    auto place = [&](Vec p) {
+        p = p * (1.0f / length(p));
+        const float wave = std::sin(7.0f * p.x + 1.3f) * std::sin(5.0f * p.y + 0.7f) * std::sin(6.0f * p.z + 2.1f);
+        return p * (radius * (1.0f + bump * wave));
+    };
+    std::vector<Float4> vertex;
+    for (const auto& f : faces) {
+        // Grid point (i, j): i steps from corner 0 towards corner 1, j towards corner 2.
+        auto point = [&](int i, int j) {
+            if (j == 0)
+                return place(onEdge(f[0], f[1], i));
+            if (i == 0)
+                return place(onEdge(f[0], f[2], j));
+            if (i + j == n)
+                return place(onEdge(f[1], f[2], j));
+            const Vec a = corners[f[0]];
+            return place(a + (corners[f[1]] - a) * (static_cast<float>(i) / static_cast<float>(n))
+                         + (corners[f[2]] - a) * (static_cast<float>(j) / static_cast<float>(n)));
+        };
+        auto addTriangle = [&](Vec a, Vec b, Vec c) {
+            for (const Vec& q : {a, b, c})
+                vertex.push_back({q.x, q.y, q.z, 0.0f});
+        };
+        for (int j = 0; j < n; ++j) {
+            for (int i = 0; i + j < n; ++i) {
+                addTriangle(point(i, j), point(i + 1, j), point(i, j + 1));
+                if (i + j + 1 < n)
+                    addTriangle(point(i + 1, j), point(i + 1, j + 1), point(i, j + 1));
+            }
+        }
+    }
+    return vertex;
+}
+
 } // namespace clmesh
 
 #endif // CLKERNELMESHES_H

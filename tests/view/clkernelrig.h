@@ -4,6 +4,9 @@
 // Runs the compiled-in OpenCL kernels one launch at a time, for tests and
 // benchmarks. Device: the first platform's GPU devices, else its other devices.
 // Every OpenCL status is checked; the first failure is kept in error().
+// The sources are read from the resource folder `prefix` (":/" the
+// application's kernels); detection and shadow kernels that take the plates
+// grouped by sphere get the grouping of the vertex list they are given.
 
 #include <CL/opencl.hpp>
 
@@ -20,7 +23,7 @@ class ClKernelRig
 public:
     using Float4 = hostkernels::Float4;
 
-    ClKernelRig()
+    explicit ClKernelRig(const std::string& prefix = ":/")
     {
         std::vector<cl::Platform> platforms;
         if (cl::Platform::get(&platforms) != CL_SUCCESS || platforms.empty()) {
@@ -43,10 +46,10 @@ public:
         m_queue = cl::CommandQueue(m_context, m_device, 0, &err);
         if (!check(err, "command queue"))
             return;
-        m_affine = build(":/AffineTranslate.cl", "AffineTranslate");
-        m_ray = build(":/compRayDirection.cl", "compRayDirection");
-        m_collision = build(":/parallelCollisionDetection.cl", "collisionDetection");
-        m_shadow = build(":/compShadowing.cl", "compShadowing");
+        m_affine = build(prefix + "AffineTranslate.cl", "AffineTranslate");
+        m_ray = build(prefix + "compRayDirection.cl", "compRayDirection");
+        m_collision = build(prefix + "parallelCollisionDetection.cl", "collisionDetection");
+        m_shadow = build(prefix + "compShadowing.cl", "compShadowing");
     }
 
     bool ok() const { return m_error.empty(); }
@@ -143,6 +146,7 @@ public:
         cl::Buffer observed = inout(job.observed.data(), job.observed.size());
         setArgs(m_collision, vertex, count, start, direction, spheres, color, fov, compSub, frustum, colors,
                 subId, observed);
+        GroupBuffers groups(*this, m_collision, job.vertex, 12);
         launch(m_collision, items);
         read(colors, job.colors.data(), bytes(job.colors));
         read(subId, &job.subPolygonId, sizeof(int));
@@ -162,12 +166,36 @@ public:
         cl::Buffer l = input(&light, sizeof(Float4));
         cl::Buffer c = inout(colors.data(), bytes(colors));
         setArgs(m_shadow, v, count, s, l, c);
+        GroupBuffers groups(*this, m_shadow, vertex, 5);
         launch(m_shadow, vertexN / 3);
         read(c, colors.data(), bytes(colors));
         return finish();
     }
 
 private:
+    // The plates grouped by sphere, set as the kernel's last four arguments
+    // (from `first` on) when it takes them; kept alive for the launch.
+    struct GroupBuffers {
+        cl::Buffer start, cluster, bound, plates;
+        GroupBuffers(ClKernelRig& rig, cl::Kernel& kernel, const std::vector<Float4>& vertex, cl_uint first)
+        {
+            if (kernel.getInfo<CL_KERNEL_NUM_ARGS>() < first + 4)
+                return;
+            hostkernels::SphereGroups groups =
+                hostkernels::groupBySphere(vertex.data(), static_cast<int>(vertex.size()));
+            // A buffer may not be empty: a model without polygons still gets one entry.
+            groups.cluster.emplace_back();
+            groups.bound.emplace_back();
+            groups.plates.push_back(0);
+            start = rig.input(groups.start.data(), bytes(groups.start));
+            cluster = rig.input(groups.cluster.data(), bytes(groups.cluster));
+            bound = rig.input(groups.bound.data(), bytes(groups.bound));
+            plates = rig.input(groups.plates.data(), bytes(groups.plates));
+            for (const cl::Buffer* b : {&start, &cluster, &bound, &plates})
+                rig.check(kernel.setArg(first++, *b), "setArg");
+        }
+    };
+
     template <typename T>
     static size_t bytes(const std::vector<T>& v) { return v.size() * sizeof(T); }
 
@@ -178,9 +206,9 @@ private:
         return err == CL_SUCCESS;
     }
 
-    cl::Kernel build(const char* resource, const char* kernelName)
+    cl::Kernel build(const std::string& resource, const char* kernelName)
     {
-        const std::string source = readResource(resource);
+        const std::string source = readResource(resource.c_str());
         if (source.empty()) {
             check(CL_INVALID_VALUE, std::string("reading ") + resource);
             return cl::Kernel();

@@ -29,6 +29,14 @@ ClKernelRig& rig()
     return instance;
 }
 
+// The kernels as they were before the plates were grouped by sphere: every
+// work item walks the whole polygon list.
+ClKernelRig& wholeListRig()
+{
+    static ClKernelRig instance(":/reference/");
+    return instance;
+}
+
 #define REQUIRE_RIG() ASSERT_TRUE(rig().ok()) << rig().error()
 
 const Float4 kGreen{0.0f, 1.0f, 0.0f, 1.0f};
@@ -107,8 +115,8 @@ TEST(ClKernelSources, AreCompiledInAndBuildWithTheirInterfaces)
     };
     const Source sources[] = {{":/AffineTranslate.cl", "AffineTranslate", 3},
                               {":/compRayDirection.cl", "compRayDirection", 5},
-                              {":/parallelCollisionDetection.cl", "collisionDetection", 12},
-                              {":/compShadowing.cl", "compShadowing", 5}};
+                              {":/parallelCollisionDetection.cl", "collisionDetection", 16},
+                              {":/compShadowing.cl", "compShadowing", 9}};
     for (const Source& s : sources) {
         const std::string text = ClKernelRig::readResource(s.resource);
         EXPECT_NE(text.find(std::string("__kernel void ") + s.kernel), std::string::npos) << s.resource;
@@ -499,6 +507,164 @@ TEST(ClKernels, AgreeWithTheHostRulesOnABumpyBody)
         visible += fov.observed[p];
     }
     EXPECT_GT(visible, 20);
+}
+
+// The detection and shadow kernels walk the plates sphere by sphere and
+// cluster by cluster rather than in list order. Where the rule's answer
+// depends on the order (of two hits at the same distance a ray keeps the
+// earlier polygon in the list), the walk must still give the list's answer.
+TEST(SphereGroupedWalk, EqualDistancesKeepTheEarlierPolygonInTheList)
+{
+    REQUIRE_RIG();
+    // Two plates in the plane z = 0, both covering the origin, with their
+    // centroids in different level-3 cells; a ray straight down the z axis
+    // meets both at exactly t = 2. The first listed sits in the cell of the
+    // higher sphere number, so a walk in sphere order meets it second.
+    const std::vector<Float4> vertex = {
+        {0.02f, 0.02f, 0.0f, 0}, {-0.1f, 0.02f, 0.0f, 0}, {0.02f, -0.1f, 0.0f, 0},  // centroid (-0.02, -0.02)
+        {-0.02f, -0.02f, 0.0f, 0}, {0.1f, -0.02f, 0.0f, 0}, {-0.02f, 0.1f, 0.0f, 0}, // centroid (0.02, 0.02)
+    };
+    ClKernelRig::Detection job = rayJob(vertex, {{0, 0, 2}});
+    ASSERT_GT(job.vertex[0].w, job.vertex[3].w) << "the first plate must lie in the later sphere";
+
+    ClKernelRig::Detection sub = job;
+    sub.compSubPolygon = true;
+    ASSERT_TRUE(rig().collisionDetection(sub)) << rig().error();
+    EXPECT_EQ(sub.subPolygonId, 0);
+
+    const ClKernelRig::Detection reference = referenceOf(job);
+    ASSERT_TRUE(rig().collisionDetection(job)) << rig().error();
+    for (int k = 0; k < 6; ++k) {
+        const Float4 expected = k < 3 ? kGreen : kPlateColour;
+        EXPECT_TRUE(sameColour(job.colors[k], expected)) << "vertex " << k << ": " << describe(job.colors[k]);
+        EXPECT_TRUE(sameColour(reference.colors[k], expected)) << "reference, vertex " << k;
+    }
+}
+
+// A plate whose sphere index lies outside the tree cannot be filtered by its
+// sphere: it stays a candidate for every ray and every light, and so an
+// occluder or a hit even where no sphere of the tree is met near it.
+TEST(SphereGroupedWalk, PlatesOutsideTheTreeAreAlwaysCandidates)
+{
+    REQUIRE_RIG();
+    for (float index : {600.0f, -3.0f}) {
+        SCOPED_TRACE("sphere index " + std::to_string(index));
+        std::vector<Float4> vertex;
+        clmesh::addPlate(vertex, {0, 0, 0}, {0, 0, 1}, 0.03f);
+        clmesh::addPlate(vertex, {0, 0, 0.1f}, {0, 0, 1}, 0.05f);
+        std::vector<Float4> spheres = clmesh::assignSpheres(vertex);
+        const int occluderSphere = static_cast<int>(vertex[3].w);
+        for (int k = 3; k < 6; ++k)
+            vertex[k].w = index;
+        spheres[1 + occluderSphere].w = -1.0f; // its cell is empty now
+
+        std::vector<Float4> colours = coloursFor(vertex), host = colours;
+        const Float4 light{0, 0, 5, 0};
+        ASSERT_TRUE(rig().shadowing(vertex, spheres, light, colours)) << rig().error();
+        hostkernels::shadowing(vertex.data(), static_cast<int>(vertex.size()), spheres.data(), light, host.data());
+        EXPECT_EQ(colours[0].w, 100.0f) << "the plate under the occluder is in shadow";
+        EXPECT_EQ(host[0].w, 100.0f);
+        EXPECT_EQ(colours[3].w, 0.0f);
+
+        ClKernelRig::Detection job = rayJob(vertex, {{0, 0, 2}});
+        job.vertex = vertex;
+        job.spheres = spheres;
+        ASSERT_TRUE(rig().collisionDetection(job)) << rig().error();
+        EXPECT_TRUE(sameColour(job.colors[3], kGreen)) << describe(job.colors[3]);
+        EXPECT_TRUE(sameColour(job.colors[0], kPlateColour)) << describe(job.colors[0]);
+    }
+}
+
+// A soup of plates of every size and orientation, many of them spanning the
+// borders of the sphere cells, some with a sphere index outside the tree, and
+// colours carrying every state code: rays from several sides and lights near
+// and far (the view's light stands 1000 body radii away) must mark exactly
+// the plates that the kernels walking the whole list (the benchmark's
+// reference) mark on the same device. The plain C++ rule is no exact oracle
+// here: rays meeting such plates edge-on to within the last bit round
+// differently with the device's fused multiply-adds than with the host's
+// separate ones.
+TEST(SphereGroupedWalk, MarksWhatTheWholeListWalkMarks)
+{
+    REQUIRE_RIG();
+    ASSERT_TRUE(wholeListRig().ok()) << wholeListRig().error();
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<float> position(-0.33f, 0.33f), unit(-1.0f, 1.0f), chance(0.0f, 1.0f);
+    std::vector<Float4> vertex;
+    for (int p = 0; p < 900; ++p) {
+        const Vec c{position(random), position(random), position(random)};
+        // Mostly small plates, a few reaching across several cells.
+        const float size = chance(random) < 0.85f ? 0.01f + 0.05f * chance(random) : 0.1f + 0.2f * chance(random);
+        for (int k = 0; k < 3; ++k)
+            vertex.push_back({c.x + size * unit(random), c.y + size * unit(random), c.z + size * unit(random), 0.0f});
+    }
+    const std::vector<Float4> spheres = clmesh::assignSpheres(vertex);
+    // Sphere indices the tree does not have: such plates are never filtered out.
+    for (int p : {5, 77, 400, 899})
+        for (int k = 0; k < 3; ++k)
+            vertex[3 * p + k].w = p % 2 ? 512.0f : -3.0f;
+
+    const float codes[] = {0, 0, 0, 1, 100, 101, 201};
+    std::vector<Float4> colours(vertex.size());
+    for (size_t p = 0; p < vertex.size() / 3; ++p) {
+        const float code = codes[random() % 7];
+        for (size_t k = 3 * p; k < 3 * p + 3; ++k)
+            colours[k] = {0.5f, 0.4f, 0.3f, code};
+    }
+
+    // Shadows: lights on several sides, near and as far as the view places the Sun.
+    int shadowedByRule = 0;
+    for (const Float4& light : {Float4{3, 1, 2, 0}, Float4{-0.2f, -4, 1, 0}, Float4{200, -150, 210, 0},
+                                Float4{-120, 300, -90, 0}}) {
+        SCOPED_TRACE("light (" + std::to_string(light.x) + ", " + std::to_string(light.y) + ", "
+                     + std::to_string(light.z) + ")");
+        std::vector<Float4> device = colours, reference = colours;
+        ASSERT_TRUE(wholeListRig().shadowing(vertex, spheres, light, reference)) << wholeListRig().error();
+        ASSERT_TRUE(rig().shadowing(vertex, spheres, light, device)) << rig().error();
+        int shadowed = 0;
+        for (size_t p = 0; p < vertex.size() / 3; ++p) {
+            ASSERT_TRUE(sameColour(device[3 * p], reference[3 * p]))
+                << "plate " << p << ": " << describe(device[3 * p]) << " vs " << describe(reference[3 * p]);
+            shadowed += reference[3 * p].x == 0.1f && colours[3 * p].x != 0.1f;
+        }
+        EXPECT_GT(shadowed, 50);
+        shadowedByRule += shadowed;
+    }
+    EXPECT_GT(shadowedByRule, 400);
+
+    // Rays: a 30 x 30 grid from each of three sides, one of them from far away.
+    struct Eye {
+        QVector3D position;
+        float fieldOfView;
+    };
+    for (const Eye& eye : {Eye{{1.5f, 0.4f, 0.3f}, 30.0f}, Eye{{-0.3f, -1.2f, 1.1f}, 30.0f}, Eye{{40, 60, -50}, 1.0f}}) {
+        QMatrix4x4 projection;
+        projection.perspective(eye.fieldOfView, 1.0f, 0.05f, 1000.0f);
+        QMatrix4x4 view;
+        view.lookAt(eye.position, QVector3D(0, 0, 0), QVector3D(0, 0, 1));
+        const QMatrix4x4 inverse = (projection * view).inverted();
+        const int viewport[2] = {480, 480};
+        std::vector<Float4> samples;
+        for (int i = 8; i < 480; i += 16)
+            for (int j = 8; j < 480; j += 16)
+                samples.push_back({static_cast<float>(i), static_cast<float>(j), 1, 1});
+        ClKernelRig::Detection job;
+        job.vertex = vertex;
+        job.spheres = spheres;
+        ASSERT_TRUE(rig().rayDirections(samples, inverse.constData(), viewport, job.direction, job.start))
+            << rig().error();
+        job.colors = colours;
+        ClKernelRig::Detection reference = job;
+        ASSERT_TRUE(wholeListRig().collisionDetection(reference)) << wholeListRig().error();
+        ASSERT_TRUE(rig().collisionDetection(job)) << rig().error();
+        int marked = 0;
+        for (size_t p = 0; p < vertex.size() / 3; ++p) {
+            ASSERT_TRUE(sameColour(job.colors[3 * p], reference.colors[3 * p]))
+                << "plate " << p << ": " << describe(job.colors[3 * p]) << " vs " << describe(reference.colors[3 * p]);
+            marked += job.colors[3 * p].y == 1.0f && colours[3 * p].y != 1.0f;
+        }
+        EXPECT_GT(marked, 30);
+    }
 }
 
 int main(int argc, char** argv)

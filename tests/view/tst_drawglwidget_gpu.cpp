@@ -4,6 +4,8 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "viewtestsupport.h"
 
+#include "clkernelrig.h"
+
 #include <QDir>
 #include <QSet>
 #include <QtTest>
@@ -114,6 +116,7 @@ private slots:
     void footprintsFollowTheInstrumentRays();
     void shadowPassUsesTheFramesSunAsADistantLight_data();
     void shadowPassUsesTheFramesSunAsADistantLight();
+    void passesMarkWhatTheWholeListKernelsMark();
     void passesWithoutModelChangeNothing();
     void secondStartReusesCachedPrograms();
 
@@ -348,6 +351,69 @@ void TestDrawGLWidgetGpu::shadowPassUsesTheFramesSunAsADistantLight()
                                                       .arg(disagree)
                                                       .arg(sampled)
                                                       .arg(occludedSamples)));
+}
+
+// The view's passes walk the plates by sphere and keep the mesh on the
+// device; the kernels they replaced walked the whole list. On the real model
+// at a real epoch, from the same inputs, both give the same colour and state
+// code on every vertex: a shadow pass, then a footprint pass over it.
+void TestDrawGLWidgetGpu::passesMarkWhatTheWholeListKernelsMark()
+{
+    loadDataSet();
+    ClKernelRig wholeList(":/reference/");
+    QVERIFY2(wholeList.ok(), wholeList.error().c_str());
+    // A third of the kernels' distance, where AMICA's border crosses the body.
+    view->setIsChangeVal_slot(true);
+    view->setInputPosAndAtt_slot(0.3 * view->eye[0], 0.3 * view->eye[1], 0.3 * view->eye[2], view->roll,
+                                 view->pitch, view->yaw);
+    view->initializeFootprintsInfo_slot();
+
+    auto asFloat4 = [](const QVector<QVector4D>& list) {
+        std::vector<hostkernels::Float4> out;
+        for (const QVector4D& v : list)
+            out.push_back({v.x(), v.y(), v.z(), v.w()});
+        return out;
+    };
+    auto sameAs = [](const QVector<QVector4D>& colours, const std::vector<hostkernels::Float4>& reference) {
+        int differing = 0;
+        for (int k = 0; k < colours.size(); ++k)
+            differing += colours.at(k) != QVector4D(reference[k].x, reference[k].y, reference[k].z, reference[k].w);
+        return differing;
+    };
+
+    view->makeCurrent();
+    view->calculateAffineTranslate();
+    view->compBoundingSphere();
+    const QVector<QVector4D> before = readColours(view);
+    view->drawShadow();
+    const QVector<QVector4D> shadowed = readColours(view);
+    // The light as the pass places it: the frame's Sun, 1000 body radii away.
+    float radius = 0.0f;
+    for (const QVector4D& v : view->rotatedVertices)
+        radius = std::max(radius, v.toVector3D().length());
+    const QVector3D sun =
+        QVector3D(float(view->sunPos[0]), float(view->sunPos[1]), float(view->sunPos[2])).normalized()
+        * (1000.0f * radius);
+    std::vector<hostkernels::Float4> reference = asFloat4(before);
+    QVERIFY(wholeList.shadowing(asFloat4(view->rotatedVertices), asFloat4(view->targetModel.sphereVectors),
+                                {sun.x(), sun.y(), sun.z(), 0.0f}, reference));
+    int inShadow = 0;
+    for (int k = 0; 3 * k < shadowed.size(); ++k)
+        inShadow += codeOf(shadowed, k) == 100.0f;
+    QVERIFY(inShadow > 10000);
+    QCOMPARE(sameAs(shadowed, reference), 0);
+
+    view->drawFootprintsOnTarget_slot();
+    const QVector<QVector4D> observed = readColours(view);
+    ClKernelRig::Detection job;
+    job.vertex = asFloat4(view->rotatedVertices);
+    job.spheres = asFloat4(view->targetModel.sphereVectors);
+    job.start = asFloat4(view->rayStarts);
+    job.direction = asFloat4(view->rayDirections);
+    job.colors = asFloat4(shadowed);
+    QVERIFY(wholeList.collisionDetection(job));
+    QVERIFY(observedPolygons(observed).size() > 50);
+    QCOMPARE(sameAs(observed, job.colors), 0);
 }
 
 void TestDrawGLWidgetGpu::passesWithoutModelChangeNothing()

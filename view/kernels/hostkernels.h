@@ -12,8 +12,10 @@
 // (read at a polygon's first vertex), sphere list = 513 elements (root, then the
 // 512 level-3 spheres; w the radius when the sphere holds polygons, else -1).
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace hostkernels {
 
@@ -172,6 +174,129 @@ inline bool sphereFlagOf(const unsigned char* isHitNodeSphere, float w)
     if (index < 0 || index >= kNodeSphereCount)
         return true;
     return isHitNodeSphere[index] != 0;
+}
+
+// ---- Plates grouped by sphere
+
+// Group kNodeSphereCount collects the polygons whose sphere index lies outside
+// the tree: sphereFlagOf never filters them out.
+constexpr int kSphereGroupCount = kNodeSphereCount + 1;
+
+// The group of a polygon whose first vertex has w: its rounded sphere index as
+// sphereFlagOf reads it, or the last group when that index is outside the tree.
+inline int sphereGroupOf(float w)
+{
+    const float index = std::round(w);
+    return index >= 0.0f && index < static_cast<float>(kNodeSphereCount) ? static_cast<int>(index)
+                                                                          : kNodeSphereCount;
+}
+
+// Plates grouped by sphere, and each group cut into small clusters of nearby
+// plates. Group s is clusters start[s] .. start[s + 1] - 1; cluster c is the
+// polygon numbers plates[cluster[c].first] .. plates[cluster[c].end - 1], and
+// cluster[c].anchor is the first vertex of its first polygon. bound[c] bounds
+// the cluster about that vertex: x is the largest distance of a vertex of its
+// polygons from it, y the largest |e1| |e2| of its polygons divided by
+// kEpsilon, z the anchor's distance from the origin; x and y bound how far a
+// single-precision intersection can stray (see the kernels). All are rounded
+// up and hold under any rotation of the vertices about the origin, so the
+// grouping holds until the vertex list changes.
+struct PlateCluster {
+    int first = 0, end = 0, anchor = 0, unused = 0;
+};
+
+struct SphereGroups {
+    std::vector<int> start;
+    std::vector<PlateCluster> cluster;
+    std::vector<Float4> bound;
+    std::vector<int> plates;
+};
+
+constexpr int kClusterSize = 8;
+
+namespace detail {
+
+// Cuts plates[first, end) at the median centroid of its longest side until
+// each piece holds at most kClusterSize polygons.
+inline void cutIntoClusters(std::vector<int>& plates, int first, int end, const std::vector<V3>& centroid,
+                            std::vector<PlateCluster>& out)
+{
+    if (end - first <= kClusterSize) {
+        out.push_back({first, end, 3 * plates[first], 0});
+        return;
+    }
+    V3 low = centroid[plates[first]], high = low;
+    for (int k = first; k < end; ++k) {
+        const V3 c = centroid[plates[k]];
+        low = {std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
+        high = {std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
+    }
+    const V3 size = high - low;
+    const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
+    auto along = [&](int p) { return axis == 0 ? centroid[p].x : axis == 1 ? centroid[p].y : centroid[p].z; };
+    const int middle = first + (end - first) / 2;
+    std::nth_element(plates.begin() + first, plates.begin() + middle, plates.begin() + end,
+                     [&](int a, int b) { return along(a) < along(b) || (along(a) == along(b) && a < b); });
+    cutIntoClusters(plates, first, middle, centroid, out);
+    cutIntoClusters(plates, middle, end, centroid, out);
+}
+
+} // namespace detail
+
+inline SphereGroups groupBySphere(const Float4* vertex, int vertexCount)
+{
+    SphereGroups groups;
+    const int polygonCount = vertexCount > 0 ? vertexCount / 3 : 0;
+    std::vector<int> groupOf(static_cast<std::size_t>(polygonCount));
+    std::vector<int> count(kSphereGroupCount + 1, 0);
+    std::vector<V3> centroid(static_cast<std::size_t>(polygonCount));
+    for (int p = 0; p < polygonCount; ++p) {
+        groupOf[p] = sphereGroupOf(vertex[3 * p].w);
+        ++count[groupOf[p] + 1];
+        centroid[p] = (xyz(vertex[3 * p]) + xyz(vertex[3 * p + 1]) + xyz(vertex[3 * p + 2])) / 3.0f;
+    }
+    for (int s = 0; s < kSphereGroupCount; ++s)
+        count[s + 1] += count[s];
+    std::vector<int> next(count.begin(), count.end() - 1);
+    groups.plates.resize(static_cast<std::size_t>(polygonCount));
+    for (int p = 0; p < polygonCount; ++p)
+        groups.plates[next[groupOf[p]]++] = p;
+
+    groups.start.assign(kSphereGroupCount + 1, 0);
+    for (int s = 0; s < kSphereGroupCount; ++s) {
+        groups.start[s] = static_cast<int>(groups.cluster.size());
+        if (count[s + 1] > count[s])
+            detail::cutIntoClusters(groups.plates, count[s], count[s + 1], centroid, groups.cluster);
+    }
+    groups.start[kSphereGroupCount] = static_cast<int>(groups.cluster.size());
+
+    for (const PlateCluster& c : groups.cluster) {
+        const Float4& anchor = vertex[c.anchor];
+        double reach = 0.0, edges = 0.0;
+        for (int k = c.first; k < c.end; ++k) {
+            const int i = 3 * groups.plates[k];
+            double corner[3][3];
+            for (int n = 0; n < 3; ++n) {
+                corner[n][0] = vertex[i + n].x;
+                corner[n][1] = vertex[i + n].y;
+                corner[n][2] = vertex[i + n].z;
+                const double dx = corner[n][0] - anchor.x, dy = corner[n][1] - anchor.y, dz = corner[n][2] - anchor.z;
+                reach = std::max(reach, std::sqrt(dx * dx + dy * dy + dz * dz));
+            }
+            double e1 = 0.0, e2 = 0.0;
+            for (int a = 0; a < 3; ++a) {
+                e1 += (corner[1][a] - corner[0][a]) * (corner[1][a] - corner[0][a]);
+                e2 += (corner[2][a] - corner[0][a]) * (corner[2][a] - corner[0][a]);
+            }
+            edges = std::max(edges, std::sqrt(e1 * e2));
+        }
+        const double anchorLength =
+            std::sqrt(double(anchor.x) * anchor.x + double(anchor.y) * anchor.y + double(anchor.z) * anchor.z);
+        groups.bound.push_back({static_cast<float>(reach * (1.0 + 1e-5)),
+                                static_cast<float>(edges * (1.0 + 1e-5) / kEpsilon),
+                                static_cast<float>(anchorLength * (1.0 + 1e-5)), 0.0f});
+    }
+    return groups;
 }
 
 // ---- The kernels

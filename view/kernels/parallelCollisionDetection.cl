@@ -7,6 +7,14 @@
 // facing the first ray and seen from its start without another polygon in
 // between is observed.
 //
+// Ray mode enumerates the candidate polygons by sphere: platesBySphere lists
+// the polygon numbers group by group (group s < 512 holds the polygons of
+// level-3 sphere s, group 512 those whose sphere index lies outside the tree
+// and so are always tested), sphereGroupStart[s] .. sphereGroupStart[s + 1] - 1
+// are group s's entries. Groups are walked in sphere order, not list order, so
+// of two hits at the same distance the lower polygon number is kept
+// explicitly, as a walk in list order keeps it.
+//
 // The three flag buffers are one byte each on the host; they are declared uchar
 // because OpenCL C does not accept bool pointers as kernel arguments.
 
@@ -16,8 +24,10 @@
 #endif
 #define M_PI 3.14159f
 #define NODE_SPHERE_COUNT 512
+#define GROUP_COUNT 513
 #define SPHERE_LIST_END 513
 #define NO_HIT_DISTANCE 1000000.0f
+#define ROUNDING_UNIT 5.9604645e-8f
 
 float3 facingNormal(float3 a, float3 b, float3 c)
 {
@@ -64,6 +74,32 @@ float planeDistance(float3 o, float3 d, float3 a, float3 b, float3 c)
     return dot(e2, q) * inv;
 }
 
+// 0 when no polygon of the cluster can give an intersection distance t with
+// 0 < t <= tmax along the ray from o (unit direction d, |o| = originLength).
+// bound.x bounds the distance of the cluster's vertices from its anchor
+// vertex, bound.z the anchor's distance from the origin, so an exact hit lies
+// within bound.x of the anchor. Worked through in single precision,
+// Moller-Trumbore accepts a point at most about 16 eps k S off the triangle and
+// a distance t at most about 32 eps k S off the exact one, k = |e1| |e2| / det
+// (eps the float rounding unit, S the distance from o to the triangle plus its
+// size); det >= EPSILON, so k is at most bound.y. The margins take 1.25 times
+// that and the rounding of the test itself: no cluster holding a hit is ever
+// passed over, so the result is that of testing every polygon.
+int clusterMayHit(float3 o, float originLength, float3 d, float3 anchor, float4 bound, float tmax)
+{
+    const float3 w = anchor - o;
+    const float tc = dot(w, d);
+    const float span = fabs(tc) + 2.0f * bound.x;
+    const float rounding = 8.0f * ROUNDING_UNIT * (originLength + bound.z + span);
+    const float spread = ROUNDING_UNIT * bound.y * span;
+    const float along = bound.x + 40.0f * spread + rounding;
+    if (tc - along > tmax || tc + along <= 0.0f)
+        return 0;
+    const float across = bound.x + 20.0f * spread + rounding;
+    const float3 side = w - tc * d;
+    return dot(side, side) <= across * across;
+}
+
 // Flags the level-3 spheres that the ray (unit direction) meets. Returns 0 when
 // the ray misses the root sphere, which ends the work item. All spheres holding
 // polygons share one radius, taken from the first of them.
@@ -106,19 +142,12 @@ int sphereFilter(float3 o, float3 d, __global const float4* spheres, float rootT
     return 1;
 }
 
-// A sphere index outside the tree cannot be filtered, so such a polygon is always tested.
-int sphereFlagOf(const uchar* isHitNodeSphere, float w)
-{
-    const int index = (int)round(w);
-    if (index < 0 || index >= NODE_SPHERE_COUNT)
-        return 1;
-    return isHitNodeSphere[index];
-}
-
 void rayModeDetection(__global const float4* vertex, int vertexCount, __global const float4* start,
                       __global const float4* rayDirection, __global const float4* spheres,
                       float4 passColor, int compSubPolygon,
-                      __global float4* detectionPolygonColor, __global int* subPolygonID)
+                      __global float4* detectionPolygonColor, __global int* subPolygonID,
+                      __global const int* sphereGroupStart, __global const int4* plateCluster,
+                      __global const float4* clusterBound, __global const int* platesBySphere)
 {
     const int id = get_global_id(0);
     const float3 o = start[id].xyz;
@@ -128,22 +157,36 @@ void rayModeDetection(__global const float4* vertex, int vertexCount, __global c
     if (!sphereFilter(o, d, spheres, 0.0f, isHitNodeSphere))
         return;
 
+    const float originLength = length(o);
     int hit = -1;
     float tmin = NO_HIT_DISTANCE;
-    for (int i = 0; i + 2 < vertexCount; i += 3) {
-        if (!sphereFlagOf(isHitNodeSphere, vertex[i].w))
+    for (int group = 0; group < GROUP_COUNT; ++group) {
+        if (group < NODE_SPHERE_COUNT && !isHitNodeSphere[group])
             continue;
-        const float3 a = vertex[i].xyz;
-        const float3 b = vertex[i + 1].xyz;
-        const float3 c = vertex[i + 2].xyz;
-        if (facingAngle(a, b, c, d) > 90.0f)
-            continue;
-        float t;
-        if (!intersectTriangle(o, d, a, b, c, &t))
-            continue;
-        if (t > 0.0f && t < tmin) {
-            hit = i;
-            tmin = t;
+        const int clusterEnd = sphereGroupStart[group + 1];
+        for (int cluster = sphereGroupStart[group]; cluster < clusterEnd; ++cluster) {
+            const int4 range = plateCluster[cluster];
+            if (range.z < 0 || range.z >= vertexCount
+                || !clusterMayHit(o, originLength, d, vertex[range.z].xyz, clusterBound[cluster], tmin))
+                continue;
+            for (int k = range.x; k < range.y; ++k) {
+                const int i = 3 * platesBySphere[k];
+                if (i < 0 || i + 2 >= vertexCount)
+                    continue;
+                const float3 a = vertex[i].xyz;
+                const float3 b = vertex[i + 1].xyz;
+                const float3 c = vertex[i + 2].xyz;
+                float t;
+                // The intersection first: it is cheaper than the angle and rejects most.
+                if (!intersectTriangle(o, d, a, b, c, &t) || !(t > 0.0f))
+                    continue;
+                if (!(t < tmin || (t == tmin && hit >= 0 && i < hit)))
+                    continue;
+                if (facingAngle(a, b, c, d) > 90.0f)
+                    continue;
+                hit = i;
+                tmin = t;
+            }
         }
     }
     if (hit < 0)
@@ -231,12 +274,17 @@ __kernel void collisionDetection(__global const float4* vertex,
                                  __global const float4* frustum,
                                  __global float4* detectionPolygonColor,
                                  __global int* subPolygonID,
-                                 __global uchar* isPolygonIDObserved)
+                                 __global uchar* isPolygonIDObserved,
+                                 __global const int* sphereGroupStart,
+                                 __global const int4* plateCluster,
+                                 __global const float4* clusterBound,
+                                 __global const int* platesBySphere)
 {
     if (*isFOV)
         fovModeDetection(vertex, *vertexN, start, rayDirection, *polygonColor, frustum,
                          detectionPolygonColor, isPolygonIDObserved);
     else
         rayModeDetection(vertex, *vertexN, start, rayDirection, spheres, *polygonColor,
-                         *compSubPolygon, detectionPolygonColor, subPolygonID);
+                         *compSubPolygon, detectionPolygonColor, subPolygonID, sphereGroupStart,
+                         plateCluster, clusterBound, platesBySphere);
 }
