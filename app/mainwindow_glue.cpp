@@ -65,6 +65,10 @@ void MainWindow::on_actionDraw_Image_triggered()
     if (path.isEmpty())
         return;
     setFixedSize(1325, 745);
+    // The panel's native GL window, made before the form sized the panel and
+    // hidden since, reports Qt's default child size back to it once the main
+    // window is shown; the form fixes the panel's size, so it is put back.
+    ui->drawImageWidget->resize(ui->drawImageWidget->minimumSize());
     ui->drawImageWidget->show();
     // The panel reads the image during the emission and reports through
     // isOpenedImageFile_slot before it returns.
