@@ -8,9 +8,10 @@
 #include "drawglwidget.h"
 #include "drawimagewidget.h"
 
+#include "../support/fitstestfiles.h"
 #include "../support/hayabusadata.h"
+#include "../support/qtappsuite.h"
 
-#include <fitsio.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -29,7 +30,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -107,73 +107,15 @@ QImage quarterPicture(int w, int h)
     return picture;
 }
 
-// A 64 x 64 FITS image of 0xffRRGGBB words, red where the NAXIS2 index is in
-// the upper half and blue elsewhere, with "UTC_0" when one is given.
 QString writeFitsImage(const QString& path, const char* utc, long side = 64)
 {
-    fitsfile* f = nullptr;
-    int status = 0;
-    long axes[2] = {side, side};
-    fits_create_diskfile(&f, QFile::encodeName(path).constData(), &status);
-    fits_create_img(f, ULONG_IMG, 2, axes, &status);
-    if (utc)
-        fits_write_key(f, TSTRING, "UTC_0", const_cast<char*>(utc), nullptr, &status);
-    std::vector<unsigned int> words(size_t(side * side));
-    for (long row = 0; row < side; ++row)
-        for (long col = 0; col < side; ++col)
-            words[size_t(row * side + col)] = row >= side / 2 ? 0xffff0000u : 0xff0000ffu;
-    fits_write_img(f, TUINT, 1, LONGLONG(words.size()), words.data(), &status);
-    fits_close_file(f, &status);
-    EXPECT_EQ(status, 0) << qPrintable(path);
+    EXPECT_EQ(fitstest::writeCapturedImage(path, utc, side), 0) << qPrintable(path);
     return path;
 }
 
-struct SavedFits
-{
-    int status = 0;
-    int bitpix = 0;
-    long axes[2] = {0, 0};
-    double bzero = 0;
-    double ticks = 0;
-    std::vector<unsigned int> words;
-};
-
-SavedFits readSavedFits(const QString& path)
-{
-    SavedFits s;
-    fitsfile* f = nullptr;
-    fits_open_diskfile(&f, QFile::encodeName(path).constData(), READONLY, &s.status);
-    if (s.status)
-        return s;
-    int naxis = 0, anyNull = 0;
-    fits_get_img_param(f, 2, &s.bitpix, &naxis, s.axes, &s.status);
-    fits_read_key(f, TDOUBLE, "BZERO", &s.bzero, nullptr, &s.status);
-    // Through cfitsio: the ticks lie above the range CCfits reads without clamping.
-    fits_read_key(f, TDOUBLE, "TI_0", &s.ticks, nullptr, &s.status);
-    s.words.resize(size_t(s.axes[0] * s.axes[1]));
-    fits_read_img(f, TUINT, 1, LONGLONG(s.words.size()), nullptr, s.words.data(), &anyNull, &s.status);
-    int closing = 0;
-    fits_close_file(f, &closing);
-    return s;
-}
-
-class ImageRoad : public ::testing::Test
+class ImageRoad : public QtAppSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "tst_imageroad";
-        static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete app;
-        app = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -211,7 +153,6 @@ protected:
         return view->grabFrameBuffer();
     }
 
-    static QApplication* app;
     QTemporaryDir dir;
     QString folder;
     DialogAnswerer answers;
@@ -219,8 +160,6 @@ protected:
     drawGLWidget* view = nullptr;
     DrawImageWidget* panel = nullptr;
 };
-
-QApplication* ImageRoad::app = nullptr;
 
 TEST_F(ImageRoad, PngMovesTheViewToItsClockAndLaysOverTheScene)
 {
@@ -282,7 +221,7 @@ TEST_F(ImageRoad, PngMovesTheViewToItsClockAndLaysOverTheScene)
     EXPECT_EQ(qRed(picture.pixel(1000, 20)), 255);
     EXPECT_EQ(picture.pixel(20, 1000), overlaid.pixel(9, 469));
 
-    const SavedFits fits = readSavedFits(savedFits);
+    const fitstest::ReadBack fits = fitstest::readBack(savedFits);
     ASSERT_EQ(fits.status, 0);
     EXPECT_EQ(fits.bitpix, 32);
     EXPECT_EQ(fits.bzero, 2147483648.0);

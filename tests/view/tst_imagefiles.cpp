@@ -6,9 +6,9 @@
 
 #include "spicetoolkit.h"
 
+#include "../support/fitstestfiles.h"
 #include "../support/hayabusadata.h"
 
-#include <fitsio.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -17,7 +17,6 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 
-#include <vector>
 
 namespace {
 
@@ -31,57 +30,11 @@ QImage distinctPicture(int w, int h)
     return picture;
 }
 
-struct FitsRead
-{
-    int status = 0;
-    int bitpix = 0;
-    long axes[2] = {0, 0};
-    double bzero = 0;
-    double ticks = 0;
-    QStringList keys; // the names of the header's records, in order
-    std::vector<unsigned int> data;
-};
-
-FitsRead readBack(const QString& path)
-{
-    FitsRead r;
-    fitsfile* f = nullptr;
-    fits_open_diskfile(&f, QFile::encodeName(path).constData(), READONLY, &r.status);
-    if (r.status)
-        return r;
-    int naxis = 0, records = 0;
-    fits_get_img_param(f, 2, &r.bitpix, &naxis, r.axes, &r.status);
-    fits_read_key(f, TDOUBLE, "BZERO", &r.bzero, nullptr, &r.status);
-    fits_read_key(f, TDOUBLE, "TI_0", &r.ticks, nullptr, &r.status);
-    fits_get_hdrspace(f, &records, nullptr, &r.status);
-    for (int i = 1; i <= records; ++i) {
-        char name[FLEN_KEYWORD] = {}, value[FLEN_VALUE] = {};
-        fits_read_keyn(f, i, name, value, nullptr, &r.status);
-        r.keys << QString::fromLatin1(name);
-    }
-    r.data.resize(size_t(r.axes[0]) * size_t(r.axes[1]));
-    int anyNull = 0;
-    fits_read_img(f, TUINT, 1, LONGLONG(r.data.size()), nullptr, r.data.data(), &anyNull, &r.status);
-    int closeStatus = 0;
-    fits_close_file(f, &closeStatus);
-    return r;
-}
-
 // A small FITS image whose header holds `utc` as "UTC_0" (none when null).
 QString writeCapturedFits(const QTemporaryDir& dir, const char* name, const char* utc)
 {
     const QString path = dir.filePath(name);
-    fitsfile* f = nullptr;
-    int status = 0;
-    long axes[2] = {2, 2};
-    fits_create_diskfile(&f, QFile::encodeName(path).constData(), &status);
-    fits_create_img(f, USHORT_IMG, 2, axes, &status);
-    if (utc)
-        fits_write_key(f, TSTRING, "UTC_0", const_cast<char*>(utc), nullptr, &status);
-    unsigned short pixels[4] = {1, 2, 3, 4};
-    fits_write_img(f, TUSHORT, 1, 4, pixels, &status);
-    fits_close_file(f, &status);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fitstest::writeCapturedImage(path, utc, 2), 0) << name;
     return path;
 }
 
@@ -117,7 +70,7 @@ TEST(ScreenImage, FitsFileReadsBackWithItsKeywordsAndReplacesAnOldOne)
     // Again over the first: the dialog has asked whether to replace it.
     ASSERT_TRUE(writeScreenFits(path, picture, ticks, &error)) << error.toStdString();
 
-    const FitsRead r = readBack(path);
+    const fitstest::ReadBack r = fitstest::readBack(path);
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.bitpix, 32);
     EXPECT_EQ(r.bzero, 2147483648.0);
@@ -130,7 +83,7 @@ TEST(ScreenImage, FitsFileReadsBackWithItsKeywordsAndReplacesAnOldOne)
     EXPECT_EQ(r.keys.mid(firstAdded), (QStringList{"AX1", "AX2", "TI_0"}));
     for (int c = 0; c < 1024; ++c)
         for (int row = 0; row < 1024; ++row)
-            ASSERT_EQ(r.data[size_t(c) * 1024 + size_t(row)], quint32(picture.pixel(c, row)) | 0xff000000u);
+            ASSERT_EQ(r.words[size_t(c) * 1024 + size_t(row)], quint32(picture.pixel(c, row)) | 0xff000000u);
 }
 
 TEST(ScreenImage, FitsFailuresSayWhyAndLeaveNoFile)
