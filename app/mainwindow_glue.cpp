@@ -10,7 +10,6 @@
 #include "instrumentonscmainwindow.h"
 #include "kernelmainwindow.h"
 #include "observationdatamanagementdbmainwindow.h"
-#include "spiceerrorprobe.h"
 #include "spksetfiledialog.h"
 
 #include <QDebug>
@@ -43,6 +42,18 @@ void logProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
 void logProcessError(const char* label, QProcess::ProcessError error)
 {
     qDebug("%s=%d", label, static_cast<int>(error));
+}
+
+// The epoch the epoch label shows, for the data-entry windows. The label
+// holds the last frame's epoch as text; the last frame's epoch stands in when
+// the text cannot be converted (no leapseconds kernel) and when it is no
+// calendar date: the toolkit reads the form's "0000-00-00T00:00:00", shown
+// before any frame, as 1999-11-30.
+SpiceDouble shownEpoch(const QString& label, SpiceDouble lastFrame)
+{
+    if (!utcTextToDateTime(label).isValid())
+        return lastFrame;
+    return utcTextToEt(label, lastFrame);
 }
 
 } // namespace
@@ -171,32 +182,14 @@ void MainWindow::on_actionMake_CK_triggered()
 
 void MainWindow::getSPKData_slot()
 {
-    // Without a leapseconds kernel the shown epoch cannot be converted; the
-    // last drawn frame's epoch, which the label shows, stands in.
-    SpiceDouble et = currentET;
-    {
-        SpiceErrorProbe probe;
-        SpiceDouble converted = 0;
-        utc2et_c(ui->UTCtime->text().toLatin1().constData(), &converted);
-        if (!probe.failed())
-            et = converted;
-    }
-    emit sendSPKData_signal(et, ui->SCPosXdoubleSpinBox->value(), ui->SCPosYdoubleSpinBox->value(),
-                            ui->SCPosZdoubleSpinBox->value());
+    emit sendSPKData_signal(shownEpoch(ui->UTCtime->text(), currentET), ui->SCPosXdoubleSpinBox->value(),
+                            ui->SCPosYdoubleSpinBox->value(), ui->SCPosZdoubleSpinBox->value());
 }
 
 void MainWindow::getCKData_slot()
 {
-    SpiceDouble et = currentET;
-    {
-        SpiceErrorProbe probe;
-        SpiceDouble converted = 0;
-        utc2et_c(ui->UTCtime->text().toLatin1().constData(), &converted);
-        if (!probe.failed())
-            et = converted;
-    }
-    emit sendCKData_signal(et, ui->SCRolldoubleSpinBox->value(), ui->SCPitchdoubleSpinBox->value(),
-                           ui->SCYawdoubleSpinBox->value());
+    emit sendCKData_signal(shownEpoch(ui->UTCtime->text(), currentET), ui->SCRolldoubleSpinBox->value(),
+                           ui->SCPitchdoubleSpinBox->value(), ui->SCYawdoubleSpinBox->value());
 }
 
 void MainWindow::isAutoRecordSPK_slot(SpiceBoolean on)

@@ -356,3 +356,32 @@ TEST_F(ImageRoad, FailedSavesSayWhyAndCancelWritesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImageRoad, DataRequestsSendTheShownEpochWhenTheLabelCannotBeRead)
+{
+    // The data-entry windows ask for the shown epoch; a label the toolkit
+    // cannot read (the form's "0000-00-00T00:00:00" before any frame) gives
+    // the epoch of the last frame drawn, never an unset one.
+    openImage(writeFitsImage(folder + "/amica_frame.fits", "2005-10-13T19:03:00"));
+    const SpiceDouble shown = 182502219.182361 + 25.0;
+    ASSERT_NEAR(view->currentET, shown, 1e-5);
+    QList<SpiceDouble> sent;
+    QObject::connect(window.get(), &MainWindow::sendSPKData_signal,
+                     [&sent](SpiceDouble et, SpiceDouble, SpiceDouble, SpiceDouble) { sent << et; });
+    QObject::connect(window.get(), &MainWindow::sendCKData_signal,
+                     [&sent](SpiceDouble et, SpiceDouble, SpiceDouble, SpiceDouble) { sent << et; });
+    window->ui->UTCtime->setText("0000-00-00T00:00:00");
+    window->getSPKData_slot();
+    window->getCKData_slot();
+    // A readable label is taken as it stands: 19:13:30 is 630 s later.
+    window->ui->UTCtime->setText("2005-10-13T19:13:30");
+    window->getSPKData_slot();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_NEAR(sent[0], shown, 1e-5);
+    EXPECT_NEAR(sent[1], shown, 1e-5);
+    EXPECT_NEAR(sent[2], shown + 630.0, 1e-5);
+}
+
+} // namespace
