@@ -324,10 +324,22 @@ TEST_F(ImageRoad, BadImagesSayWhyAndKeepTheEpoch)
     emit window->openImage_signal(folder + "/gone.png");
     EXPECT_EQ(window->imageOpened, 0);
 
-    // A good image afterwards still moves the view, and clears the bar.
+    // A picture larger than the panel is no fault: it is shown stretched.
+    const QString big = folder + "/nirs_2392975548_big.png";
+    ASSERT_TRUE(quarterPicture(2000, 1200).save(big));
+    answers.boxes.clear();
+    openImage(big);
+    EXPECT_TRUE(answers.boxes.isEmpty()) << qPrintable(answers.boxes.join("\n"));
+    EXPECT_NEAR(view->currentET, utcToEt("2005-09-20T11:07:50.669"), 1e-3);
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty()) << qPrintable(window->statusBar()->currentMessage());
+    panel->updateGL();
+    const QImage shown = panel->grabFrameBuffer();
+    EXPECT_EQ(QColor(shown.pixel(470, 10)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(shown.pixel(10, 470)), QColor(0, 0, 255));
+
+    // A good image afterwards still moves the view.
     openImage(writeFitsImage(folder + "/good.fits", "2005-10-13T19:03:00"));
     EXPECT_NEAR(view->currentET, 182502219.182361 + 25.0, 1e-5);
-    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
 
     // Cancelling the dialog changes nothing.
     answers.fileAnswers.clear();
@@ -353,6 +365,18 @@ TEST_F(ImageRoad, FailedSavesSayWhyAndCancelWritesNothing)
         EXPECT_TRUE(answers.boxes[0].startsWith("Can't Save Image File |")) << qPrintable(answers.boxes[0]);
         EXPECT_FALSE(QFile::exists(bad));
     }
+
+    // Without a spacecraft there is no clock for "TI_0": no FITS is written
+    // rather than one whose time is made up; a PNG still is.
+    view->scIdText.clear();
+    answers.boxes.clear();
+    saveScreen(folder + "/noclock.fits");
+    QTest::qWait(100);
+    ASSERT_EQ(answers.boxes.size(), 1);
+    EXPECT_TRUE(answers.boxes[0].contains("spacecraft clock")) << qPrintable(answers.boxes[0]);
+    EXPECT_FALSE(QFile::exists(folder + "/noclock.fits"));
+    saveScreen(folder + "/noclock.png");
+    EXPECT_EQ(QImage(folder + "/noclock.png").size(), QSize(1024, 1024));
 }
 
 } // namespace
