@@ -85,11 +85,12 @@ private:
         if (!dialog || !dialog->isVisible())
             return;
         fileTitles << dialog->windowTitle();
-        if (fileAnswers.isEmpty()) {
+        auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (fileAnswers.isEmpty() || !nameField) {
             dialog->reject();
             return;
         }
-        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(fileAnswers.takeFirst());
+        nameField->setText(fileAnswers.takeFirst());
         static_cast<QDialog*>(dialog)->accept();
     }
 
@@ -133,7 +134,7 @@ protected:
 
     void TearDown() override { window.reset(); }
 
-    // The File or Window menu's action with the dialog answered by `path`.
+    // The Window menu's "&Show_Captured Image" with its dialog answered by `path`.
     void openImage(const QString& path)
     {
         answers.fileAnswers = QStringList{path};
@@ -141,9 +142,10 @@ protected:
         QTest::qWait(100);
     }
 
+    // The File menu's "Save Screen Image"; an empty path cancels its dialog.
     void saveScreen(const QString& path)
     {
-        answers.fileAnswers = QStringList{path};
+        answers.fileAnswers = path.isEmpty() ? QStringList() : QStringList{path};
         window->ui->actionSave_Image->trigger();
     }
 
