@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+#include "fitsfile.h"
+
 // A FITS picture laid out for drawing: `rows` rows of `columns` 32-bit words,
 // each row `stride` words apart, the first row drawn at the bottom.
 struct CapturedFitsPicture
@@ -16,12 +18,14 @@ struct CapturedFitsPicture
     int rows = 0;
 };
 
-// True for the suffixes read as FITS ("fit", "fits", "fts", any case).
-bool isFitsPath(const QString& path);
+// A FITS pixel value (BSCALE and BZERO applied) as the unsigned 32-bit word
+// that is drawn: cut toward zero, held to 0 .. 4294967295, NaN as 0.
+quint32 capturedPixelWord(double value);
 
 // Reads the primary image of a FITS file as unsigned 32-bit values and lays it
-// out for drawing. On failure returns false with a message in `error` and
-// leaves `picture` as it was.
+// out for drawing. The header is read and the size checked before any data
+// is read. On failure returns false with a message in `error` and leaves
+// `picture` as it was.
 bool readCapturedFits(const QString& path, CapturedFitsPicture& picture, QString* error);
 
 #endif

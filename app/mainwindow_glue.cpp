@@ -10,7 +10,6 @@
 #include "instrumentonscmainwindow.h"
 #include "kernelmainwindow.h"
 #include "observationdatamanagementdbmainwindow.h"
-#include "spiceerrorprobe.h"
 #include "spksetfiledialog.h"
 
 #include <QDebug>
@@ -45,6 +44,18 @@ void logProcessError(const char* label, QProcess::ProcessError error)
     qDebug("%s=%d", label, static_cast<int>(error));
 }
 
+// The epoch the epoch label shows, for the data-entry windows. The label
+// holds the last frame's epoch as text; the last frame's epoch stands in when
+// the text cannot be converted (no leapseconds kernel) and when it is no
+// calendar date: the toolkit reads the form's "0000-00-00T00:00:00", shown
+// before any frame, as 1999-11-30.
+SpiceDouble shownEpoch(const QString& label, SpiceDouble lastFrame)
+{
+    if (!utcTextToDateTime(label).isValid())
+        return lastFrame;
+    return utcTextToEt(label, lastFrame);
+}
+
 } // namespace
 
 void MainWindow::on_actionInstrument_Parameters_triggered()
@@ -65,6 +76,10 @@ void MainWindow::on_actionDraw_Image_triggered()
     if (path.isEmpty())
         return;
     setFixedSize(1325, 745);
+    // The panel's native GL window, made before the form sized the panel and
+    // hidden since, reports Qt's default child size back to it once the main
+    // window is shown; the form fixes the panel's size, so it is put back.
+    ui->drawImageWidget->resize(ui->drawImageWidget->minimumSize());
     ui->drawImageWidget->show();
     // The panel reads the image during the emission and reports through
     // isOpenedImageFile_slot before it returns.
@@ -167,32 +182,14 @@ void MainWindow::on_actionMake_CK_triggered()
 
 void MainWindow::getSPKData_slot()
 {
-    // Without a leapseconds kernel the shown epoch cannot be converted; the
-    // last drawn frame's epoch, which the label shows, stands in.
-    SpiceDouble et = currentET;
-    {
-        SpiceErrorProbe probe;
-        SpiceDouble converted = 0;
-        utc2et_c(ui->UTCtime->text().toLatin1().constData(), &converted);
-        if (!probe.failed())
-            et = converted;
-    }
-    emit sendSPKData_signal(et, ui->SCPosXdoubleSpinBox->value(), ui->SCPosYdoubleSpinBox->value(),
-                            ui->SCPosZdoubleSpinBox->value());
+    emit sendSPKData_signal(shownEpoch(ui->UTCtime->text(), currentET), ui->SCPosXdoubleSpinBox->value(),
+                            ui->SCPosYdoubleSpinBox->value(), ui->SCPosZdoubleSpinBox->value());
 }
 
 void MainWindow::getCKData_slot()
 {
-    SpiceDouble et = currentET;
-    {
-        SpiceErrorProbe probe;
-        SpiceDouble converted = 0;
-        utc2et_c(ui->UTCtime->text().toLatin1().constData(), &converted);
-        if (!probe.failed())
-            et = converted;
-    }
-    emit sendCKData_signal(et, ui->SCRolldoubleSpinBox->value(), ui->SCPitchdoubleSpinBox->value(),
-                           ui->SCYawdoubleSpinBox->value());
+    emit sendCKData_signal(shownEpoch(ui->UTCtime->text(), currentET), ui->SCRolldoubleSpinBox->value(),
+                           ui->SCPitchdoubleSpinBox->value(), ui->SCYawdoubleSpinBox->value());
 }
 
 void MainWindow::isAutoRecordSPK_slot(SpiceBoolean on)

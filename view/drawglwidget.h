@@ -355,6 +355,11 @@ private:
     void drawSwingFootprint();
     // The captured image as laid over the view: its red channel, opaque, in GL layout.
     static QImage overlayPixels(const QImage& captured);
+    // Grabs the frame and writes it as the screen image at `path`.
+    bool saveScreenImage(const QString& path, QString* error);
+    // Why an image's epoch was not taken, on standard output and the main
+    // window's status bar; an empty message clears the bar.
+    void showImageTimeStatus(const QString& message);
 };
 
 #endif

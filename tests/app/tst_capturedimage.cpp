@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <CCfits/CCfits>
 
+#include <cmath>
+#include <limits>
 #include <valarray>
 
 #include "capturedimage.h"
@@ -94,6 +97,78 @@ TEST(CapturedImage, BrokenFilesGiveAMessageAndKeepThePicture)
         EXPECT_EQ(picture.pixels, kept);
         EXPECT_EQ(picture.naxis1, 8);
     }
+}
+
+QString fixture(const char* name) { return QString(QUILL_FIXTURES) + "/" + name; }
+
+int openDescriptors() { return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size()); }
+
+TEST(CapturedImage, BrokenFixturesFailWithAMessageAndKeepThePicture)
+{
+    // Data shorter than the header says, no data at all, and a header that
+    // declares 100000 x 100000 pixels (40 GB) in a 2,880-byte file.
+    QTemporaryDir dir;
+    CapturedFitsPicture picture;
+    ASSERT_TRUE(readCapturedFits(writeFits(dir, "good.fits", 8, 8), picture, nullptr));
+    const QVector<quint32> kept = picture.pixels;
+    for (const char* name : {"fits-truncated-data.fits", "fits-header-only.fits", "fits-huge-declared-size.fits"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(QFile::exists(fixture(name)));
+        QString error;
+        EXPECT_FALSE(readCapturedFits(fixture(name), picture, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(picture.pixels, kept);
+        EXPECT_EQ(picture.naxis1, 8);
+    }
+    QString error;
+    readCapturedFits(fixture("fits-huge-declared-size.fits"), picture, &error);
+    EXPECT_TRUE(error.contains("100000 x 100000")) << error.toStdString();
+}
+
+TEST(CapturedImage, FailedReadsLeaveNoFileOpen)
+{
+    const int before = openDescriptors();
+    for (int i = 0; i < 200; ++i) {
+        CapturedFitsPicture picture;
+        for (const char* name : {"fits-truncated-data.fits", "fits-header-only.fits", "fits-huge-declared-size.fits"})
+            ASSERT_FALSE(readCapturedFits(fixture(name), picture, nullptr)) << name;
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    // A good file still opens afterwards.
+    QTemporaryDir dir;
+    CapturedFitsPicture picture;
+    EXPECT_TRUE(readCapturedFits(writeFits(dir, "after.fits", 2, 2), picture, nullptr));
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(CapturedImage, ValuesOutsideTheUnsignedRangeAreHeldToItsEnds)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double value;
+        quint32 word;
+    } cases[] = {
+        {-1.0, 0u},           {-0.5, 0u},         {nan, 0u},
+        {-inf, 0u},           {0.0, 0u},          {0.99, 0u},
+        {1.99, 1u},           {65535.0, 65535u},  {2147483648.0, 2147483648u},
+        {4294967294.5, 4294967294u}, {4294967295.0, 4294967295u}, {4294967296.0, 4294967295u},
+        {6442450942.0, 4294967295u}, {1e300, 4294967295u},        {inf, 4294967295u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(capturedPixelWord(c.value), c.word) << c.value;
+
+    // The two fixtures: a float pixel of -1.0, and a 32-bit pixel 2147483647
+    // with BSCALE 2 and BZERO 2147483648, that is 6442450942.
+    CapturedFitsPicture picture;
+    QString error;
+    ASSERT_TRUE(readCapturedFits(fixture("fits-float-negative-pixels.fits"), picture, &error)) << error.toStdString();
+    EXPECT_EQ(picture.naxis1, 1);
+    EXPECT_EQ(picture.pixels[0], 0u);
+    ASSERT_TRUE(readCapturedFits(fixture("fits-int32-scaled-out-of-range.fits"), picture, &error))
+        << error.toStdString();
+    EXPECT_EQ(picture.pixels[0], 4294967295u);
 }
 
 } // namespace

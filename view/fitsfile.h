@@ -1,0 +1,98 @@
+#ifndef FITSFILE_H
+#define FITSFILE_H
+
+// FITS files of the image roads (captured images read, screen images
+// written), kept to plain cfitsio calls so that a reader can look at a
+// header before any data is read, and so that a file is closed on every path
+// out. Header-only: the captured-image reader's tests compile without the
+// view library.
+
+#include <fitsio.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+// True for the suffixes read and written as FITS ("fit", "fits", "fts", any case).
+inline bool isFitsPath(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == "fit" || suffix == "fits" || suffix == "fts";
+}
+
+// One open FITS file, closed when the object goes. Paths come from file
+// dialogs, so they are taken as plain disk paths: cfitsio's extended file
+// name syntax ("[...]" filters, "!" clobbering, "mem://") never applies.
+class FitsFile
+{
+public:
+    FitsFile() = default;
+    ~FitsFile() { close(); }
+    FitsFile(const FitsFile&) = delete;
+    FitsFile& operator=(const FitsFile&) = delete;
+
+    bool openForReading(const QString& path, QString* error)
+    {
+        int status = 0;
+        fits_open_diskfile(&file, QFile::encodeName(path).constData(), READONLY, &status);
+        return check(status, error);
+    }
+
+    // Creates a new file; the file must not exist.
+    bool create(const QString& path, QString* error)
+    {
+        int status = 0;
+        fits_create_diskfile(&file, QFile::encodeName(path).constData(), &status);
+        return check(status, error);
+    }
+
+    fitsfile* get() const { return file; }
+
+    // Closes the file, reporting a failure to write what was pending.
+    bool close(QString* error = nullptr)
+    {
+        if (!file)
+            return true;
+        int status = 0;
+        fits_close_file(file, &status);
+        file = nullptr;
+        return check(status, error);
+    }
+
+    // Closes and removes a file that was being written.
+    void discard()
+    {
+        if (!file)
+            return;
+        int status = 0;
+        fits_delete_file(file, &status);
+        file = nullptr;
+        fits_clear_errmsg();
+    }
+
+    // cfitsio's words for a status; the library's message stack is cleared so
+    // that one failure does not linger into the next file's report.
+    static QString statusText(int status)
+    {
+        char text[FLEN_STATUS] = {};
+        fits_get_errstatus(status, text);
+        fits_clear_errmsg();
+        return QString::fromLatin1(text);
+    }
+
+    // True for status 0; otherwise the status's words go to `error`.
+    static bool check(int status, QString* error)
+    {
+        if (status == 0)
+            return true;
+        const QString text = statusText(status);
+        if (error)
+            *error = text;
+        return false;
+    }
+
+private:
+    fitsfile* file = nullptr;
+};
+
+#endif
