@@ -11,7 +11,7 @@ mode=${1:-all}
 
 packages=(
   cmake g++ pkg-config make
-  qtbase5-dev libqt5opengl5-dev libqt5sql5-sqlite
+  qtbase5-dev libqt5opengl5-dev libqt5sql5-sqlite qt5-image-formats-plugins
   libglu1-mesa-dev libgl1-mesa-dri
   libccfits-dev
   ocl-icd-opencl-dev opencl-clhpp-headers pocl-opencl-icd clinfo
