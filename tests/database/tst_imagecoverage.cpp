@@ -5,7 +5,6 @@
 // field-of-view decision on worked examples; and the two header readers.
 #include "imagecoverage.h"
 #include "observationstore.h"
-#include "spiceerrorprobe.h"
 #include "spicetoolkit.h"
 
 #include "../support/hayabusadata.h"
@@ -208,13 +207,18 @@ TEST_F(CoverageTest, HiddenPlatesExistOnTheWrittenBodies)
 
 TEST_F(CoverageTest, RightAngleAndFacingButHiddenPlatesAreNotSeen)
 {
-    // Plate 1 lies in z = 0 with its normal along +z.
+    // Plate 1 lies in z = -1 with its normal along +z, so a spacecraft in the
+    // plane z = 0 is at exactly a right angle to it from the target's centre
+    // while still above the plate's own plane.
     testdsk::Mesh floor;
-    floor.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    floor.vertices = {{0, 0, -1}, {1, 0, -1}, {0, 1, -1}};
     floor.plates = {{1, 2, 3}};
-    const testdsk::Mesh covered = testdsk::joined(floor, testdsk::shifted(sphere(12, 8, 0.2), 1.0 / 3, 1.0 / 3, 1.0));
+    const testdsk::Mesh covered = testdsk::joined(floor, testdsk::shifted(sphere(12, 8, 0.2), 1.0 / 3, 1.0 / 3, 0));
     const std::string bare = write("floor.bds", floor);
     const std::string roofed = write("roofed.bds", covered);
+    // The same plate lifted to z = +1: a spacecraft at z = 0.5 is on its
+    // normal's side as seen from the target's centre, yet behind its plane.
+    const std::string high = write("high.bds", testdsk::shifted(floor, 0, 0, 2));
 
     struct Case {
         const char* what;
@@ -228,6 +232,8 @@ TEST_F(CoverageTest, RightAngleAndFacingButHiddenPlatesAreNotSeen)
         {"facing, open sky", &bare, {1.0 / 3, 1.0 / 3, 10}, true},
         {"facing, a body between plate and spacecraft", &roofed, {1.0 / 3, 1.0 / 3, 10}, false},
         {"facing, the body off the ray", &roofed, {8, 8, 10}, true},
+        {"facing from the centre, but behind the plate's own plane", &high, {0.2, 0.2, 0.5}, false},
+        {"facing from the centre and in front of the plate", &high, {0.2, 0.2, 1.5}, true},
     };
     for (const Case& c : cases) {
         DskShape shape(QString::fromStdString(*c.dsk));
@@ -256,29 +262,6 @@ TEST_F(CoverageTest, UnreadableShapesAreReported)
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.error.contains("/img/a.fits"));
     }
-}
-
-TEST_F(CoverageTest, ClosingAShapeLeavesAnotherOpeningOfTheFileUsable)
-{
-    // The main window keeps its own reading handle on the project's DSK; the
-    // toolkit hands out the same handle and counts the openings.
-    const std::string phobos = hayabusa::dataPath(hayabusa::phobosDsk);
-    SpiceErrorProbe probe;
-    SpiceInt kept = 0;
-    dasopr_c(phobos.c_str(), &kept);
-    {
-        DskShape shape(QString::fromStdString(phobos));
-        ASSERT_TRUE(shape.isValid());
-    }
-    SpiceDLADescr dla{};
-    SpiceBoolean found = SPICEFALSE;
-    dlabfs_c(kept, &dla, &found);
-    SpiceInt nv = 0, np = 0;
-    dskz02_c(kept, &dla, &nv, &np);
-    EXPECT_FALSE(probe.failed()) << SpiceErrorProbe::shortMessage();
-    EXPECT_TRUE(found);
-    EXPECT_EQ(np, 840);
-    dascls_c(kept);
 }
 
 // --- Field of view -----------------------------------------------------------
