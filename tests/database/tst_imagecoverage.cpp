@@ -266,17 +266,24 @@ TEST_F(CoverageTest, UnreadableShapesAreReported)
 
 // --- Field of view -----------------------------------------------------------
 
+// A 1024 x 1024 detector with its optical centre at 511.5, 511.5.
+CameraConstants squareDetector(double pixelSize, double focal)
+{
+    CameraConstants camera;
+    camera.center[0] = camera.center[1] = 511.5;
+    camera.samplesLines[0] = camera.samplesLines[1] = 1024;
+    camera.pixelSize = pixelSize;
+    camera.focal = focal;
+    return camera;
+}
+
 TEST(FieldOfViewTest, DetectorEdgesFollowThePixelCentreConvention)
 {
     // Focal length and pixel size 1, the detector 1024 x 1024 with its
     // optical centre at 511.5, instrument axes equal to the body axes and the
     // spacecraft at (10, 20, 30): a point (x, y, 1) ahead of the spacecraft
     // falls on sample x + 511.5, line y + 511.5, all exact in binary.
-    CameraConstants camera;
-    camera.center[0] = camera.center[1] = 511.5;
-    camera.samplesLines[0] = camera.samplesLines[1] = 1024;
-    camera.pixelSize = 1;
-    camera.focal = 1;
+    const CameraConstants camera = squareDetector(1, 1);
     const SpiceDouble sc[3] = {10, 20, 30};
     const SpiceDouble identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const SpiceDouble boresight[3] = {0, 0, 1};
@@ -316,11 +323,7 @@ TEST(FieldOfViewTest, DetectorTurnsBodyVectorsIntoTheInstrumentFrame)
     // The instrument's x axis lies along body +y, its y along body -x, its
     // boresight z along body +z. AMICA's constants: focal length 0.1208 m,
     // pixels 12 micrometres, so one pixel spans 1.2e-5 / 0.1208 radians.
-    CameraConstants camera;
-    camera.center[0] = camera.center[1] = 511.5;
-    camera.samplesLines[0] = camera.samplesLines[1] = 1024;
-    camera.pixelSize = 0.000012;
-    camera.focal = 0.1208;
+    const CameraConstants camera = squareDetector(0.000012, 0.1208);
     const SpiceDouble sc[3] = {0, 0, -10};
     const SpiceDouble instToBody[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
     const SpiceDouble boresight[3] = {0, 0, 1};
