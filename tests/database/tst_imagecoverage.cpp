@@ -573,6 +573,14 @@ TEST_F(HayabusaCoverage, NirsUsesItsBoundaryAndEpochsOutsideTheKernelsAreErrors)
     }
     // The failures leave the toolkit usable.
     EXPECT_TRUE(computeImageCoverage(shape, utcOf(et), nirs, "/images/nirs.fits").ok);
+
+    // A position but no attitude: without the spacecraft's C-kernels.
+    for (const char* ck : {hayabusa::nirsCk0, hayabusa::nirsCk1, hayabusa::amicaCk0, hayabusa::amicaCk1})
+        unload_c(hayabusa::dataPath(ck).c_str());
+    const ImageCoverage noAttitude = computeImageCoverage(shape, utcOf(et), nirs, "/images/nirs.fits");
+    EXPECT_FALSE(noAttitude.ok);
+    EXPECT_TRUE(noAttitude.plates.isEmpty());
+    EXPECT_TRUE(noAttitude.error.contains("attitude")) << noAttitude.error.toStdString();
 }
 
 // --- Header and kernel readers -----------------------------------------------
