@@ -1,0 +1,132 @@
+#ifndef OBSERVATIONSTORE_H
+#define OBSERVATIONSTORE_H
+
+// The SQL of the observation database, apart from its window.
+//
+// Layout of a database file:
+//   "Projects": one row per project, columns by position ProjectName,
+//     InstrumentKernel, ShapeModel, Version ("1.00"), KernelFiles (each path
+//     followed by ",").
+//   "<project>": one row per DSK plate: PolygonID (1-based), ImageList ("NULL"
+//     until an image covers the plate, then each image path followed by ","),
+//     NormalVectorX/Y/Z (text, "%g"-style with 6 significant digits).
+//   "<project>Images": one row per image: Image (path), PolygonID (plate
+//     numbers ascending joined by ","), ObservedTime (the "UTC_0" text).
+// Table names are always quoted identifiers and values always bound, so a
+// project name may hold any character.
+//
+// Every operation returns false (or an empty result) with a clear text in
+// `error` when it cannot do its work; in the default write mode a failed
+// write leaves the file as it was.
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+class DskShape;
+
+struct ProjectRecord
+{
+    QString name;
+    QString instrumentKernel; // full path of the project's IK
+    QString shapeModel;       // full path of the project's DSK
+    QString version = QStringLiteral("1.00");
+    QString kernelFiles; // other kernels, each followed by ","
+};
+
+struct ImageRecord
+{
+    QString path;
+    QString polygonIds; // "3,17,42", empty when the image covers no plate
+    QString observedTime;
+};
+
+// How writes are committed. OneTransaction is what the application uses;
+// PerStatement commits every statement on its own and is kept for comparison.
+enum class StoreWriteMode { OneTransaction, PerStatement };
+
+class ObservationStore
+{
+public:
+    // The store works on `database`, which must be open.
+    explicit ObservationStore(QSqlDatabase database);
+
+    // Creates the "Projects" table with its five columns when the file has
+    // none (a new, empty file); a file that has one is left as it is.
+    bool ensureProjectsTable(QString* error = nullptr);
+
+    // Every "Projects" row, in the order SQLite returns them (the project
+    // table of the window lists them in this order).
+    QVector<ProjectRecord> projects(QString* error = nullptr) const;
+
+    // True when a project of this name exists or one of its two table names
+    // is already taken by another table.
+    bool nameInUse(const QString& name) const;
+
+    // Makes a project: refuses an empty or used name, an empty instrument-
+    // kernel or DSK path and an invalid shape; otherwise writes the
+    // "Projects" row (creating that table in a file without one), creates
+    // the polygon and image tables and inserts one polygon row per plate of
+    // `shape` with its normal, all in one transaction. `progress` (may be
+    // empty) is told the number of plates written and the plate count.
+    bool makeProject(const ProjectRecord& project, const DskShape& shape, QString* error = nullptr,
+                     const std::function<void(int, int)>& progress = {},
+                     StoreWriteMode mode = StoreWriteMode::OneTransaction);
+
+    // Records one image's coverage: the image-table row unless the path is
+    // already there, then the path followed by "," appended to the ImageList
+    // of every plate of `plates` ("NULL" counting as empty; a plate without a
+    // row changes nothing). In OneTransaction mode a failure undoes the whole
+    // image.
+    bool recordImage(const QString& project, const QString& imagePath, const QString& observedTime,
+                     const QVector<int>& plates, QString* error = nullptr,
+                     StoreWriteMode mode = StoreWriteMode::OneTransaction);
+
+    // The image rows of a project, in the order SQLite returns them.
+    QVector<ImageRecord> images(const QString& project, QString* error = nullptr) const;
+
+    // The images (full paths, as stored in the ImageList texts) covering any
+    // of `plates`: in the order of the plates and, within a plate, of its
+    // list; each image once.
+    QStringList imagesCoveringPlates(const QString& project, const QVector<int>& plates,
+                                     QString* error = nullptr) const;
+
+    // Plate number -> ImageList text for every polygon row of a project.
+    QMap<int, QString> plateImageLists(const QString& project, QString* error = nullptr) const;
+
+    // The plates of the image stored under `imagePath`, as decimal texts in
+    // stored order (one empty text when it covers none); false when the
+    // project has no such image.
+    bool platesOfImage(const QString& project, const QString& imagePath, QStringList* plates,
+                       QString* error = nullptr) const;
+
+    // Table names of a project.
+    static QString polygonTable(const QString& project) { return project; }
+    static QString imageTable(const QString& project) { return project + QStringLiteral("Images"); }
+    // `name` as an SQL identifier: in double quotes, inner quotes doubled.
+    static QString quotedIdentifier(const QString& name);
+    // A normal component as the polygon table stores it.
+    static QString normalText(double value);
+    // Plate numbers as the image table stores them.
+    static QString plateListText(const QVector<int>& plates);
+
+private:
+    bool tableExists(const QString& table) const;
+
+    QSqlDatabase m_db;
+};
+
+// Sorts the files loaded for Make: the instrument kernel is the one the user
+// picked (`pickedKernel`, matched as a whole path or by file name against the
+// ".ti" entries), the shape is the last ".bds" entry, every other entry goes
+// into the kernel list followed by ",". False with a reason when the pick is
+// no loaded instrument kernel or no DSK is loaded. The record's name is
+// `name`, or the picked kernel's file name when `name` is empty.
+bool projectFromLoadedFiles(const QStringList& loadedFiles, const QString& pickedKernel, const QString& name,
+                            ProjectRecord* project, QString* error = nullptr);
+
+#endif
