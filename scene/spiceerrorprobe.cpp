@@ -2,6 +2,8 @@
 
 #include "spicetoolkit.h"
 
+#include <string>
+
 namespace {
 int probeDepth = 0; // GUI thread only, like every toolkit call here
 }
@@ -23,7 +25,13 @@ SpiceErrorProbe::~SpiceErrorProbe()
     if (!m_outermost)
         return;
     reset_c();
-    errprt_c("SET", 0, m_savedPrint);
+    // "GET" gives the items that were on, and an empty list when none was;
+    // "SET" only switches items on and refuses an empty list (a failure that
+    // would stay pending under "RETURN"), so start from none and add them.
+    std::string print = "NONE";
+    if (m_savedPrint[0] != '\0')
+        print += std::string(", ") + m_savedPrint;
+    errprt_c("SET", 0, const_cast<SpiceChar*>(print.c_str()));
     erract_c("SET", 0, m_savedAction);
 }
 
