@@ -44,12 +44,24 @@ void SPKSetFileDialog::setSPKParam(QString frame, QString target, QString SCName
     SpiceInt code = 0;
     SpiceBoolean found = SPICEFALSE;
     bodn2c_c(SCName.toUtf8().constData(), &code, &found);
-    if (found)
+    objectKnown = found == SPICETRUE;
+    if (objectKnown)
         objectID = code;
     found = SPICEFALSE;
     bodn2c_c(target.toUtf8().constData(), &code, &found);
-    if (found)
+    centerKnown = found == SPICETRUE;
+    if (centerKnown)
         centerID = code;
+}
+
+QStringList SPKSetFileDialog::unknownBodies() const
+{
+    QStringList names;
+    if (!objectKnown)
+        names << scName;
+    if (!centerKnown)
+        names << targetName;
+    return names;
 }
 
 void SPKSetFileDialog::setLSKFile_slot(QString path) { setLSKFile(path); }
