@@ -272,6 +272,12 @@ private slots:
         loadBox(table, 1)->click();
         QVERIFY(isLoaded(sclk));
         unload_c(sclk.toUtf8().constData());
+
+        // A path remembered as off but listed beyond the remembered count: on.
+        KernelDialog third;
+        third.setKernel({lsk, fk, lsk, sclk});
+        table = third.findChild<QTableWidget*>("kerneltableWidget");
+        QVERIFY(loadBox(table, 3)->isChecked());
     }
 
     void spareDataDialogsSaveWhatTheyCollected()
