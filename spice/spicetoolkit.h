@@ -192,6 +192,17 @@ void unorm_c(ConstSpiceDouble v1[3], SpiceDouble vout[3], SpiceDouble* vmag);
 void vadd_c(ConstSpiceDouble v1[3], ConstSpiceDouble v2[3], SpiceDouble vout[3]);
 void vscl_c(SpiceDouble s, ConstSpiceDouble v1[3], SpiceDouble vout[3]);
 
+// Kernel-making utilities: setup values, comments, made-up angular rates
+void stpool_c(ConstSpiceChar* item, SpiceInt nth, ConstSpiceChar* contin, SpiceInt lenout, SpiceChar* nthstr,
+              SpiceInt* size, SpiceBoolean* found);
+void dafac_c(SpiceInt handle, SpiceInt n, SpiceInt lenvals, const void* buffer);
+void dafcls_c(SpiceInt handle);
+void raxisa_c(ConstSpiceDouble matrix[3][3], SpiceDouble axis[3], SpiceDouble* angle);
+void axisar_c(ConstSpiceDouble axis[3], SpiceDouble angle, SpiceDouble r[3][3]);
+void mtxm_c(ConstSpiceDouble m1[3][3], ConstSpiceDouble m2[3][3], SpiceDouble mout[3][3]);
+void ckgpav_c(SpiceInt inst, SpiceDouble sclkdp, SpiceDouble tol, ConstSpiceChar* ref, SpiceDouble cmat[3][3],
+              SpiceDouble av[3], SpiceDouble* clkout, SpiceBoolean* found);
+
 } // extern "C"
 
 #endif

@@ -1,0 +1,339 @@
+#include "utilitysupport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "spicetoolkit.h"
+
+namespace kernelutilities {
+
+namespace {
+
+// The text-kernel reader keeps at most this many characters of a string and
+// drops the rest without a word.
+constexpr std::size_t poolStringLength = 80;
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+char poolType(const char* key, int* count)
+{
+    SpiceBoolean found = SPICEFALSE;
+    SpiceInt n = 0;
+    SpiceChar type[1] = {' '};
+    dtpool_c(key, &found, &n, type);
+    if (!found)
+        return 0;
+    *count = n;
+    return type[0];
+}
+
+} // namespace
+
+void useReturnAction()
+{
+    erract_c("SET", 0, const_cast<SpiceChar*>("RETURN"));
+    errprt_c("SET", 0, const_cast<SpiceChar*>("NONE"));
+}
+
+std::string takeToolkitMessage()
+{
+    if (!failed_c())
+        return {};
+    SpiceChar message[1841] = {};
+    getmsg_c("LONG", sizeof message, message);
+    SpiceChar shortMessage[41] = {};
+    getmsg_c("SHORT", sizeof shortMessage, shortMessage);
+    reset_c();
+    std::string text = trimmed(message);
+    if (text.empty())
+        text = shortMessage;
+    return text + " [" + shortMessage + "]";
+}
+
+void checkToolkit(const std::string& context)
+{
+    if (failed_c())
+        throw UtilityError(context + ": " + takeToolkitMessage());
+}
+
+SetupKeys::SetupKeys(const std::string& path)
+    : m_path(path)
+{
+    if (!fileExists(path))
+        throw UtilityError("the setup file '" + path + "' does not exist or is no file");
+    std::ifstream probe(path);
+    if (!probe)
+        throw UtilityError("the setup file '" + path + "' cannot be read: " + std::strerror(errno));
+    ldpool_c(path.c_str());
+    checkToolkit("the setup file '" + path + "' cannot be read as a text kernel");
+}
+
+bool SetupKeys::has(const char* key) const
+{
+    int n = 0;
+    return poolType(key, &n) != 0;
+}
+
+std::vector<std::string> SetupKeys::rawTexts(const char* key) const
+{
+    int n = 0;
+    const char type = poolType(key, &n);
+    if (type == 0)
+        return {};
+    if (type != 'C')
+        throw UtilityError(std::string(key) + " must be a quoted string in the setup file '" + m_path + "'");
+    std::vector<char> buffer(static_cast<std::size_t>(n) * (poolStringLength + 1), '\0');
+    SpiceInt got = 0;
+    SpiceBoolean found = SPICEFALSE;
+    gcpool_c(key, 0, n, poolStringLength + 1, &got, buffer.data(), &found);
+    checkToolkit(std::string("reading ") + key);
+    std::vector<std::string> values;
+    for (int i = 0; i < got; ++i) {
+        const std::string value(buffer.data() + static_cast<std::size_t>(i) * (poolStringLength + 1));
+        if (value.size() >= poolStringLength)
+            throw UtilityError(std::string(key) + ": a string of " + std::to_string(poolStringLength)
+                               + " characters or more is cut short by the text-kernel reader; split the value "
+                                 "into quoted pieces of fewer characters, each but the last ending with '+'");
+        values.push_back(value);
+    }
+    return values;
+}
+
+std::vector<std::string> SetupKeys::texts(const char* key) const
+{
+    return rawTexts(key);
+}
+
+std::optional<std::string> SetupKeys::text(const char* key) const
+{
+    if (rawTexts(key).empty())
+        return std::nullopt;
+    std::vector<char> buffer(4096, '\0');
+    SpiceInt size = 0;
+    SpiceBoolean found = SPICEFALSE;
+    stpool_c(key, 0, "+", static_cast<SpiceInt>(buffer.size()), buffer.data(), &size, &found);
+    checkToolkit(std::string("reading ") + key);
+    const std::string value(buffer.data());
+    std::vector<char> next(buffer.size(), '\0');
+    stpool_c(key, 1, "+", static_cast<SpiceInt>(next.size()), next.data(), &size, &found);
+    checkToolkit(std::string("reading ") + key);
+    if (found)
+        throw UtilityError(std::string(key) + " must hold one value, not a list, in the setup file '" + m_path + "'");
+    return value;
+}
+
+std::optional<double> SetupKeys::number(const char* key) const
+{
+    int n = 0;
+    const char type = poolType(key, &n);
+    if (type == 0)
+        return std::nullopt;
+    if (type != 'N' || n != 1)
+        throw UtilityError(std::string(key) + " must be one number in the setup file '" + m_path + "'");
+    SpiceDouble value = 0.0;
+    SpiceInt got = 0;
+    SpiceBoolean found = SPICEFALSE;
+    gdpool_c(key, 0, 1, &got, &value, &found);
+    checkToolkit(std::string("reading ") + key);
+    return value;
+}
+
+std::optional<long> SetupKeys::integer(const char* key) const
+{
+    const std::optional<double> value = number(key);
+    if (!value)
+        return std::nullopt;
+    // The pool holds numbers as doubles; its integer read would round 2.5 silently.
+    if (std::floor(*value) != *value || std::fabs(*value) > 2147483647.0)
+        throw UtilityError(std::string(key) + " must be a whole number, not " + std::to_string(*value));
+    return static_cast<long>(*value);
+}
+
+std::string SetupKeys::requiredText(const char* key) const
+{
+    const std::optional<std::string> value = text(key);
+    if (!value || trimmed(*value).empty())
+        throw UtilityError(std::string(key) + " is missing from the setup file '" + m_path + "'");
+    return *value;
+}
+
+long SetupKeys::requiredInteger(const char* key) const
+{
+    const std::optional<long> value = integer(key);
+    if (!value)
+        throw UtilityError(std::string(key) + " is missing from the setup file '" + m_path + "'");
+    return *value;
+}
+
+std::optional<std::string> SetupKeys::inputFile(const char* key) const
+{
+    const std::optional<std::string> value = text(key);
+    if (!value || trimmed(*value).empty())
+        return std::nullopt;
+    if (!fileExists(*value) || !std::ifstream(*value))
+        throw UtilityError(std::string(key) + " names '" + *value + "', which cannot be read");
+    return *value;
+}
+
+void SetupKeys::refuse(std::initializer_list<const char*> keys) const
+{
+    for (const char* key : keys)
+        if (has(key))
+            throw UtilityError(std::string(key) + " is set in the setup file '" + m_path
+                               + "', and this program does not support it; remove it to go on");
+}
+
+std::string keyword(const std::string& value)
+{
+    std::string upper = trimmed(value);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper;
+}
+
+std::string unsupported(const char* key, const std::string& value, const char* supported)
+{
+    return std::string(key) + " = '" + value + "' is not supported (supported: " + supported + ")";
+}
+
+bool readNumber(const std::string& field, double* value)
+{
+    if (field.empty() || field.find_first_of("xXnN") != std::string::npos)
+        return false; // hexadecimal, nan, inf and infinity are no data values
+    std::string text = field;
+    std::replace(text.begin(), text.end(), 'D', 'E');
+    std::replace(text.begin(), text.end(), 'd', 'e');
+    errno = 0;
+    char* end = nullptr;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(parsed))
+        return false;
+    *value = parsed;
+    return true;
+}
+
+std::vector<std::string> splitBlanks(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    while (true) {
+        at = line.find_first_not_of(" \t\r", at);
+        if (at == std::string::npos)
+            break;
+        const std::size_t end = line.find_first_of(" \t\r", at);
+        fields.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos)
+            break;
+        at = end;
+    }
+    return fields;
+}
+
+std::vector<std::string> readLines(const std::string& path, const char* what)
+{
+    if (!fileExists(path))
+        throw UtilityError(std::string("the ") + what + " '" + path + "' does not exist or is no file");
+    std::ifstream in(path);
+    if (!in)
+        throw UtilityError(std::string("the ") + what + " '" + path + "' cannot be read: " + std::strerror(errno));
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    if (in.bad())
+        throw UtilityError(std::string("the ") + what + " '" + path + "' cannot be read to its end");
+    return lines;
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+PendingKernel::PendingKernel(std::string finalPath)
+    : m_final(std::move(finalPath))
+{
+    struct stat info;
+    if (::lstat(m_final.c_str(), &info) == 0)
+        throw UtilityError("the output file '" + m_final + "' exists already; it is left as it is (remove it or "
+                           "choose another name)");
+    const std::size_t slash = m_final.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : m_final.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? m_final : m_final.substr(slash + 1);
+    if (name.empty())
+        throw UtilityError("the output file name '" + m_final + "' names no file");
+    m_temporary = folder + "." + name + ".part" + std::to_string(::getpid());
+    ::unlink(m_temporary.c_str()); // a leftover of a killed run with the same process id
+}
+
+PendingKernel::~PendingKernel()
+{
+    if (m_published)
+        return;
+    if (m_handle >= 0) {
+        reset_c();
+        dafcls_c(m_handle);
+        reset_c();
+    }
+    ::unlink(m_temporary.c_str());
+}
+
+void PendingKernel::publish()
+{
+    // A hard link gives the name only if nobody took it since the start.
+    if (::link(m_temporary.c_str(), m_final.c_str()) != 0) {
+        const int error = errno;
+        if (error == EEXIST)
+            throw UtilityError("the output file '" + m_final + "' appeared while the kernel was written; it is left "
+                               "as it is");
+        if (::rename(m_temporary.c_str(), m_final.c_str()) != 0)
+            throw UtilityError("the kernel cannot be given the name '" + m_final + "': " + std::strerror(errno));
+        m_published = true;
+        return;
+    }
+    ::unlink(m_temporary.c_str());
+    m_published = true;
+}
+
+void addComments(int handle, const std::vector<std::string>& lines)
+{
+    constexpr std::size_t width = 100;
+    std::vector<char> buffer(lines.size() * (width + 1), '\0');
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i].substr(0, width);
+        for (char& c : line)
+            if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
+                c = '?';
+        std::memcpy(buffer.data() + i * (width + 1), line.c_str(), line.size());
+    }
+    dafac_c(handle, static_cast<SpiceInt>(lines.size()), width + 1, buffer.data());
+}
+
+std::string utcText(double et)
+{
+    SpiceChar text[64] = {};
+    et2utc_c(et, "ISOC", 3, sizeof text, text);
+    return std::string(text) + " UTC";
+}
+
+} // namespace kernelutilities

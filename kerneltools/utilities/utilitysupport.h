@@ -1,0 +1,111 @@
+#ifndef UTILITYSUPPORT_H
+#define UTILITYSUPPORT_H
+
+// What mkspk and msopck share: their failure type, the toolkit's error state,
+// the setup file read through the toolkit's text-kernel parser, data-file
+// fields, and a kernel that appears under its name only once it is whole.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kernelutilities {
+
+// A run that cannot go on; the message is for the user as it stands.
+class UtilityError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Sets the toolkit to flag failures ("RETURN") without printing them, so the
+// programs can word their own messages.
+void useReturnAction();
+// Throws `context` + the toolkit's message when a call since the last check failed,
+// and clears the failure.
+void checkToolkit(const std::string& context);
+// The toolkit's message of the current failure (empty when none); clears it.
+std::string takeToolkitMessage();
+
+// The assignments of one setup file in the kernel pool.
+class SetupKeys
+{
+public:
+    // Loads the file with the toolkit's text-kernel parser.
+    explicit SetupKeys(const std::string& path);
+
+    bool has(const char* key) const;
+    // A string value; pieces ending with '+' continue in the next one (the
+    // toolkit's way to hold strings longer than its 80 characters).
+    std::optional<std::string> text(const char* key) const;
+    // Every element of a string list, as it stands.
+    std::vector<std::string> texts(const char* key) const;
+    std::optional<double> number(const char* key) const;
+    std::optional<long> integer(const char* key) const;
+
+    // The same, for keys that must be there.
+    std::string requiredText(const char* key) const;
+    long requiredInteger(const char* key) const;
+
+    // A file named by a key: the path, or nothing when the key is absent or
+    // blank; a path that cannot be read fails with the key in the message.
+    std::optional<std::string> inputFile(const char* key) const;
+
+    // Fails when any of `keys` is set: values this program does not support
+    // for any value.
+    void refuse(std::initializer_list<const char*> keys) const;
+
+private:
+    std::vector<std::string> rawTexts(const char* key) const;
+    std::string m_path;
+};
+
+// Upper case without the surrounding blanks: how keyword values compare.
+std::string keyword(const std::string& value);
+// The message for a value the program does not write kernels for.
+std::string unsupported(const char* key, const std::string& value, const char* supported);
+
+// Strict number: the whole field, finite ('D' exponents as in NAIF files).
+bool readNumber(const std::string& field, double* value);
+// Fields of a line split at runs of blanks and tabs.
+std::vector<std::string> splitBlanks(const std::string& line);
+// The lines of a text file without their line ends.
+std::vector<std::string> readLines(const std::string& path, const char* what);
+
+bool fileExists(const std::string& path);
+
+// A kernel written under a temporary name in its final folder and given its
+// name by publish(); dropped (file removed) when the object ends unpublished.
+class PendingKernel
+{
+public:
+    // Fails when `finalPath` exists already.
+    explicit PendingKernel(std::string finalPath);
+    ~PendingKernel();
+    PendingKernel(const PendingKernel&) = delete;
+    PendingKernel& operator=(const PendingKernel&) = delete;
+
+    const std::string& temporaryPath() const { return m_temporary; }
+    // Closes the open kernel handle (if any) when the run fails midway.
+    void setHandle(int handle) { m_handle = handle; }
+    void closed() { m_handle = -1; }
+    // Gives the file its final name; fails if a file of that name appeared meanwhile.
+    void publish();
+
+private:
+    std::string m_final;
+    std::string m_temporary;
+    int m_handle = -1;
+    bool m_published = false;
+};
+
+// Comment lines for a kernel's comment area, made printable as the toolkit requires.
+void addComments(int handle, const std::vector<std::string>& lines);
+
+// UTC calendar form of an ephemeris time, for reports.
+std::string utcText(double et);
+
+} // namespace kernelutilities
+
+#endif

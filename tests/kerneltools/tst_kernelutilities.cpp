@@ -1,0 +1,553 @@
+// The project's mkspk and msopck, run as the kernel tools run them: as
+// processes on setup and data files written the way the windows write them,
+// with the kernels they make read back through the toolkit.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <array>
+#include <cmath>
+#include <functional>
+
+#include "../support/hayabusadata.h"
+#include "kernelfiles.h"
+#include "spiceerrorprobe.h"
+#include "spicetoolkit.h"
+
+using namespace kernelfiles;
+
+namespace {
+
+const QString lsk = QString::fromStdString(hayabusa::dataPath(hayabusa::lsk));
+const QString sclk = QString::fromStdString(hayabusa::dataPath(hayabusa::sclk));
+const QString hpFk = QString::fromStdString(hayabusa::dataPath(hayabusa::hpFk));
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    QString output;
+};
+
+ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        run.output = "did not finish: " + process.errorString();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.output = QString::fromUtf8(process.readAll());
+    return run;
+}
+
+// Files of one run in a fresh folder, as the windows leave them in theirs.
+class UtilityRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        // As in the application; checks open a probe to learn of failures.
+        char action[] = "IGNORE";
+        erract_c("SET", 0, action);
+        furnsh_c(lsk.toUtf8().constData());
+    }
+    void TearDown() override { kclear_c(); }
+
+    QString path(const QString& name) const { return m_dir.path() + "/" + name; }
+    QString folder() const { return m_dir.path(); }
+
+    void write(const QString& name, const QString& text)
+    {
+        QString error;
+        ASSERT_TRUE(writeTextFile(path(name), text, &error)) << error.toStdString();
+    }
+
+    // The names in the folder: what a run left behind.
+    QStringList entries() const
+    {
+        return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    static SpiceDouble et(const char* utc)
+    {
+        SpiceDouble value = 0;
+        str2et_c(utc, &value);
+        return value;
+    }
+
+    // The setup file of the SPK window for HAYABUSA around ITOKAWA.
+    SpkSetup spkSetup(const QString& frame = "HAYABUSA_HP") const
+    {
+        SpkSetup s;
+        s.objectID = -130;
+        s.scName = "HAYABUSA";
+        s.centerID = 2025143;
+        s.targetName = "ITOKAWA";
+        s.fkFile = hpFk;
+        s.frameName = frame;
+        s.lskFile = lsk;
+        s.inputDataFileName = spkDataFileName(path("run1.bsp"));
+        s.outputSPKFileName = path("run1.bsp");
+        return s;
+    }
+
+    ProgramRun mkspk(const QStringList& arguments) { return runProgram(QUILL_MKSPK, arguments, folder()); }
+    ProgramRun msopck(const QStringList& arguments) { return runProgram(QUILL_MSOPCK, arguments, folder()); }
+
+    // The window's mkspk run: its own setup-file and data-file names.
+    ProgramRun windowMkspk() { return mkspk(mkspkCommand("./SPKsetFile.txt", "./run1.txt").arguments); }
+    ProgramRun windowMsopck(const QString& kernel = "att.bc")
+    {
+        return msopck(msopckCommand("./CKsetFile.txt", ckDataFileName(path(kernel)), path(kernel)).arguments);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// A smooth path: each coordinate a quadratic in minutes after the first epoch,
+// which a degree-2 Lagrange segment gives back exactly between its states too.
+void quadraticPosition(double minutes, double p[3])
+{
+    p[0] = 1.5 + 0.25 * minutes + 0.125 * minutes * minutes;
+    p[1] = -2.0 + 0.5 * minutes - 0.0625 * minutes * minutes;
+    p[2] = 0.75 - 1.25 * minutes + 0.25 * minutes * minutes;
+}
+
+TEST_F(UtilityRun, MkspkGivesBackTheWindowsPositionsAtAndBetweenTheEpochs)
+{
+    const double minutes[] = {0, 1, 3, 4, 7};
+    QString editor;
+    for (double m : minutes) {
+        const SpiceDouble t = et("2005-10-13T01:00:00") + 60.0 * m;
+        double p[3];
+        quadraticPosition(m, p);
+        // The editor holds the view's convention: x and y negated.
+        editor += editorLine(t, -p[0], -p[1], p[2]) + "\n";
+    }
+    write("SPKsetFile.txt", setupText(spkSetupLines(spkSetup())));
+    write("run1.txt", dataText(spkDataLines(editor)));
+
+    const ProgramRun run = windowMkspk();
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(path("run1.bsp"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("5 states")) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("HAYABUSA_HP")) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("2005-10-13T01:00:00.000 UTC to 2005-10-13T01:07:00.000 UTC"))
+        << run.output.toStdString();
+
+    furnsh_c(path("run1.bsp").toUtf8().constData());
+    furnsh_c(hpFk.toUtf8().constData());
+    const double probes[] = {0, 1, 3, 4, 7, 0.5, 2.25, 3.5, 5.75, 6.9};
+    for (double m : probes) {
+        SpiceDouble position[3];
+        SpiceDouble lt = 0;
+        SpiceErrorProbe probe;
+        spkpos_c("HAYABUSA", et("2005-10-13T01:00:00") + 60.0 * m, "HAYABUSA_HP", "NONE", "ITOKAWA", position, &lt);
+        ASSERT_FALSE(probe.failed()) << m << " " << SpiceErrorProbe::shortMessage();
+        double expected[3];
+        quadraticPosition(m, expected);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(position[i], expected[i], 1e-9) << "minute " << m << ", axis " << i;
+    }
+    // Nothing outside the states' span.
+    SpiceDouble position[3];
+    SpiceDouble lt = 0;
+    SpiceErrorProbe probe;
+    spkpos_c("HAYABUSA", et("2005-10-13T00:59:59"), "HAYABUSA_HP", "NONE", "ITOKAWA", position, &lt);
+    EXPECT_STREQ(SpiceErrorProbe::shortMessage(), "SPICE(SPKINSUFFDATA)");
+    EXPECT_EQ(entries(), QStringList({"SPKsetFile.txt", "run1.bsp", "run1.txt"}));
+}
+
+TEST_F(UtilityRun, MkspkKeepsNaifsMeaningOfLayoutUnitsAndTimeKeys)
+{
+    // Commas, a header line, two lines a record, metres, the epoch in TDB
+    // through the wrapper, fields in an order of their own, a path continued
+    // with '+', and the NAIF command form with the output on the command line.
+    write("setup.txt", "\\begindata\n"
+                       "INPUT_DATA_TYPE = 'STATES'\nOUTPUT_SPK_TYPE = 9\n"
+                       "OBJECT_NAME = 'HAYABUSA'\nCENTER_NAME = 'ITOKAWA'\nREF_FRAME_NAME = 'J2000'\n"
+                       "DATA_ORDER = 'X Y Z EPOCH SKIP VX VY VZ'\nDATA_DELIMITER = ','\nLINES_PER_RECORD = 2\n"
+                       "IGNORE_FIRST_LINE = 1\nINPUT_DATA_UNITS = ('ANGLES=DEGREES' 'DISTANCES=m')\n"
+                       "TIME_WRAPPER = '# TDB'\nLEAPSECONDS_FILE = ( '"
+                           + lsk.left(20) + "+' '" + lsk.mid(20) + "' )\nPOLYNOM_DEGREE = 1\nSEGMENT_ID = 'METRES'\n");
+    write("states.csv", "x,y,z,time,flag,vx,vy,vz\n"
+                        "1000, 2000, -3000, 2005 Oct 13 00:00:00, 7\n 10, 20, 30\n"
+                        "\n"
+                        "1600, 3200, -1200, 2005 Oct 13 00:01:00, 7\n 10, 20, 30\n");
+    const ProgramRun run = mkspk({"-setup", "setup.txt", "-input", "states.csv", "-output", "naif.bsp"});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("2 states")) << run.output.toStdString();
+
+    furnsh_c(path("naif.bsp").toUtf8().constData());
+    // Halfway in TDB: the straight line between the two states, in km.
+    SpiceDouble state[6];
+    SpiceDouble lt = 0;
+    SpiceErrorProbe probe;
+    spkezr_c("HAYABUSA", 0.5 * (et("2005 Oct 13 00:00:00 TDB") + et("2005 Oct 13 00:01:00 TDB")), "J2000", "NONE",
+             "ITOKAWA", state, &lt);
+    ASSERT_FALSE(probe.failed()) << SpiceErrorProbe::shortMessage();
+    const double expected[6] = {1.3, 2.6, -2.1, 0.01, 0.02, 0.03};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(state[i], expected[i], 1e-9) << i;
+}
+
+// The C-matrix a SPICE quaternion stands for, written out from its
+// components: it takes a vector's reference-frame coordinates to the
+// instrument frame (the matrix the toolkit's q2m_c gives).
+void cmatrix(const double q[4], double m[3][3])
+{
+    const double a = q[0], b = q[1], c = q[2], d = q[3];
+    const double rows[3][3] = {{a * a + b * b - c * c - d * d, 2 * (b * c - a * d), 2 * (b * d + a * c)},
+                               {2 * (b * c + a * d), a * a - b * b + c * c - d * d, 2 * (c * d - a * b)},
+                               {2 * (b * d - a * c), 2 * (c * d + a * b), a * a - b * b - c * c + d * d}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = rows[i][j];
+}
+
+QString ckSetup(SpiceInt instrument, const QString& frame)
+{
+    CkSetup s;
+    s.lskFile = lsk;
+    s.sclkFile = sclk;
+    s.fkFile = hpFk;
+    s.instrumentID = instrument;
+    s.frameName = frame;
+    return setupText(ckSetupLines(s));
+}
+
+QString quaternionLine(const char* utc, const double q[4])
+{
+    return QString("%1 %2 %3 %4 %5\n")
+        .arg(utc)
+        .arg(q[0], 0, 'g', 17)
+        .arg(q[1], 0, 'g', 17)
+        .arg(q[2], 0, 'g', 17)
+        .arg(q[3], 0, 'g', 17);
+}
+
+TEST_F(UtilityRun, MsopckHoldsTheQuaternionsRotationFromTheReferenceToTheInstrument)
+{
+    // Unit quaternions with no zero component, far from one another.
+    const double q0[4] = {0.5, -0.5, 0.5, 0.5};
+    const double q1[4] = {0.73029674334022143, 0.18257418583505536, -0.36514837167011072, 0.54772255750516607};
+    const double q2[4] = {-0.2, 0.4, 0.8, -0.4};
+    write("CKsetFile.txt", ckSetup(-130000, "J2000"));
+    // The setup's QUATERNION_NORM_ERROR (0.5) leaves out the record of norm 2.
+    write("att.txt", quaternionLine("2005-10-13T00:00:00", q0) + "2005-10-13T00:00:20 2 0 0 0\n"
+                         + quaternionLine("2005-10-13T00:00:40", q1)
+                         + quaternionLine("2005-10-13T00:02:00", q2));
+
+    const ProgramRun run = windowMsopck();
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(path("att.bc"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("3 from")) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("1 record(s) whose quaternion norm differs from 1 by more than "
+                                    "QUATERNION_NORM_ERROR, on line(s) 2"))
+        << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("-130000")) << run.output.toStdString();
+
+    furnsh_c(sclk.toUtf8().constData());
+    furnsh_c(hpFk.toUtf8().constData());
+    furnsh_c(path("att.bc").toUtf8().constData());
+    const std::pair<const char*, const double*> records[] = {
+        {"2005-10-13T00:00:00", q0}, {"2005-10-13T00:00:40", q1}, {"2005-10-13T00:02:00", q2}};
+    for (const auto& [utc, q] : records) {
+        double expected[3][3];
+        cmatrix(q, expected);
+        SpiceDouble ticks = 0;
+        sce2c_c(-130, et(utc), &ticks);
+        SpiceDouble fromCk[3][3];
+        SpiceDouble clock = 0;
+        SpiceBoolean found = SPICEFALSE;
+        ckgp_c(-130000, ticks, 0.0, "J2000", fromCk, &clock, &found);
+        ASSERT_TRUE(found) << utc;
+        // Through the frame system: the bus frame of the FK is this CK's frame.
+        SpiceDouble fromFrames[3][3];
+        pxform_c("J2000", "HAYABUSA_SC_BUS_PRIME", et(utc), fromFrames);
+        SpiceDouble fromToolkit[3][3];
+        q2m_c(q, fromToolkit);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_NEAR(fromCk[i][j], expected[i][j], 1e-12) << utc << " " << i << j;
+                EXPECT_NEAR(fromFrames[i][j], expected[i][j], 1e-9) << utc << " " << i << j;
+                EXPECT_NEAR(fromToolkit[i][j], expected[i][j], 1e-12) << utc << " " << i << j;
+            }
+    }
+}
+
+TEST_F(UtilityRun, MsopckReadsTheWindowsAttitudeLinesForAnInstrument)
+{
+    // An AMICA attitude line as the CK window writes it (six digits a
+    // component), in the frame the main window sends; the clock is the one of
+    // spacecraft -130, the instrument id divided by 1000.
+    const QString editor = "2005-10-13T00:00:00 30 -20 40\n2005-10-13T00:00:10 31 -21 42\n";
+    write("CKsetFile.txt", ckSetup(-130102, "HAYABUSA_HP"));
+    write("att.txt", dataText(ckDataLines(editor)));
+    const ProgramRun run = windowMsopck();
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("-130102 (HAYABUSA_AMICA) relative to HAYABUSA_HP")) << run.output.toStdString();
+
+    furnsh_c(sclk.toUtf8().constData());
+    furnsh_c(hpFk.toUtf8().constData());
+    furnsh_c(path("att.bc").toUtf8().constData());
+    const std::pair<const char*, std::array<double, 3>> lines[] = {{"2005-10-13T00:00:00", {30, -20, 40}},
+                                                                   {"2005-10-13T00:00:10", {31, -21, 42}}};
+    for (const auto& [utc, angles] : lines) {
+        SpiceDouble q[4];
+        attitudeQuaternion(angles[0], angles[1], angles[2], q);
+        double expected[3][3];
+        cmatrix(q, expected);
+        SpiceDouble ticks = 0;
+        sce2c_c(-130, et(utc), &ticks);
+        SpiceDouble fromCk[3][3];
+        SpiceDouble clock = 0;
+        SpiceBoolean found = SPICEFALSE;
+        SpiceErrorProbe probe;
+        ckgp_c(-130102, ticks, 0.0, "HAYABUSA_HP", fromCk, &clock, &found);
+        ASSERT_FALSE(probe.failed()) << SpiceErrorProbe::shortMessage();
+        ASSERT_TRUE(found) << utc;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(fromCk[i][j], expected[i][j], 1e-5) << utc << " " << i << j;
+    }
+}
+
+// The attitude of a bus turning about `axis` (in J2000) at `rate` rad/s from
+// the attitude `start` (a C-matrix), as a C-matrix after `seconds`.
+void turningAttitude(const double start[3][3], const double axis[3], double rate, double seconds, double c[3][3])
+{
+    SpiceDouble turn[3][3];
+    axisar_c(axis, rate * seconds, turn);
+    // The bus axes seen in J2000 are the rows of C; each turns about the axis,
+    // so C(t) = start * turn^T.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            c[i][j] = 0;
+            for (int k = 0; k < 3; ++k)
+                c[i][j] += start[i][k] * turn[j][k];
+        }
+}
+
+// The angular velocity in the reference frame between two C-matrices a short
+// time apart, by finite differences: d(C^T)/dt = [w]x C^T, so [w]x is about
+// (C1^T - C0^T) C0 / dt, taken as the antisymmetric part.
+void finiteDifferenceRate(const double c0[3][3], const double c1[3][3], double dt, double w[3])
+{
+    double s[3][3] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                s[i][j] += (c1[k][i] - c0[k][i]) * c0[k][j] / dt;
+    w[0] = 0.5 * (s[2][1] - s[1][2]);
+    w[1] = 0.5 * (s[0][2] - s[2][0]);
+    w[2] = 0.5 * (s[1][0] - s[0][1]);
+}
+
+TEST_F(UtilityRun, MsopckMakesUpRatesFromConsecutiveQuaternionsWithoutAveraging)
+{
+    // Three stretches of small steps, each turning about its own axis at its
+    // own rate, with uneven spacing.
+    SpiceDouble start[3][3];
+    eul2m_c(0.3, -0.7, 1.1, 3, 1, 3, start);
+    const double axes[3][3] = {{0.48, 0.6, 0.64}, {-0.8, 0.0, 0.6}, {0.0, -0.6, 0.8}};
+    const double rates[3] = {0.002, -0.0035, 0.001};
+    const double seconds[] = {0, 2, 5, 6, 9, 10, 14};
+    // Stretch of each interval: records 0-2 turn about axis 0, 2-4 axis 1, 4-6 axis 2.
+    const int stretch[] = {0, 0, 1, 1, 2, 2};
+    double attitudes[7][3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            attitudes[0][i][j] = start[i][j];
+    for (int n = 1; n < 7; ++n)
+        turningAttitude(attitudes[n - 1], axes[stretch[n - 1]], rates[stretch[n - 1]], seconds[n] - seconds[n - 1],
+                        attitudes[n]);
+
+    QString data;
+    const SpiceDouble t0 = et("2005-10-13T00:00:00");
+    for (int n = 0; n < 7; ++n) {
+        SpiceDouble q[4];
+        m2q_c(attitudes[n], q);
+        SpiceChar utc[40];
+        et2utc_c(t0 + seconds[n], "ISOC", 3, sizeof utc, utc);
+        data += quaternionLine(utc, q);
+    }
+    write("CKsetFile.txt", ckSetup(-130000, "J2000"));
+    write("att.txt", data);
+    const ProgramRun run = windowMsopck();
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+    furnsh_c(sclk.toUtf8().constData());
+    furnsh_c(path("att.bc").toUtf8().constData());
+    for (int n = 0; n < 7; ++n) {
+        // Each record carries the rate of the step that starts at it; the last
+        // that of the step that ends at it.
+        const int from = n < 6 ? n : 5;
+        double expected[3];
+        finiteDifferenceRate(attitudes[from], attitudes[from + 1], seconds[from + 1] - seconds[from], expected);
+        // The step's own turn, known in closed form, agrees.
+        for (int i = 0; i < 3; ++i)
+            ASSERT_NEAR(expected[i], axes[stretch[from]][i] * rates[stretch[from]], 1e-7);
+
+        SpiceDouble ticks = 0;
+        sce2c_c(-130, t0 + seconds[n], &ticks);
+        SpiceDouble cmat[3][3];
+        SpiceDouble av[3];
+        SpiceDouble clock = 0;
+        SpiceBoolean found = SPICEFALSE;
+        ckgpav_c(-130000, ticks, 0.0, "J2000", cmat, av, &clock, &found);
+        ASSERT_TRUE(found) << n;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(av[i], expected[i], 1e-7) << "record " << n << ", component " << i;
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(cmat[i][j], attitudes[n][i][j], 1e-9) << "record " << n;
+        }
+    }
+}
+
+// One failing run: the files are spoiled before the program starts.
+struct FailureCase
+{
+    const char* name;
+    bool ck;
+    std::function<void(QString& setup, QString& data)> spoil;
+    const char* message;
+};
+
+TEST_F(UtilityRun, FailuresSayWhyExitNonZeroAndLeaveNoKernel)
+{
+    QString spkEditor;
+    for (int m = 0; m < 4; ++m)
+        spkEditor += editorLine(et("2005-10-13T00:00:00") + 60.0 * m, m, 2 * m, 3) + "\n";
+    const QString spkData = dataText(spkDataLines(spkEditor));
+    const QString ckData = "2005-10-13T00:00:00 0.5 0.5 0.5 0.5\n2005-10-13T00:01:00 0.5 -0.5 0.5 0.5\n";
+    auto append = [](const char* line) {
+        return [line](QString& setup, QString&) { setup += QString(line) + "\n"; };
+    };
+    auto replaceData = [](const QString& from, const QString& to) {
+        return [from, to](QString&, QString& data) { data.replace(from, to); };
+    };
+    const FailureCase cases[] = {
+        {"unsupported SPK type", false, append("OUTPUT_SPK_TYPE = 13"), "OUTPUT_SPK_TYPE = '13' is not supported"},
+        {"unsupported input type", false, append("INPUT_DATA_TYPE = 'ELEMENTS'"),
+         "INPUT_DATA_TYPE = 'ELEMENTS' is not supported"},
+        {"unsupported delimiter", false, append("DATA_DELIMITER = '/'"), "DATA_DELIMITER = '/' is not supported"},
+        {"unsupported data order", false, append("DATA_ORDER = 'EPOCH A E INC PER NOD MEAN'"), "DATA_ORDER"},
+        {"refused key", false, append("START_TIME = '2005-10-13T00:00:30'"), "START_TIME"},
+        {"missing leapseconds kernel", false, append("LEAPSECONDS_FILE = '/nowhere/naif0012.tls'"),
+         "LEAPSECONDS_FILE names '/nowhere/naif0012.tls'"},
+        {"unknown frame", false, append("REF_FRAME_NAME = 'NO_SUCH_FRAME'"), "NO_SUCH_FRAME"},
+        {"name and id of different bodies", false, append("OBJECT_NAME = 'EARTH'"), "name different bodies"},
+        {"value the text-kernel reader cuts", false,
+         append("LEAPSECONDS_FILE = '/a/folder/name/long/enough/to/pass/the/eighty/characters/"
+                "of/a/kernel/pool/string/value/naif0012.tls'"),
+         "LEAPSECONDS_FILE: a string of 80 characters or more is cut short"},
+        {"empty quoted value", false, append("FRAME_DEF_FILE = ''"), "cannot be read as a text kernel"},
+        {"unreadable setup text", false, [](QString& setup, QString&) { setup = "\\begindata\nX = ( 1 'a' )\n"; },
+         "cannot be read as a text kernel"},
+        {"bad data line", false, replaceData(" -2 -4 3 0 0 0", " -2 four 3 0 0 0"), "line 3"},
+        {"non-finite value", false, replaceData(" -2 -4 3 0 0 0", " -2 inf 3 0 0 0"), "'inf' is no finite number"},
+        {"missing field", false, replaceData(" -2 -4 3 0 0 0", " -2 -4 3 0 0"),
+         "the record holds 9 fields for the 7 of DATA_ORDER"},
+        {"missing field with a plain epoch", false,
+         [](QString&, QString& data) {
+             data = "2005-10-13T00:00:00 1 2 3 0 0 0\n2005-10-13T00:01:00 1 2 3 0 0\n";
+         },
+         "line 2 of './run1.txt': 6 fields where DATA_ORDER has 7"},
+        {"epochs out of order", false, replaceData("00:02:00", "00:00:30"), "increasing time order"},
+        {"too few states for the degree", false, append("POLYNOM_DEGREE = 4"), "POLYNOM_DEGREE = 4 needs 5 states"},
+        // Fails inside the toolkit's writer, after the kernel file was opened.
+        {"segment name too long", false, append("SEGMENT_ID = 'A SEGMENT NAME OF FORTY-ONE CHARACTERS....'"),
+         "SPICE(SEGIDTOOLONG)"},
+        {"unsupported CK type", true, append("CK_TYPE = 2"), "CK_TYPE = '2' is not supported"},
+        {"unsupported rates", true, append("ANGULAR_RATE_PRESENT = 'YES'"),
+         "ANGULAR_RATE_PRESENT = 'YES' is not supported"},
+        {"other quaternion convention", true, append("INPUT_DATA_TYPE = 'MSOP QUATERNIONS'"),
+         "INPUT_DATA_TYPE = 'MSOP QUATERNIONS' is not supported"},
+        {"unsupported time type", true, append("INPUT_TIME_TYPE = 'SCLK'"), "INPUT_TIME_TYPE = 'SCLK'"},
+        {"missing clock kernel", true, append("SCLK_FILE_NAME = '/nowhere/hayabusa.tsc'"), "SCLK_FILE_NAME"},
+        {"missing leapseconds kernel", true, append("LSK_FILE_NAME = '/nowhere/naif0012.tls'"), "LSK_FILE_NAME"},
+        {"clock of no spacecraft", true, append("INSTRUMENT_ID = -77001"), "clock of spacecraft -77"},
+        {"bad data line", true, replaceData("0.5 -0.5 0.5 0.5", "0.5 -0.5 0.5"), "line 2"},
+        {"non-finite value", true, replaceData("0.5 -0.5 0.5 0.5", "nan -0.5 0.5 0.5"), "'nan' is no finite number"},
+        {"unreadable time", true, replaceData("2005-10-13T00:01:00", "13.13.2005"), "cannot be read"},
+        {"every quaternion off the unit norm", true, replaceData("0.5", "2.5"), "holds no usable records"},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(std::string(c.ck ? "msopck: " : "mkspk: ") + c.name);
+        for (const QString& name : entries())
+            QFile::remove(path(name));
+        QString setup = c.ck ? ckSetup(-130000, "J2000") : setupText(spkSetupLines(spkSetup("J2000")));
+        QString data = c.ck ? ckData : spkData;
+        c.spoil(setup, data);
+        write(c.ck ? "CKsetFile.txt" : "SPKsetFile.txt", setup);
+        write(c.ck ? "att.txt" : "run1.txt", data);
+        const QStringList before = entries();
+        const ProgramRun run = c.ck ? windowMsopck() : windowMkspk();
+        EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_EQ(run.exitCode, 1) << "a crash is no clean failure: " << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(c.message)) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("no kernel was written")) << run.output.toStdString();
+        EXPECT_EQ(entries(), before) << "a kernel or a part of one is left";
+    }
+}
+
+TEST_F(UtilityRun, MissingSetupAndExistingOutputAreRefused)
+{
+    write("run1.txt", "2005 Oct 13 00:00:00 1 2 3 0 0 0\n");
+    write("att.txt", "2005-10-13T00:00:00 1 0 0 0\n");
+    struct Case
+    {
+        const char* name;
+        bool ck;
+        QStringList arguments;
+        const char* message;
+    };
+    write("CKsetFile.txt", ckSetup(-130000, "J2000"));
+    write("kept.bc", "an earlier kernel");
+    QDir(folder()).mkdir("folder.txt");
+    const Case cases[] = {
+        {"missing setup", false, {"-setup", "./nothing.txt", "./run1.txt"}, "'./nothing.txt' does not exist"},
+        {"setup that is a folder", false, {"-setup", "folder.txt", "./run1.txt"},
+         "'folder.txt' does not exist or is no file"},
+        {"no setup option", false, {"./run1.txt"}, "no setup file given"},
+        {"missing setup", true, {"./nothing.txt", "./att.txt", path("att.bc")}, "'./nothing.txt' does not exist"},
+        {"missing data file", true, {"./CKsetFile.txt", "./none.txt", path("att.bc")}, "'./none.txt' does not exist"},
+        {"too few arguments", true, {"./CKsetFile.txt", "./att.txt"}, "usage: msopck SETUP INPUT OUTPUT"},
+        {"existing output", true, {"./CKsetFile.txt", "./att.txt", path("kept.bc")}, "exists already"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = entries();
+        const ProgramRun run = c.ck ? msopck(c.arguments) : mkspk(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(c.message)) << run.output.toStdString();
+        EXPECT_EQ(entries(), before);
+    }
+    QFile kept(path("kept.bc"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("an earlier kernel"));
+
+    // The SPK's output named by its setup file, present already.
+    write("SPKsetFile.txt", setupText(spkSetupLines(spkSetup())));
+    write("run1.txt", "2005 Oct 13 00:00:00 1 2 3 0 0 0\n2005 Oct 13 00:01:00 1 2 3 0 0 0\n"
+                      "2005 Oct 13 00:02:00 1 2 3 0 0 0\n");
+    write("run1.bsp", "an earlier kernel");
+    const QStringList before = entries();
+    const ProgramRun run = windowMkspk();
+    EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("exists already")) << run.output.toStdString();
+    EXPECT_EQ(entries(), before);
+}
+
+} // namespace
