@@ -190,6 +190,40 @@ QString ckDataFileName(const QString& kernelPath)
     return dataFileName(kernelPath, "bc");
 }
 
+bool definesFrame(const QString& kernelPath, const QString& frameName)
+{
+    if (frameName.isEmpty())
+        return false;
+    QFile file(kernelPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QString key = "FRAME_" + frameName.trimmed().toUpper();
+    // Only the data blocks count: the comment blocks of frames kernels often
+    // quote the assignments they explain.
+    bool inData = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromLatin1(file.readLine()).trimmed();
+        if (line.startsWith("\\begindata"))
+            inData = true;
+        else if (line.startsWith("\\begintext"))
+            inData = false;
+        else if (inData && line.startsWith(key)) {
+            const QString rest = line.mid(key.size()).trimmed();
+            if (rest.startsWith('=') || rest.startsWith("+="))
+                return true;
+        }
+    }
+    return false;
+}
+
+QString frameKernelFor(const QStringList& frameKernels, const QString& frameName)
+{
+    for (int i = frameKernels.size() - 1; i >= 0; --i)
+        if (definesFrame(frameKernels.at(i), frameName))
+            return frameKernels.at(i);
+    return frameKernels.isEmpty() ? QString() : frameKernels.last();
+}
+
 QString kernelFileType(const QString& path)
 {
     if (!QFileInfo(path).isFile())

@@ -51,6 +51,15 @@ bool writeTextFile(const QString& path, const QString& text, QString* error = nu
 QString spkDataFileName(const QString& kernelPath);
 QString ckDataFileName(const QString& kernelPath);
 
+// Whether a text kernel assigns the frame's id ("FRAME_<NAME> = ...") in one
+// of its data blocks.
+bool definesFrame(const QString& kernelPath, const QString& frameName);
+// The frames kernel a setup file names for a frame: of the frames kernels
+// received, in order, the last that defines the frame; when none does, the
+// last one (empty when there is none). A data set brings several frames
+// kernels, and the utilities read only the one named.
+QString frameKernelFor(const QStringList& frameKernels, const QString& frameName);
+
 // The kernel type the toolkit reads from a file ("SPK", "LSK", "FK", ...);
 // "missing" for a path that is no file, "unknown" when the toolkit cannot
 // examine it.

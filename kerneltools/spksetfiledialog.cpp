@@ -22,7 +22,11 @@ QString SPKSetFileDialog::text() const
 }
 
 void SPKSetFileDialog::setLSKFile(QString path) { lskFile = path; }
-void SPKSetFileDialog::setFKFile(QString path) { fkFile = path; }
+void SPKSetFileDialog::setFKFile(QString path)
+{
+    fkFile = path;
+    fkFiles << path;
+}
 
 void SPKSetFileDialog::setSPKKenrelAndDataName(QString kernelPath, QString dataFileName)
 {
@@ -87,7 +91,7 @@ void SPKSetFileDialog::SPKTextSettingFile_slot()
     setup.scName = scName;
     setup.centerID = centerID;
     setup.targetName = targetName;
-    setup.fkFile = fkFile;
+    setup.fkFile = fkFiles.isEmpty() ? fkFile : kernelfiles::frameKernelFor(fkFiles, frameName);
     setup.frameName = frameName;
     setup.lskFile = lskFile;
     setup.inputDataFileName = inputDataFileName;

@@ -60,6 +60,9 @@ private:
     SpiceInt centerID = 0;
     QString lskFile;
     QString fkFile;
+    // Every frames kernel received, in order: the setup file names the one
+    // that defines the reference frame.
+    QStringList fkFiles;
     QString keptText;
     QString setupFilePath;
     bool objectKnown = false;

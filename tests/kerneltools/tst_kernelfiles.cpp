@@ -334,6 +334,27 @@ TEST_F(KernelFiles, EulerQuaternionLinesTakeTheAnglesAsTheyAre)
     EXPECT_EQ(lines.at(1).toStdString(), "2010-01-01T00:00:01 1 0 0 0");
 }
 
+TEST_F(KernelFiles, TheFramesKernelNamedIsTheOneThatDefinesTheFrame)
+{
+    const QString hp = QUILL_SHARED_DATA "/hayabusa/fk/hayabusa_hp.tf";
+    const QString itokawa = QUILL_SHARED_DATA "/hayabusa/fk/itokawa_fixed.tf";
+    // A frames kernel that quotes the assignment in its comments only.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString quoting = dir.filePath("quoting.tf");
+    ASSERT_TRUE(writeTextFile(quoting, "KPL/FK\n\\begintext\n   FRAME_HAYABUSA_HP = -130900\n\\begindata\n"
+                                       "   FRAME_OTHER = -1\n\\begintext\n"));
+
+    EXPECT_EQ(frameKernelFor({hp, itokawa}, "HAYABUSA_HP"), hp);
+    EXPECT_EQ(frameKernelFor({itokawa, hp}, "HAYABUSA_HP"), hp);
+    EXPECT_EQ(frameKernelFor({hp, itokawa}, "ITOKAWA_FIXED"), itokawa);
+    EXPECT_EQ(frameKernelFor({hp, quoting}, "HAYABUSA_HP"), hp);
+    EXPECT_EQ(frameKernelFor({quoting, itokawa}, "OTHER"), quoting);
+    // No kernel defines it (a built-in frame): the last one received, as before.
+    EXPECT_EQ(frameKernelFor({hp, itokawa}, "J2000"), itokawa);
+    EXPECT_EQ(frameKernelFor({}, "J2000"), QString());
+}
+
 TEST_F(KernelFiles, KernelTypesAndFileClashes)
 {
     EXPECT_EQ(kernelFileType(QUILL_SHARED_DATA "/generic/naif0012.tls").toStdString(), "LSK");
