@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -104,6 +105,21 @@ QString outputText()
         if (auto* b = qobject_cast<QTextBrowser*>(w); b && b->isVisible())
             text += b->toPlainText();
     return text;
+}
+
+// Lets the event loop run until `done` holds or `ms` have passed; says
+// whether it holds (QtTest's own waiting macros report to QtTest, not here).
+template <typename Done>
+bool waitFor(Done done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
 }
 
 QDateTime utc(const char* text) { return QDateTime::fromString(text, Qt::ISODate).toUTC(); }
@@ -219,7 +235,7 @@ TEST_F(MainWindowKernels, PositionsWrittenFromTheReadoutsComeBackFromTheMadeSpk)
     EXPECT_TRUE(setupText.contains("OBJECT_ID         = -130\n"));
     EXPECT_TRUE(setupText.contains("CENTER_ID         = 2025143\n"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!spkWindow->utilityRunning(), 30000);
+    ASSERT_TRUE(waitFor([&] { return !spkWindow->utilityRunning(); }, 30000));
     QTest::qWait(100);
     EXPECT_TRUE(closeBoxes().isEmpty());
     ASSERT_TRUE(QFile::exists(kernel)) << qPrintable(outputText());
@@ -292,7 +308,7 @@ TEST_F(MainWindowKernels, AttitudesWrittenFromTheReadoutsComeBackFromTheMadeCk)
     EXPECT_TRUE(setupText.contains("FRAMES_FILE_NAME       = '" + dataFile(hayabusa::hpFk) + "'"));
     EXPECT_TRUE(setupText.contains("INSTRUMENT_ID          = -130102\n"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!ckWindow->utilityRunning(), 30000);
+    ASSERT_TRUE(waitFor([&] { return !ckWindow->utilityRunning(); }, 30000));
     QTest::qWait(100);
     EXPECT_TRUE(closeBoxes().isEmpty());
     ASSERT_TRUE(QFile::exists(kernel)) << qPrintable(outputText());
@@ -330,6 +346,28 @@ TEST_F(MainWindowKernels, AttitudesWrittenFromTheReadoutsComeBackFromTheMadeCk)
         EXPECT_NEAR(-a1 * dpr_c() - 90.0, s.yaw, 1e-3);
     }
     unload_c(kernel.toUtf8().constData());
+}
+
+TEST_F(MainWindowKernels, AKernelThatCannotBeWrittenIsReportedWithTheUtilitysWordsAndExitCode)
+{
+    window->ui->actionMake_SPK->trigger();
+    InputAndMakeSPKKernelWindow* spkWindow = window->spkInputWindow;
+    for (const char* epoch : {epochs[1], epochs[2], epochs[3]}) {
+        showEpoch(epoch);
+        spkWindow->findChild<QPushButton*>("WriteDateButton")->click();
+    }
+    // A folder that is not there: the files the utility reads are written in
+    // the working directory, the kernel cannot be.
+    const QString kernel = work.filePath("no/such/folder/made.bsp");
+    QString error;
+    ASSERT_TRUE(spkWindow->makeKernel(kernel, &error)) << qPrintable(error);
+    ASSERT_TRUE(waitFor([&] { return !spkWindow->utilityRunning(); }, 30000));
+    QStringList boxes;
+    ASSERT_TRUE(waitFor([&] { return boxes += closeBoxes(), !boxes.isEmpty(); }, 10000));
+    EXPECT_TRUE(boxes.first().contains("exit code")) << qPrintable(boxes.join("\n"));
+    EXPECT_TRUE(outputText().contains("no/such/folder/made.bsp")) << qPrintable(outputText());
+    EXPECT_FALSE(QFile::exists(kernel));
+    EXPECT_TRUE(QDir(work.path()).entryList({"*.bsp*"}, QDir::Files).isEmpty());
 }
 
 } // namespace

@@ -218,17 +218,22 @@ private slots:
         loadBox(table, 6)->click();
         QVERIFY(isLoaded(pck));
 
+        // A bare file name has no folder to show.
+        w.setKernelList_slot({"orbit.bsp"});
+        QCOMPARE(table->item(9, 0)->text(), QString("orbit.bsp"));
+        QCOMPARE(table->item(9, 1)->text(), QString("missing"));
+
         // The two menu actions change nothing.
         w.findChild<QAction*>("action_Breif")->trigger();
         w.findChild<QAction*>("actionDelete_Kernel")->trigger();
-        QCOMPARE(table->rowCount(), 9);
+        QCOMPARE(table->rowCount(), 10);
         QCOMPARE(loadedCount(), before);
 
         // Close only hides: the rows and boxes stay.
         w.show();
         w.findChild<QPushButton*>("CloseButton")->click();
         QVERIFY(!w.isVisible());
-        QCOMPARE(table->rowCount(), 9);
+        QCOMPARE(table->rowCount(), 10);
 
         for (const QString& k : {sclk, fk, spk, pck})
             unload_c(k.toUtf8().constData());
@@ -300,6 +305,8 @@ private slots:
         QVERIFY(!spk.saveDataTo(work.filePath("no/such/folder/p.txt"), &error));
         QVERIFY(error.contains("no/such/folder/p.txt"));
         QCOMPARE(spkSaved.count(), 1);
+        spk.findChild<QPushButton*>("clearButton")->click();
+        QCOMPARE(spk.findChild<QTextEdit*>("SPKtextEdit")->toPlainText(), QString());
 
         createCKDialog ck;
         ck.sendCKData_slot(et("2010-01-01T00:00:00"), 0, 0, 0);
