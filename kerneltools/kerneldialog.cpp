@@ -2,13 +2,11 @@
 #include "ui_kerneldialog.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QSignalMapper>
 
 #include <cstdio>
 
-#include "kernelfiles.h"
-#include "kernelmainwindow.h"
+#include "kerneltable.h"
 
 QMap<QString, int> KernelDialog::kernelMap;
 
@@ -32,22 +30,11 @@ void KernelDialog::setKernel(QStringList list)
     table->setRowCount(kernels.size());
     for (int i = 0; i < kernels.size(); ++i) {
         const QString& path = kernels.at(i);
-        const QString type = kernelfiles::kernelFileType(path);
-        table->setItem(i, 0, new QTableWidgetItem(KernelMainWindow::shownKernelName(path)));
-        table->setItem(i, 1, new QTableWidgetItem(type));
-        auto* box = new QCheckBox();
         // Only the first rows, as many as there are remembered paths, take a
         // remembered state; looking a path up remembers it as off.
-        box->setChecked(i < kernelMap.size() ? kernelMap[path] != 0 : true);
-        table->setCellWidget(i, 2, box);
-        connect(box, SIGNAL(toggled(bool)), mapper, SLOT(map()));
-        mapper->setMapping(box, i);
-        if (type == "FK")
-            emit setFKFile_signal(path);
-        else if (type == "LSK")
-            emit setLSKFile_signal(path);
-        else if (type == "SCLK")
-            emit setSCLKFile_signal(path);
+        const bool on = i < kernelMap.size() ? kernelMap[path] != 0 : true;
+        const QString type = fillKernelRow(table, i, path, on, mapper);
+        announceKernel(this, type, path);
     }
 }
 
@@ -55,19 +42,11 @@ void KernelDialog::kernelLoad(int row)
 {
     if (row < 0 || row >= kernels.size())
         return;
-    auto* box = qobject_cast<QCheckBox*>(ui->kerneltableWidget->cellWidget(row, 2));
-    if (!box)
+    const KernelSwitch done = switchKernel(ui->kerneltableWidget, row, kernels.at(row));
+    if (done == KernelSwitch::Nothing)
         return;
-    const QByteArray path = kernels.at(row).toUtf8();
-    if (box->isChecked()) {
-        // The toolkit would list a file that is not there as loaded.
-        if (QFileInfo(kernels.at(row)).isFile())
-            furnsh_c(path.constData());
-        std::printf("Kernel %s is loaded\n", path.constData());
-    } else {
-        unload_c(path.constData());
-        std::printf("Kernel %s is unloaded\n", path.constData());
-    }
+    std::printf("Kernel %s is %s\n", kernels.at(row).toUtf8().constData(),
+                done == KernelSwitch::Loaded ? "loaded" : "unloaded");
     std::fflush(stdout);
 }
 
