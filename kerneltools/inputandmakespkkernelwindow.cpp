@@ -66,9 +66,11 @@ bool InputAndMakeSPKKernelWindow::makeKernelFiles(const QString& kernelPath, QSt
     }
     const QStringList unknown = setFileDialog->unknownBodies();
     if (!unknown.isEmpty()) {
-        *error = QString("The toolkit knows no body named '%1', so the kernel would carry another body's id. "
-                         "Load the kernels that name it first.")
-                     .arg(unknown.first());
+        *error = unknown.first().isEmpty()
+                     ? QString("No spacecraft or centre body has been named yet: read a data set and use Make_SPK.")
+                     : QString("The toolkit knows no body named '%1', so the kernel would carry another body's id. "
+                               "Load the kernels that name it first.")
+                           .arg(unknown.first());
         return false;
     }
     QStringList refused;

@@ -243,6 +243,11 @@ TEST_F(MainWindowKernels, PositionsWrittenFromTheReadoutsComeBackFromTheMadeSpk)
     // The data set's own Hayabusa ephemeris goes, through the kernel list;
     // what is left to answer is the made kernel.
     unloadListed(".ale_");
+    window->ui->action_Kernel->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->kernelWindow));
+    QTest::qWait(200);
+    QDir().mkpath(QUILL_ARTIFACT_DIR);
+    EXPECT_TRUE(window->kernelWindow->grab().save(QUILL_ARTIFACT_DIR "/kernel-list.png"));
     {
         SpiceErrorProbe probe;
         SpiceDouble pos[3];

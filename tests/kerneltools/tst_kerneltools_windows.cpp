@@ -420,6 +420,7 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString good = "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:01 1 2 3\n2010-01-01T00:00:02 1 2 3";
         QTest::newRow("unknown centre") << "NO_SUCH_BODY" << good << "run1.bsp" << false << "'NO_SUCH_BODY'";
+        QTest::newRow("no names yet") << "" << good << "run1.bsp" << false << "No spacecraft or centre body";
         QTest::newRow("lines that are no data")
             << "EARTH" << good + "\n2010-01-01T00:00:03  1\t2\n2010-01-01T00:00:04 1 2 inf" << "run1.bsp" << false
             << "line 4: 2010-01-01T00:00:03  1\t2\nline 5: 2010-01-01T00:00:04 1 2 inf";
@@ -438,7 +439,8 @@ private slots:
         useUtility("mkspk", "touch ran");
 
         InputAndMakeSPKKernelWindow w;
-        w.setSPKParam_slot("HAYABUSA_HP", target, "MOON");
+        if (!target.isEmpty())
+            w.setSPKParam_slot("HAYABUSA_HP", target, "MOON");
         w.setLSKFile_slot("/k/naif0012.tls");
         if (setupUnwritable)
             w.setFileDialogObject()->setSetupFileName(work.filePath("no/such/folder/SPKsetFile.txt"));
