@@ -182,10 +182,14 @@ Layout layout(const SetupKeys& keys)
     return result;
 }
 
+// The states go to the toolkit as its array of 6 doubles a state.
+static_assert(sizeof(std::array<SpiceDouble, 6>) == 6 * sizeof(SpiceDouble), "states must be packed");
+
 struct States
 {
     std::vector<SpiceDouble> epochs;
     std::vector<std::array<SpiceDouble, 6>> states;
+    bool blankEpochs = false; // some epoch held blanks and took the surplus fields
 };
 
 std::vector<std::string> splitRecord(const std::string& record, char delimiter)
@@ -238,6 +242,7 @@ States readStates(const std::string& path, const Layout& layout)
         // An epoch written with blanks ("2005 Oct 13 00:00:00") takes the
         // surplus fields when blanks are the delimiter.
         if (layout.delimiter == ' ' && fields.size() > orderSize) {
+            result.blankEpochs = true;
             count = " (the record holds " + std::to_string(fields.size()) + " fields for the "
                     + std::to_string(orderSize) + " of DATA_ORDER; an epoch written with blanks takes the surplus)";
             std::size_t at = 0;
@@ -275,10 +280,7 @@ States readStates(const std::string& path, const Layout& layout)
                 throw UtilityError(where + ": '" + fields[f] + "' is no finite number: '" + record + "'" + count);
             state[static_cast<std::size_t>(component)] = value * layout.kmPerUnit;
         }
-        if (!result.epochs.empty() && et <= result.epochs.back())
-            throw UtilityError(where + (et == result.epochs.back() ? ": the epoch repeats the one before"
-                                                                   : ": the epoch lies before the one before")
-                               + "; states must be in increasing time order");
+        requireLater(result.epochs, et, where);
         result.epochs.push_back(et);
         result.states.push_back(state);
     }
@@ -297,12 +299,8 @@ void makeKernel(const Arguments& arguments, std::ostream& out)
 {
     const SetupKeys keys(arguments.setup);
 
-    const std::string dataType = keys.requiredText("INPUT_DATA_TYPE");
-    if (keyword(dataType) != "STATES")
-        throw UtilityError(unsupported("INPUT_DATA_TYPE", dataType, "'STATES'"));
-    const long spkType = keys.requiredInteger("OUTPUT_SPK_TYPE");
-    if (spkType != 9)
-        throw UtilityError(unsupported("OUTPUT_SPK_TYPE", std::to_string(spkType), "9"));
+    keys.requireValue("INPUT_DATA_TYPE", "STATES");
+    keys.requireValue("OUTPUT_SPK_TYPE", 9);
     if (const std::optional<std::string> append = keys.text("APPEND_TO_OUTPUT"))
         if (keyword(*append) != "NO")
             throw UtilityError(unsupported("APPEND_TO_OUTPUT", *append, "'NO'; this mkspk writes new kernels only"));
@@ -312,28 +310,14 @@ void makeKernel(const Arguments& arguments, std::ostream& out)
     if (!degree)
         throw UtilityError("POLYNOM_DEGREE is missing from the setup file; a type-9 SPK needs it");
 
-    const std::optional<std::string> lsk = keys.inputFile("LEAPSECONDS_FILE");
-    if (!lsk)
-        throw UtilityError("LEAPSECONDS_FILE is missing or empty in the setup file; the epochs need a leapseconds "
-                           "kernel");
-    furnsh_c(lsk->c_str());
-    checkToolkit("LEAPSECONDS_FILE '" + *lsk + "' cannot be loaded");
-    if (const std::optional<std::string> fk = keys.inputFile("FRAME_DEF_FILE")) {
-        furnsh_c(fk->c_str());
-        checkToolkit("FRAME_DEF_FILE '" + *fk + "' cannot be loaded");
-    }
+    keys.loadKernel("LEAPSECONDS_FILE", "the epochs need a leapseconds kernel");
+    keys.loadKernel("FRAME_DEF_FILE", nullptr);
 
     const Body object = body(keys, "OBJECT_ID", "OBJECT_NAME");
     const Body center = body(keys, "CENTER_ID", "CENTER_NAME");
     if (object.id == center.id)
         throw UtilityError("the object and its centre are the same body " + object.label);
-    const std::string frame = keys.requiredText("REF_FRAME_NAME");
-    SpiceInt frameCode = 0;
-    namfrm_c(frame.c_str(), &frameCode);
-    checkToolkit("REF_FRAME_NAME '" + frame + "'");
-    if (frameCode == 0)
-        throw UtilityError("REF_FRAME_NAME = '" + frame + "' is no frame the toolkit knows (a frames kernel named by "
-                           "FRAME_DEF_FILE may define it)");
+    const std::string frame = keys.frame("REF_FRAME_NAME", "FRAME_DEF_FILE");
 
     const Layout records = layout(keys);
     const std::string input = !arguments.input.empty() ? arguments.input : keys.text("INPUT_DATA_FILE").value_or("");
@@ -375,26 +359,16 @@ void makeKernel(const Arguments& arguments, std::ostream& out)
         << "  segment:  '" << segment << "', type 9, Lagrange degree " << *degree << "\n"
         << "  records:  " << data.epochs.size() << " states from " << input << "\n"
         << "  coverage: " << utcText(data.epochs.front()) << " to " << utcText(data.epochs.back()) << "\n";
+    if (data.blankEpochs)
+        out << "  epochs:   written with blanks; with the blank delimiter each took the fields beyond the "
+            << records.fields.size() << " of DATA_ORDER\n";
 }
 
 } // namespace
 
 int runMkspk(const std::vector<std::string>& arguments, std::ostream& out)
 {
-    useReturnAction();
-    try {
-        makeKernel(parseArguments(arguments), out);
-    } catch (const UtilityError& error) {
-        out << "mkspk: " << error.what() << "\nmkspk: no kernel was written\n";
-        out.flush();
-        return 1;
-    } catch (const std::exception& error) {
-        out << "mkspk: failed: " << error.what() << "\nmkspk: no kernel was written\n";
-        out.flush();
-        return 1;
-    }
-    out.flush();
-    return 0;
+    return runUtility("mkspk", out, [&] { makeKernel(parseArguments(arguments), out); });
 }
 
 } // namespace kernelutilities

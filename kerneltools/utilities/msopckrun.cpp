@@ -10,6 +10,10 @@ namespace kernelutilities {
 
 namespace {
 
+// The records go to the toolkit as its arrays of 4 and 3 doubles.
+static_assert(sizeof(std::array<SpiceDouble, 4>) == 4 * sizeof(SpiceDouble), "quaternions must be packed");
+static_assert(sizeof(std::array<SpiceDouble, 3>) == 3 * sizeof(SpiceDouble), "rates must be packed");
+
 struct Attitudes
 {
     std::vector<SpiceDouble> ets;
@@ -47,10 +51,7 @@ Attitudes readAttitudes(const std::string& path, std::optional<double> normError
             throw UtilityError(where + ": the quaternion is zero and gives no rotation");
         for (SpiceDouble& component : q)
             component /= norm;
-        if (!result.ets.empty() && et <= result.ets.back())
-            throw UtilityError(where + (et == result.ets.back() ? ": the time repeats the one before"
-                                                                : ": the time lies before the one before")
-                               + "; records must be in increasing time order");
+        requireLater(result.ets, et, where);
         result.ets.push_back(et);
         result.quaternions.push_back(q);
     }
@@ -99,49 +100,23 @@ void makeKernel(const std::vector<std::string>& arguments, std::ostream& out)
     const std::string& output = arguments[2];
     const SetupKeys keys(setup);
 
-    const std::string dataType = keys.requiredText("INPUT_DATA_TYPE");
-    if (keyword(dataType) != "SPICE QUATERNIONS")
-        throw UtilityError(unsupported("INPUT_DATA_TYPE", dataType, "'SPICE QUATERNIONS'"));
-    const std::string timeType = keys.requiredText("INPUT_TIME_TYPE");
-    if (keyword(timeType) != "UTC")
-        throw UtilityError(unsupported("INPUT_TIME_TYPE", timeType, "'UTC'"));
-    const long ckType = keys.requiredInteger("CK_TYPE");
-    if (ckType != 3)
-        throw UtilityError(unsupported("CK_TYPE", std::to_string(ckType), "3"));
-    const std::string rates = keys.requiredText("ANGULAR_RATE_PRESENT");
-    if (keyword(rates) != "MAKE UP/NO AVERAGING")
-        throw UtilityError(unsupported("ANGULAR_RATE_PRESENT", rates, "'MAKE UP/NO AVERAGING'"));
+    keys.requireValue("INPUT_DATA_TYPE", "SPICE QUATERNIONS");
+    keys.requireValue("INPUT_TIME_TYPE", "UTC");
+    keys.requireValue("CK_TYPE", 3);
+    keys.requireValue("ANGULAR_RATE_PRESENT", "MAKE UP/NO AVERAGING");
     keys.refuse({"MAXIMUM_VALID_INTERVAL", "OFFSET_ROTATION_ANGLES", "OFFSET_ROTATION_AXES", "DOWN_SAMPLE_TOLERANCE",
-                 "ANGULAR_RATE_THRESHOLD", "TIME_CORRECTION", "SPLIT_INTERVALS"});
+                 "ANGULAR_RATE_THRESHOLD", "TIME_CORRECTION"});
     const std::optional<double> normError = keys.number("QUATERNION_NORM_ERROR");
     if (normError && !(*normError >= 0.0))
         throw UtilityError("QUATERNION_NORM_ERROR must be 0 or more");
 
-    const std::optional<std::string> lsk = keys.inputFile("LSK_FILE_NAME");
-    if (!lsk)
-        throw UtilityError("LSK_FILE_NAME is missing or empty in the setup file; the times need a leapseconds kernel");
-    furnsh_c(lsk->c_str());
-    checkToolkit("LSK_FILE_NAME '" + *lsk + "' cannot be loaded");
-    const std::optional<std::string> sclk = keys.inputFile("SCLK_FILE_NAME");
-    if (!sclk)
-        throw UtilityError("SCLK_FILE_NAME is missing or empty in the setup file; a CK is tagged in spacecraft clock "
-                           "ticks");
-    furnsh_c(sclk->c_str());
-    checkToolkit("SCLK_FILE_NAME '" + *sclk + "' cannot be loaded");
-    if (const std::optional<std::string> fk = keys.inputFile("FRAMES_FILE_NAME")) {
-        furnsh_c(fk->c_str());
-        checkToolkit("FRAMES_FILE_NAME '" + *fk + "' cannot be loaded");
-    }
+    keys.loadKernel("LSK_FILE_NAME", "the times need a leapseconds kernel");
+    const std::string sclk = keys.loadKernel("SCLK_FILE_NAME", "a CK is tagged in spacecraft clock ticks");
+    keys.loadKernel("FRAMES_FILE_NAME", nullptr);
 
     const SpiceInt instrument = static_cast<SpiceInt>(keys.requiredInteger("INSTRUMENT_ID"));
     const SpiceInt spacecraft = instrument / 1000; // C truncates toward zero, as the convention wants
-    const std::string frame = keys.requiredText("REFERENCE_FRAME_NAME");
-    SpiceInt frameCode = 0;
-    namfrm_c(frame.c_str(), &frameCode);
-    checkToolkit("REFERENCE_FRAME_NAME '" + frame + "'");
-    if (frameCode == 0)
-        throw UtilityError("REFERENCE_FRAME_NAME = '" + frame + "' is no frame the toolkit knows (a frames kernel "
-                           "named by FRAMES_FILE_NAME may define it)");
+    const std::string frame = keys.frame("REFERENCE_FRAME_NAME", "FRAMES_FILE_NAME");
     const std::string producer = keys.text("PRODUCER_ID").value_or("");
 
     const Attitudes data = readAttitudes(input, normError);
@@ -152,7 +127,7 @@ void makeKernel(const std::vector<std::string>& arguments, std::ostream& out)
         SpiceDouble tick = 0.0;
         sce2c_c(spacecraft, et, &tick);
         checkToolkit("the time " + utcText(et) + " cannot be put in the clock of spacecraft "
-                     + std::to_string(spacecraft) + " (SCLK_FILE_NAME '" + *sclk + "')");
+                     + std::to_string(spacecraft) + " (SCLK_FILE_NAME '" + sclk + "')");
         if (!ticks.empty() && tick <= ticks.back())
             throw UtilityError("the times " + utcText(et) + " and the one before fall on the same clock tick");
         ticks.push_back(tick);
@@ -187,9 +162,10 @@ void makeKernel(const std::vector<std::string>& arguments, std::ostream& out)
     out << "msopck: wrote the CK file " << output << "\n"
         << "  instrument: " << instrument << (found ? " (" + std::string(name) + ")" : std::string())
         << " relative to " << frame << "\n"
-        << "  segment:    type 3, linear interpolation, one interval, angular rates made up from the quaternions "
-           "(not averaged)\n"
-        << "  records:    " << ticks.size() << " from " << input << "\n";
+        << "  segment:    type 3, linear interpolation, one interval\n"
+        << "  records:    " << ticks.size() << " from " << input << " (quaternions scaled to unit length)\n"
+        << "  rates:      made up from the quaternions, not averaged: each record turns at the rate that brings it "
+           "to the next, the last at the rate of the step before\n";
     if (!data.dropped.empty()) {
         out << "  left out:   " << data.dropped.size() << " record(s) whose quaternion norm differs from 1 by more "
             << "than QUATERNION_NORM_ERROR, on line(s)";
@@ -204,20 +180,7 @@ void makeKernel(const std::vector<std::string>& arguments, std::ostream& out)
 
 int runMsopck(const std::vector<std::string>& arguments, std::ostream& out)
 {
-    useReturnAction();
-    try {
-        makeKernel(arguments, out);
-    } catch (const UtilityError& error) {
-        out << "msopck: " << error.what() << "\nmsopck: no kernel was written\n";
-        out.flush();
-        return 1;
-    } catch (const std::exception& error) {
-        out << "msopck: failed: " << error.what() << "\nmsopck: no kernel was written\n";
-        out.flush();
-        return 1;
-    }
-    out.flush();
-    return 0;
+    return runUtility("msopck", out, [&] { makeKernel(arguments, out); });
 }
 
 } // namespace kernelutilities

@@ -181,6 +181,20 @@ long SetupKeys::requiredInteger(const char* key) const
     return *value;
 }
 
+void SetupKeys::requireValue(const char* key, const char* supported) const
+{
+    const std::string value = requiredText(key);
+    if (keyword(value) != supported)
+        throw UtilityError(unsupported(key, value, ("'" + std::string(supported) + "'").c_str()));
+}
+
+void SetupKeys::requireValue(const char* key, long supported) const
+{
+    const long value = requiredInteger(key);
+    if (value != supported)
+        throw UtilityError(unsupported(key, std::to_string(value), std::to_string(supported).c_str()));
+}
+
 std::optional<std::string> SetupKeys::inputFile(const char* key) const
 {
     const std::optional<std::string> value = text(key);
@@ -191,12 +205,56 @@ std::optional<std::string> SetupKeys::inputFile(const char* key) const
     return *value;
 }
 
+std::string SetupKeys::loadKernel(const char* key, const char* need) const
+{
+    const std::optional<std::string> path = inputFile(key);
+    if (!path) {
+        if (need)
+            throw UtilityError(std::string(key) + " is missing or empty in the setup file; " + need);
+        return {};
+    }
+    furnsh_c(path->c_str());
+    checkToolkit(std::string(key) + " '" + *path + "' cannot be loaded");
+    return *path;
+}
+
+std::string SetupKeys::frame(const char* key, const char* frameKey) const
+{
+    const std::string name = requiredText(key);
+    SpiceInt code = 0;
+    namfrm_c(name.c_str(), &code);
+    checkToolkit(std::string(key) + " '" + name + "'");
+    if (code == 0)
+        throw UtilityError(std::string(key) + " = '" + name + "' is no frame the toolkit knows (a frames kernel named by "
+                           + frameKey + " may define it)");
+    return name;
+}
+
 void SetupKeys::refuse(std::initializer_list<const char*> keys) const
 {
     for (const char* key : keys)
         if (has(key))
             throw UtilityError(std::string(key) + " is set in the setup file '" + m_path
                                + "', and this program does not support it; remove it to go on");
+}
+
+int runUtility(const char* program, std::ostream& out, const std::function<void()>& work)
+{
+    useReturnAction();
+    int code = 0;
+    try {
+        work();
+    } catch (const UtilityError& error) {
+        out << program << ": " << error.what() << "\n";
+        code = 1;
+    } catch (const std::exception& error) {
+        out << program << ": failed: " << error.what() << "\n";
+        code = 1;
+    }
+    if (code != 0)
+        out << program << ": no kernel was written\n";
+    out.flush();
+    return code;
 }
 
 std::string keyword(const std::string& value)
@@ -268,6 +326,15 @@ bool fileExists(const std::string& path)
 {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void requireLater(const std::vector<double>& earlier, double et, const std::string& where)
+{
+    if (earlier.empty() || et > earlier.back())
+        return;
+    throw UtilityError(where + (et == earlier.back() ? ": the time repeats the one before"
+                                                     : ": the time lies before the one before")
+                       + "; the records must be in increasing time order");
 }
 
 PendingKernel::PendingKernel(std::string finalPath)

@@ -5,7 +5,9 @@
 // the setup file read through the toolkit's text-kernel parser, data-file
 // fields, and a kernel that appears under its name only once it is whole.
 
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,9 +50,21 @@ public:
     std::string requiredText(const char* key) const;
     long requiredInteger(const char* key) const;
 
+    // Fails unless the key holds the one value this program supports (a
+    // keyword, compared without case and surrounding blanks, or a whole number).
+    void requireValue(const char* key, const char* supported) const;
+    void requireValue(const char* key, long supported) const;
+
     // A file named by a key: the path, or nothing when the key is absent or
     // blank; a path that cannot be read fails with the key in the message.
     std::optional<std::string> inputFile(const char* key) const;
+
+    // Loads the kernel a key names; `need` says why a missing one stops the run
+    // (nullptr: the kernel is optional). Returns the path, empty when absent.
+    std::string loadKernel(const char* key, const char* need) const;
+    // The frame a key names, known to the toolkit (perhaps through the frames
+    // kernel `frameKey` names).
+    std::string frame(const char* key, const char* frameKey) const;
 
     // Fails when any of `keys` is set: values this program does not support
     // for any value.
@@ -60,6 +74,10 @@ private:
     std::vector<std::string> rawTexts(const char* key) const;
     std::string m_path;
 };
+
+// Runs one program's work: its report or its failure goes to `out`, prefixed
+// with the program's name; returns the exit code.
+int runUtility(const char* program, std::ostream& out, const std::function<void()>& work);
 
 // Upper case without the surrounding blanks: how keyword values compare.
 std::string keyword(const std::string& value);
@@ -74,6 +92,10 @@ std::vector<std::string> splitBlanks(const std::string& line);
 std::vector<std::string> readLines(const std::string& path, const char* what);
 
 bool fileExists(const std::string& path);
+
+// Fails unless `et` comes after the last of `earlier`: kernels need their
+// records in increasing time order, one record a time.
+void requireLater(const std::vector<double>& earlier, double et, const std::string& where);
 
 // A kernel written under a temporary name in its final folder and given its
 // name by publish(); dropped (file removed) when the object ends unpublished.

@@ -215,6 +215,28 @@ void cmatrix(const double q[4], double m[3][3])
             m[i][j] = rows[i][j];
 }
 
+// The C-matrix a CK gives `instrument` at a UTC time, in spacecraft -130's clock.
+bool ckAttitude(SpiceInt instrument, const char* utc, const char* reference, SpiceDouble cmat[3][3])
+{
+    SpiceErrorProbe probe;
+    SpiceDouble et = 0;
+    str2et_c(utc, &et);
+    SpiceDouble ticks = 0;
+    sce2c_c(-130, et, &ticks);
+    SpiceDouble clock = 0;
+    SpiceBoolean found = SPICEFALSE;
+    ckgp_c(instrument, ticks, 0.0, reference, cmat, &clock, &found);
+    EXPECT_FALSE(probe.failed()) << SpiceErrorProbe::shortMessage();
+    return !probe.failed() && found;
+}
+
+void expectNear(const double actual[3][3], const double expected[3][3], double tolerance)
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(actual[i][j], expected[i][j], tolerance) << "element " << i << j;
+}
+
 QString ckSetup(SpiceInt instrument, const QString& frame)
 {
     CkSetup s;
@@ -263,26 +285,19 @@ TEST_F(UtilityRun, MsopckHoldsTheQuaternionsRotationFromTheReferenceToTheInstrum
     const std::pair<const char*, const double*> records[] = {
         {"2005-10-13T00:00:00", q0}, {"2005-10-13T00:00:40", q1}, {"2005-10-13T00:02:00", q2}};
     for (const auto& [utc, q] : records) {
+        SCOPED_TRACE(utc);
         double expected[3][3];
         cmatrix(q, expected);
-        SpiceDouble ticks = 0;
-        sce2c_c(-130, et(utc), &ticks);
         SpiceDouble fromCk[3][3];
-        SpiceDouble clock = 0;
-        SpiceBoolean found = SPICEFALSE;
-        ckgp_c(-130000, ticks, 0.0, "J2000", fromCk, &clock, &found);
-        ASSERT_TRUE(found) << utc;
+        ASSERT_TRUE(ckAttitude(-130000, utc, "J2000", fromCk));
+        expectNear(fromCk, expected, 1e-12);
         // Through the frame system: the bus frame of the FK is this CK's frame.
         SpiceDouble fromFrames[3][3];
         pxform_c("J2000", "HAYABUSA_SC_BUS_PRIME", et(utc), fromFrames);
+        expectNear(fromFrames, expected, 1e-9);
         SpiceDouble fromToolkit[3][3];
         q2m_c(q, fromToolkit);
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) {
-                EXPECT_NEAR(fromCk[i][j], expected[i][j], 1e-12) << utc << " " << i << j;
-                EXPECT_NEAR(fromFrames[i][j], expected[i][j], 1e-9) << utc << " " << i << j;
-                EXPECT_NEAR(fromToolkit[i][j], expected[i][j], 1e-12) << utc << " " << i << j;
-            }
+        expectNear(fromToolkit, expected, 1e-12);
     }
 }
 
@@ -304,22 +319,14 @@ TEST_F(UtilityRun, MsopckReadsTheWindowsAttitudeLinesForAnInstrument)
     const std::pair<const char*, std::array<double, 3>> lines[] = {{"2005-10-13T00:00:00", {30, -20, 40}},
                                                                    {"2005-10-13T00:00:10", {31, -21, 42}}};
     for (const auto& [utc, angles] : lines) {
+        SCOPED_TRACE(utc);
         SpiceDouble q[4];
         attitudeQuaternion(angles[0], angles[1], angles[2], q);
         double expected[3][3];
         cmatrix(q, expected);
-        SpiceDouble ticks = 0;
-        sce2c_c(-130, et(utc), &ticks);
         SpiceDouble fromCk[3][3];
-        SpiceDouble clock = 0;
-        SpiceBoolean found = SPICEFALSE;
-        SpiceErrorProbe probe;
-        ckgp_c(-130102, ticks, 0.0, "HAYABUSA_HP", fromCk, &clock, &found);
-        ASSERT_FALSE(probe.failed()) << SpiceErrorProbe::shortMessage();
-        ASSERT_TRUE(found) << utc;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                EXPECT_NEAR(fromCk[i][j], expected[i][j], 1e-5) << utc << " " << i << j;
+        ASSERT_TRUE(ckAttitude(-130102, utc, "HAYABUSA_HP", fromCk));
+        expectNear(fromCk, expected, 1e-5);
     }
 }
 
@@ -474,6 +481,7 @@ TEST_F(UtilityRun, FailuresSayWhyExitNonZeroAndLeaveNoKernel)
          "ANGULAR_RATE_PRESENT = 'YES' is not supported"},
         {"other quaternion convention", true, append("INPUT_DATA_TYPE = 'MSOP QUATERNIONS'"),
          "INPUT_DATA_TYPE = 'MSOP QUATERNIONS' is not supported"},
+        {"refused key", true, append("MAXIMUM_VALID_INTERVAL = 60"), "MAXIMUM_VALID_INTERVAL is set"},
         {"unsupported time type", true, append("INPUT_TIME_TYPE = 'SCLK'"), "INPUT_TIME_TYPE = 'SCLK'"},
         {"missing clock kernel", true, append("SCLK_FILE_NAME = '/nowhere/hayabusa.tsc'"), "SCLK_FILE_NAME"},
         {"missing leapseconds kernel", true, append("LSK_FILE_NAME = '/nowhere/naif0012.tls'"), "LSK_FILE_NAME"},
