@@ -45,7 +45,7 @@ void CKSetFileDialog::CKTextSettingFile_slot()
     kernelfiles::CkSetup setup;
     setup.lskFile = lskFile;
     setup.sclkFile = sclkFile;
-    setup.fkFile = fkFiles.isEmpty() ? fkFile : kernelfiles::frameKernelFor(fkFiles, frameName);
+    setup.fkFile = kernelfiles::frameKernelFor(fkFiles, frameName);
     setup.instrumentID = instrumentID;
     setup.frameName = frameName;
     const QString built = kernelfiles::setupText(kernelfiles::ckSetupLines(setup));

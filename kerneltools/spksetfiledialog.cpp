@@ -91,7 +91,7 @@ void SPKSetFileDialog::SPKTextSettingFile_slot()
     setup.scName = scName;
     setup.centerID = centerID;
     setup.targetName = targetName;
-    setup.fkFile = fkFiles.isEmpty() ? fkFile : kernelfiles::frameKernelFor(fkFiles, frameName);
+    setup.fkFile = kernelfiles::frameKernelFor(fkFiles, frameName);
     setup.frameName = frameName;
     setup.lskFile = lskFile;
     setup.inputDataFileName = inputDataFileName;
