@@ -27,7 +27,11 @@ void CKSetFileDialog::setCKParam(QString frame, SpiceInt instrumentId)
 
 void CKSetFileDialog::setLSKFile(QString path) { lskFile = path; }
 void CKSetFileDialog::setSCLKFile(QString path) { sclkFile = path; }
-void CKSetFileDialog::setFKFile(QString path) { fkFile = path; }
+void CKSetFileDialog::setFKFile(QString path)
+{
+    fkFile = path;
+    fkFiles << path;
+}
 
 void CKSetFileDialog::setCKParam_slot(QString frame, SpiceInt instrumentId) { setCKParam(frame, instrumentId); }
 void CKSetFileDialog::setLSKFile_slot(QString path) { setLSKFile(path); }
@@ -41,7 +45,7 @@ void CKSetFileDialog::CKTextSettingFile_slot()
     kernelfiles::CkSetup setup;
     setup.lskFile = lskFile;
     setup.sclkFile = sclkFile;
-    setup.fkFile = fkFile;
+    setup.fkFile = kernelfiles::frameKernelFor(fkFiles, frameName);
     setup.instrumentID = instrumentID;
     setup.frameName = frameName;
     const QString built = kernelfiles::setupText(kernelfiles::ckSetupLines(setup));

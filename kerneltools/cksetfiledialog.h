@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include "spicetoolkit.h"
 
@@ -52,6 +53,9 @@ private:
     QString lskFile;
     QString sclkFile;
     QString fkFile;
+    // Every frames kernel received, in order: the setup file names the one
+    // that defines the reference frame.
+    QStringList fkFiles;
     QString keptText;
     QString setupFilePath;
     bool lastWriteOk = false;

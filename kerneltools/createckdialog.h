@@ -20,6 +20,10 @@ public:
     explicit createCKDialog(QWidget* parent = nullptr);
     ~createCKDialog() override;
 
+    // What "&Save Data" does once the file is chosen. False, with the reason
+    // in `error`, when nothing was written.
+    bool saveDataTo(const QString& path, QString* error = nullptr);
+
 signals:
     void getCKData_signal();
     void sendCKDataName_signal(QString);

@@ -20,6 +20,10 @@ public:
     explicit createSPKDialog(QWidget* parent = nullptr);
     ~createSPKDialog() override;
 
+    // What "&Save Data" does once the file is chosen. False, with the reason
+    // in `error`, when nothing was written.
+    bool saveDataTo(const QString& path, QString* error = nullptr);
+
 signals:
     void getSPKData_signal();
     void sendSPKDataName_signal(QString);

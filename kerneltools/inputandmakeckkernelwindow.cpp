@@ -43,32 +43,48 @@ InputAndMakeCKKernelWindow::~InputAndMakeCKKernelWindow()
 
 bool InputAndMakeCKKernelWindow::makeKernel(const QString& kernelPath, QString* error)
 {
-    kernelFile = kernelPath;
-    const QString dataFile = kernelfiles::ckDataFileName(kernelFile);
-
-    emit CKTextSettingFile_signal();
-    emit createCKSettingFile_signal();
-    if (!setFileDialog->lastWriteSucceeded()) {
+    QString problem;
+    if (!makeKernelFiles(kernelPath, &problem)) {
         if (error)
-            *error = setFileDialog->lastWriteMessage();
+            *error = problem;
+        return false;
+    }
+    emit sendCKDataName_signal(kernelFile);
+    const kernelfiles::UtilityCommand command =
+        kernelfiles::msopckCommand(setupFileName, kernelfiles::ckDataFileName(kernelFile), kernelFile);
+    commandLine = command.display();
+    msopckProcess.start(command.program, command.arguments, QIODevice::ReadWrite);
+    return true;
+}
+
+bool InputAndMakeCKKernelWindow::makeKernelFiles(const QString& kernelPath, QString* error)
+{
+    // A second run would find its inputs rewritten under the first one.
+    if (msopckProcess.state() != QProcess::NotRunning) {
+        *error = "msopck is still making the last kernel; wait for it to finish.";
+        return false;
+    }
+    const QString dataFile = kernelfiles::ckDataFileName(kernelPath);
+    if (const QString clash = kernelfiles::fileClash(kernelPath, dataFile, setupFileName); !clash.isEmpty()) {
+        *error = clash;
+        return false;
+    }
+    QStringList refused;
+    const QStringList lines = kernelfiles::ckDataLines(ui->CKtextEdit->toPlainText(), &refused);
+    if (!refused.isEmpty()) {
+        *error = kernelfiles::refusedLinesMessage(refused);
         return false;
     }
 
-    int skipped = 0;
-    const QStringList lines = kernelfiles::ckDataLines(ui->CKtextEdit->toPlainText(), &skipped);
-    if (skipped > 0)
-        qWarning("%d line(s) without an epoch and three angles were left out of %s", skipped,
-                 qUtf8Printable(dataFile));
-    // A utility run on a stale data file would make a kernel from old data.
-    if (!kernelfiles::writeTextFile(dataFile, kernelfiles::dataText(lines), error))
+    kernelFile = kernelPath;
+    emit CKTextSettingFile_signal();
+    emit createCKSettingFile_signal();
+    if (!setFileDialog->lastWriteSucceeded()) {
+        *error = setFileDialog->lastWriteMessage();
         return false;
-    emit sendCKDataName_signal(kernelFile);
-
-    const kernelfiles::UtilityCommand command = kernelfiles::msopckCommand(setupFileName, dataFile, kernelFile);
-    commandLine = command.display();
-    if (msopckProcess.state() == QProcess::NotRunning)
-        msopckProcess.start(command.program, command.arguments, QIODevice::ReadWrite);
-    return true;
+    }
+    // A utility run on a stale data file would make a kernel from old data.
+    return kernelfiles::writeTextFile(dataFile, kernelfiles::dataText(lines), error);
 }
 
 void InputAndMakeCKKernelWindow::sendCKData_slot(SpiceDouble et, SpiceDouble roll, SpiceDouble pitch,
@@ -98,6 +114,10 @@ void InputAndMakeCKKernelWindow::on_WriteDateButton_clicked()
 
 void InputAndMakeCKKernelWindow::on_saveCKDataButton_clicked()
 {
+    if (msopckProcess.state() != QProcess::NotRunning) {
+        QMessageBox::warning(this, "Create CK Kernel", "msopck is still making the last kernel; wait for it to finish.");
+        return;
+    }
     const QString path = QFileDialog::getSaveFileName(this, "Save CK data file", ".", "bc File(*.bc)");
     if (path.isEmpty())
         return;
@@ -126,11 +146,17 @@ void InputAndMakeCKKernelWindow::on_closeButton_clicked()
 void InputAndMakeCKKernelWindow::MSOPCKfinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     qDebug("exitCode=%d, exitStatus=%d", exitCode, int(exitStatus));
+    const QString problem = utilityEndProblem("msopck", exitCode, exitStatus);
+    if (!problem.isEmpty())
+        showUtilityProblem(this, "Create CK Kernel", problem);
 }
 
 void InputAndMakeCKKernelWindow::MSOPCKError(QProcess::ProcessError error)
 {
     qDebug("MSOPCK error=%d", int(error));
+    const QString problem = utilityRunProblem("msopck", msopckProcess.program(), error);
+    if (!problem.isEmpty())
+        showUtilityProblem(this, "Create CK Kernel", problem);
 }
 
 void InputAndMakeCKKernelWindow::MSOPCKreadyReadStandardOutput()

@@ -25,10 +25,14 @@ public:
 
     CKSetFileDialog* setFileDialogObject() const { return setFileDialog; }
     QString lastCommandLine() const { return commandLine; }
+    // Whether the utility of the last Create is still running.
+    bool utilityRunning() const { return msopckProcess.state() != QProcess::NotRunning; }
 
     // Writes the setup and data files for the kernel path and starts msopck.
-    // Returns false, with the reason in `error`, when a file could not be
-    // written; the utility is then not started.
+    // Returns false, with the reason in `error`, when the kernel cannot be
+    // made as asked (a run still going, a name clash, lines that are no
+    // data, a file that could not be written); the utility is then not
+    // started.
     bool makeKernel(const QString& kernelPath, QString* error = nullptr);
 
 signals:
@@ -62,6 +66,8 @@ private slots:
     void RemoveFilereadyReadStandardError();
 
 private:
+    bool makeKernelFiles(const QString& kernelPath, QString* error);
+
     Ui::InputAndMakeCKKernelWindow* ui;
     QString kernelFile;
     CKSetFileDialog* setFileDialog;

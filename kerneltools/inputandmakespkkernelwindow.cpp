@@ -39,34 +39,59 @@ InputAndMakeSPKKernelWindow::~InputAndMakeSPKKernelWindow()
 
 bool InputAndMakeSPKKernelWindow::makeKernel(const QString& kernelPath, QString* error)
 {
+    QString problem;
+    if (!makeKernelFiles(kernelPath, &problem)) {
+        if (error)
+            *error = problem;
+        return false;
+    }
+    const kernelfiles::UtilityCommand command =
+        kernelfiles::mkspkCommand(setupFileName, kernelfiles::spkDataFileName(spkFileName));
+    commandLine = command.display();
+    mkspkProcess.start(command.program, command.arguments, QIODevice::ReadWrite);
+    return true;
+}
+
+bool InputAndMakeSPKKernelWindow::makeKernelFiles(const QString& kernelPath, QString* error)
+{
+    // A second run would find its inputs rewritten under the first one.
+    if (mkspkProcess.state() != QProcess::NotRunning) {
+        *error = "mkspk is still making the last kernel; wait for it to finish.";
+        return false;
+    }
+    const QString dataFile = kernelfiles::spkDataFileName(kernelPath);
+    if (const QString clash = kernelfiles::fileClash(kernelPath, dataFile, setupFileName); !clash.isEmpty()) {
+        *error = clash;
+        return false;
+    }
+    const QStringList unknown = setFileDialog->unknownBodies();
+    if (!unknown.isEmpty()) {
+        *error = unknown.first().isEmpty()
+                     ? QString("No spacecraft or centre body has been named yet: read a data set and use Make_SPK.")
+                     : QString("The toolkit knows no body named '%1', so the kernel would carry another body's id. "
+                               "Load the kernels that name it first.")
+                           .arg(unknown.first());
+        return false;
+    }
+    QStringList refused;
+    const QStringList lines = kernelfiles::spkDataLines(ui->SPKtextEdit->toPlainText(), &refused);
+    if (!refused.isEmpty()) {
+        *error = kernelfiles::refusedLinesMessage(refused);
+        return false;
+    }
+
     spkFileName = kernelPath;
-    const QString dataFile = kernelfiles::spkDataFileName(spkFileName);
     std::printf("spk file name:%s\n", dataFile.toUtf8().constData());
     std::fflush(stdout);
-
     setFileDialog->setSPKKenrelAndDataName(spkFileName, dataFile);
     emit SPKTextSettingFile_signal();
     emit createSPKSettingFile_signal();
     if (!setFileDialog->lastWriteSucceeded()) {
-        if (error)
-            *error = setFileDialog->lastWriteMessage();
+        *error = setFileDialog->lastWriteMessage();
         return false;
     }
-
-    int skipped = 0;
-    const QStringList lines = kernelfiles::spkDataLines(ui->SPKtextEdit->toPlainText(), &skipped);
-    if (skipped > 0)
-        qWarning("%d line(s) without an epoch and three values were left out of %s", skipped,
-                 qUtf8Printable(dataFile));
     // A utility run on a stale data file would make a kernel from old data.
-    if (!kernelfiles::writeTextFile(dataFile, kernelfiles::dataText(lines), error))
-        return false;
-
-    const kernelfiles::UtilityCommand command = kernelfiles::mkspkCommand(setupFileName, dataFile);
-    commandLine = command.display();
-    if (mkspkProcess.state() == QProcess::NotRunning)
-        mkspkProcess.start(command.program, command.arguments, QIODevice::ReadWrite);
-    return true;
+    return kernelfiles::writeTextFile(dataFile, kernelfiles::dataText(lines), error);
 }
 
 void InputAndMakeSPKKernelWindow::sendSPKData_slot(SpiceDouble et, SpiceDouble x, SpiceDouble y, SpiceDouble z)
@@ -92,6 +117,10 @@ void InputAndMakeSPKKernelWindow::on_WriteDateButton_clicked()
 
 void InputAndMakeSPKKernelWindow::on_saveSPKDataButton_clicked()
 {
+    if (mkspkProcess.state() != QProcess::NotRunning) {
+        QMessageBox::warning(this, "Create SPK Kernel", "mkspk is still making the last kernel; wait for it to finish.");
+        return;
+    }
     const QString path = QFileDialog::getSaveFileName(this, "Save SPK data file", ".", "bsp File(*.bsp)");
     if (path.isEmpty())
         return;
@@ -120,11 +149,17 @@ void InputAndMakeSPKKernelWindow::on_closeButton_clicked()
 void InputAndMakeSPKKernelWindow::MKSPKfinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     qDebug("MKSPK exitCode=%d, exitStatus=%d", exitCode, int(exitStatus));
+    const QString problem = utilityEndProblem("mkspk", exitCode, exitStatus);
+    if (!problem.isEmpty())
+        showUtilityProblem(this, "Create SPK Kernel", problem);
 }
 
 void InputAndMakeSPKKernelWindow::MKSPKError(QProcess::ProcessError error)
 {
     qDebug("MKSPK error=%d", int(error));
+    const QString problem = utilityRunProblem("mkspk", mkspkProcess.program(), error);
+    if (!problem.isEmpty())
+        showUtilityProblem(this, "Create SPK Kernel", problem);
 }
 
 void InputAndMakeSPKKernelWindow::MKSPKreadyReadStandardOutput()

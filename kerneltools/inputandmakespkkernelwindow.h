@@ -25,11 +25,15 @@ public:
 
     SPKSetFileDialog* setFileDialogObject() const { return setFileDialog; }
     QString lastCommandLine() const { return commandLine; }
+    // Whether the utility of the last Create is still running.
+    bool utilityRunning() const { return mkspkProcess.state() != QProcess::NotRunning; }
 
     // Writes the setup and data files for the kernel path and starts mkspk.
     // Create asks for the path with a dialog and then comes here.
-    // Returns false, with the reason in `error`, when a file could not be
-    // written; the utility is then not started.
+    // Returns false, with the reason in `error`, when the kernel cannot be
+    // made as asked (a run still going, a name clash, an unknown body, lines
+    // that are no data, a file that could not be written); the utility is
+    // then not started.
     bool makeKernel(const QString& kernelPath, QString* error = nullptr);
 
 signals:
@@ -57,6 +61,8 @@ private slots:
     void MKSPKreadyReadStandardError();
 
 private:
+    bool makeKernelFiles(const QString& kernelPath, QString* error);
+
     Ui::InputAndMakeSPKKernelWindow* ui;
     QString spkFileName;
     SPKSetFileDialog* setFileDialog;

@@ -1,11 +1,13 @@
 #include "kernelfiles.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QSettings>
 #include <QTextStream>
 
+#include <cmath>
 #include <cstdio>
 
 #include "spiceerrorprobe.h"
@@ -16,8 +18,11 @@ namespace {
 
 QString quoted(const QString& value)
 {
-    // mkspk and msopck take the text between the quotes as it stands.
-    return "'" + value + "'";
+    // A text kernel ends a string at a lone quote; a doubled one stands for
+    // one quote inside it.
+    QString inner = value;
+    inner.replace("'", "''");
+    return "'" + inner + "'";
 }
 
 QString spkKey(const char* keyword)
@@ -52,44 +57,59 @@ QString dataFileName(const QString& kernelPath, const QString& suffix)
     return "./" + name + ".txt";
 }
 
-// Fields 1 to 4 of an editor line, split at single blanks as the editor's
-// format has them; false when the line holds fewer.
-bool editorFields(const QString& line, QStringList* fields)
-{
-    *fields = line.split(' ');
-    return fields->size() >= 4;
-}
-
 QString collapse(const QString& line)
 {
     return line.trimmed().simplified();
 }
 
 // The data lines of an editor's text, one a row, made by `makeLine` from the
-// row's fields and epoch. Blank rows are passed over; rows with too few fields
-// or no readable epoch are counted in `skipped` and left out.
+// row's epoch text, its epoch and its three values. Blank rows are passed
+// over; rows that are no data line are named in `refused` and left out.
 template <typename MakeLine>
-QStringList editorDataLines(const QString& editorText, int* skipped, MakeLine makeLine)
+QStringList editorDataLines(const QString& editorText, QStringList* refused, MakeLine makeLine)
 {
     QStringList lines;
-    int bad = 0;
-    for (const QString& piece : editorText.split('\n')) {
+    QStringList bad;
+    const QStringList pieces = editorText.split('\n');
+    for (int i = 0; i < pieces.size(); ++i) {
+        const QString& piece = pieces.at(i);
         if (piece.simplified().trimmed().isEmpty())
             continue;
-        QStringList f;
-        SpiceDouble et = 0.0;
-        if (!editorFields(piece, &f) || !readEpoch(f.at(0), &et)) {
-            ++bad;
+        EditorFields f;
+        if (!readEditorLine(piece, &f)) {
+            bad << QString("line %1: %2").arg(i + 1).arg(piece.trimmed());
             continue;
         }
-        lines << collapse(makeLine(f, et));
+        lines << collapse(makeLine(f));
     }
-    if (skipped)
-        *skipped = bad;
+    if (refused)
+        *refused = bad;
     return lines;
 }
 
 } // namespace
+
+bool readEditorLine(const QString& line, EditorFields* fields)
+{
+    // Typed lines may hold doubled blanks or tabs: any run of white space
+    // separates two fields.
+    const QStringList f = line.simplified().split(' ', Qt::SkipEmptyParts);
+    if (f.size() != 4)
+        return false;
+    EditorFields read;
+    read.epochText = f.at(0);
+    if (!readEpoch(read.epochText, &read.et))
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        read.values[i] = f.at(i + 1).toDouble(&ok);
+        // The conversion takes "nan" and "inf", which no kernel can hold.
+        if (!ok || !std::isfinite(read.values[i]))
+            return false;
+    }
+    *fields = read;
+    return true;
+}
 
 QStringList spkSetupLines(const SpkSetup& s)
 {
@@ -170,6 +190,70 @@ QString ckDataFileName(const QString& kernelPath)
     return dataFileName(kernelPath, "bc");
 }
 
+bool definesFrame(const QString& kernelPath, const QString& frameName)
+{
+    if (frameName.isEmpty())
+        return false;
+    QFile file(kernelPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QString key = "FRAME_" + frameName.trimmed().toUpper();
+    // Only the data blocks count: the comment blocks of frames kernels often
+    // quote the assignments they explain.
+    bool inData = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromLatin1(file.readLine()).trimmed();
+        if (line.startsWith("\\begindata"))
+            inData = true;
+        else if (line.startsWith("\\begintext"))
+            inData = false;
+        else if (inData && line.startsWith(key)) {
+            const QString rest = line.mid(key.size()).trimmed();
+            if (rest.startsWith('=') || rest.startsWith("+="))
+                return true;
+        }
+    }
+    return false;
+}
+
+QString frameKernelFor(const QStringList& frameKernels, const QString& frameName)
+{
+    for (int i = frameKernels.size() - 1; i >= 0; --i)
+        if (definesFrame(frameKernels.at(i), frameName))
+            return frameKernels.at(i);
+    return frameKernels.isEmpty() ? QString() : frameKernels.last();
+}
+
+QString kernelFileType(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return "missing";
+    const QByteArray name = path.toUtf8();
+    SpiceErrorProbe probe;
+    SpiceChar arch[32] = {};
+    SpiceChar type[32] = {};
+    getfat_c(name.constData(), sizeof arch, sizeof type, arch, type);
+    if (probe.failed() || type[0] == '\0')
+        return "unknown";
+    return QString::fromLatin1(type);
+}
+
+QString fileClash(const QString& kernelPath, const QString& dataFile, const QString& setupFile)
+{
+    const auto same = [](const QString& a, const QString& b) {
+        return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+    };
+    if (same(dataFile, setupFile))
+        return QString("The kernel name %1 gives the data file %2, which is the setup file itself: "
+                       "choose another kernel name.")
+            .arg(kernelPath, dataFile);
+    if (same(kernelPath, setupFile) || same(kernelPath, dataFile))
+        return QString("The kernel %1 would overwrite the setup or data file it is made from: "
+                       "choose another kernel name.")
+            .arg(kernelPath);
+    return QString();
+}
+
 QString number6(double value)
 {
     // Adding zero turns a negative zero into zero, which reads better in a file.
@@ -201,7 +285,11 @@ QStringList mergeEpochLine(const QString& editorText, SpiceDouble et, const QStr
             unreadable << piece;
     }
     std::fflush(stdout);
-    byEpoch.insert(et, newLine);
+    // The new line is keyed like the others, by the whole second its text
+    // shows, so an epoch with a fraction of a second replaces its listed line.
+    SpiceDouble newEt = et;
+    readEpoch(newLine.simplified().split(' ').first(), &newEt);
+    byEpoch.insert(newEt, newLine);
     return QStringList(byEpoch.values()) + unreadable;
 }
 
@@ -209,31 +297,63 @@ void attitudeQuaternion(double roll, double pitch, double yaw, SpiceDouble q[4])
 {
     const double r0 = roll >= 0.0 ? 180.0 - roll : -(180.0 + roll);
     const SpiceDouble rpd = rpd_c();
+    // The angles describe the instrument-to-reference rotation; a CK holds
+    // the reference-to-instrument one, its transpose.
+    SpiceDouble toReference[3][3];
+    eul2m_c(-r0 * rpd, -pitch * rpd, -(yaw + 90.0) * rpd, 1, 2, 3, toReference);
+    SpiceDouble toInstrument[3][3];
+    xpose_c(toReference, toInstrument);
+    m2q_c(toInstrument, q);
+}
+
+void eulerQuaternion(double angle3, double angle2, double angle1, SpiceDouble q[4])
+{
+    const SpiceDouble rpd = rpd_c();
     SpiceDouble m[3][3];
-    eul2m_c(-r0 * rpd, -pitch * rpd, -(yaw + 90.0) * rpd, 1, 2, 3, m);
+    eul2m_c(angle3 * rpd, angle2 * rpd, angle1 * rpd, 3, 2, 1, m);
     m2q_c(m, q);
 }
 
-QStringList spkDataLines(const QString& editorText, int* skipped)
+QString quaternionLine(const QString& epochText, const SpiceDouble q[4])
 {
-    return editorDataLines(editorText, skipped, [](const QStringList& f, SpiceDouble et) -> QString {
+    return epochText + " " + number6(q[0]) + " " + number6(q[1]) + " " + number6(q[2]) + " " + number6(q[3]);
+}
+
+QStringList spkDataLines(const QString& editorText, QStringList* refused)
+{
+    return editorDataLines(editorText, refused, [](const EditorFields& f) -> QString {
         SpiceChar epoch[32] = {};
-        timout_c(et, "YYYY Mon DD HR:MN:SC ::UTC", sizeof epoch, epoch);
+        timout_c(f.et, "YYYY Mon DD HR:MN:SC ::UTC", sizeof epoch, epoch);
         // The editor shows x and y negated against the toolkit's frame.
-        const double x = -f.at(1).toDouble();
-        const double y = -f.at(2).toDouble();
-        const double z = f.at(3).toDouble();
+        const double x = -f.values[0];
+        const double y = -f.values[1];
+        const double z = f.values[2];
         return QString::fromLatin1(epoch) + " " + number6(x) + " " + number6(y) + " " + number6(z) + " 0 0 0";
     });
 }
 
-QStringList ckDataLines(const QString& editorText, int* skipped)
+QStringList ckDataLines(const QString& editorText, QStringList* refused)
 {
-    return editorDataLines(editorText, skipped, [](const QStringList& f, SpiceDouble) -> QString {
+    return editorDataLines(editorText, refused, [](const EditorFields& f) -> QString {
         SpiceDouble q[4];
-        attitudeQuaternion(f.at(1).toDouble(), f.at(2).toDouble(), f.at(3).toDouble(), q);
-        return f.at(0) + " " + number6(q[0]) + " " + number6(q[1]) + " " + number6(q[2]) + " " + number6(q[3]);
+        attitudeQuaternion(f.values[0], f.values[1], f.values[2], q);
+        return quaternionLine(f.epochText, q);
     });
+}
+
+QStringList eulerQuaternionLines(const QString& editorText, QStringList* refused)
+{
+    return editorDataLines(editorText, refused, [](const EditorFields& f) -> QString {
+        SpiceDouble q[4];
+        eulerQuaternion(f.values[0], f.values[1], f.values[2], q);
+        return quaternionLine(f.epochText, q);
+    });
+}
+
+QString refusedLinesMessage(const QStringList& refused)
+{
+    return QString("These lines are not an epoch and three finite numbers; nothing was written:\n") +
+           refused.join('\n');
 }
 
 QString dataText(const QStringList& lines)
@@ -249,16 +369,24 @@ QString UtilityCommand::display() const
     return (QStringList(program) + arguments).join(' ');
 }
 
+QString defaultUtilityPath(const QString& standardFolder, const QString& name)
+{
+    const QString standard = standardFolder + "/" + name;
+    if (QFileInfo(standard).isExecutable())
+        return standard;
+    return QCoreApplication::applicationDirPath() + "/" + name;
+}
+
 QString mkspkProgram()
 {
     QSettings settings("QUILLNOVA2", "QUILLNOVA2");
-    return settings.value("kerneltools/mkspk", "/usr/local/bin/mkspk").toString();
+    return settings.value("kerneltools/mkspk", defaultUtilityPath("/usr/local/bin", "mkspk")).toString();
 }
 
 QString msopckProgram()
 {
     QSettings settings("QUILLNOVA2", "QUILLNOVA2");
-    return settings.value("kerneltools/msopck", "/usr/local/bin/msopck").toString();
+    return settings.value("kerneltools/msopck", defaultUtilityPath("/usr/local/bin", "msopck")).toString();
 }
 
 UtilityCommand mkspkCommand(const QString& setupFile, const QString& dataFile)

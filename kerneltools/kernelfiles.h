@@ -51,6 +51,24 @@ bool writeTextFile(const QString& path, const QString& text, QString* error = nu
 QString spkDataFileName(const QString& kernelPath);
 QString ckDataFileName(const QString& kernelPath);
 
+// Whether a text kernel assigns the frame's id ("FRAME_<NAME> = ...") in one
+// of its data blocks.
+bool definesFrame(const QString& kernelPath, const QString& frameName);
+// The frames kernel a setup file names for a frame: of the frames kernels
+// received, in order, the last that defines the frame; when none does, the
+// last one (empty when there is none). A data set brings several frames
+// kernels, and the utilities read only the one named.
+QString frameKernelFor(const QStringList& frameKernels, const QString& frameName);
+
+// The kernel type the toolkit reads from a file ("SPK", "LSK", "FK", ...);
+// "missing" for a path that is no file, "unknown" when the toolkit cannot
+// examine it.
+QString kernelFileType(const QString& path);
+
+// Why a kernel path cannot be made with that data and setup file (one of
+// the three would overwrite another); empty when it can.
+QString fileClash(const QString& kernelPath, const QString& dataFile, const QString& setupFile);
+
 // A value as the kernel tools write numbers: at most six significant digits.
 QString number6(double value);
 
@@ -60,19 +78,43 @@ QString editorLine(SpiceDouble et, double a, double b, double c);
 
 // Merges `newLine` for epoch `et` into an editor text: one line per epoch,
 // sorted by epoch, blank lines dropped, a line of the same epoch replaced
-// (among lines of equal epoch the later one counts). Lines whose first field
-// is no readable time are kept, in their order, after the sorted lines.
+// (among lines of equal epoch the later one counts). Every line, the new one
+// included, is keyed by the time its text shows (whole seconds). Lines whose
+// first field is no readable time are kept, in their order, after the sorted
+// lines.
 QStringList mergeEpochLine(const QString& editorText, SpiceDouble et, const QString& newLine);
 
-// The quaternion (scalar first) of a roll, pitch, yaw attitude in degrees as
-// the main window shows it.
+// The quaternion (scalar first, the toolkit's convention) of the C-matrix,
+// the rotation from the reference frame to the instrument frame, of a roll,
+// pitch, yaw attitude in degrees as the main window shows it.
 void attitudeQuaternion(double roll, double pitch, double yaw, SpiceDouble q[4]);
 
+// The quaternion of the rotation built from three angles in degrees about
+// z (angle3), y (angle2) and x (angle1), taken as they are.
+void eulerQuaternion(double angle3, double angle2, double angle1, SpiceDouble q[4]);
+
+// One editor line read as data: its epoch text, that epoch, three values.
+struct EditorFields
+{
+    QString epochText;
+    SpiceDouble et = 0.0;
+    double values[3] = {0.0, 0.0, 0.0};
+};
+
+// Reads a line of four fields separated by white space: a time the toolkit
+// reads (a leapseconds kernel loaded) and three finite numbers. False for
+// anything else.
+bool readEditorLine(const QString& line, EditorFields* fields);
+
 // Data-file lines built from an editor text. Blank lines are skipped; a line
-// that cannot be converted (fewer than four fields, an unreadable epoch) is
-// left out and counted in `skipped`.
-QStringList spkDataLines(const QString& editorText, int* skipped = nullptr);
-QStringList ckDataLines(const QString& editorText, int* skipped = nullptr);
+// that is not an epoch and three finite numbers is left out and named in
+// `refused` ("line N: text", N counted from 1).
+QStringList spkDataLines(const QString& editorText, QStringList* refused = nullptr);
+QStringList ckDataLines(const QString& editorText, QStringList* refused = nullptr);
+// Lines of the epoch and the quaternion of eulerQuaternion() of the values.
+QStringList eulerQuaternionLines(const QString& editorText, QStringList* refused = nullptr);
+// What a window tells the user about refused lines.
+QString refusedLinesMessage(const QStringList& refused);
 
 // The data file text: every line ended by a line feed.
 QString dataText(const QStringList& lines);
@@ -86,9 +128,13 @@ struct UtilityCommand
     QString display() const;
 };
 
+// Where a utility is looked for when no setting names it: the standard
+// folder's program when it is there, else ours beside the application.
+QString defaultUtilityPath(const QString& standardFolder, const QString& name);
+
 // Paths of the utilities: the settings keys "kerneltools/mkspk" and
 // "kerneltools/msopck" of the QUILLNOVA2 settings, defaulting to
-// "/usr/local/bin/mkspk" and "/usr/local/bin/msopck".
+// defaultUtilityPath("/usr/local/bin", name).
 QString mkspkProgram();
 QString msopckProgram();
 

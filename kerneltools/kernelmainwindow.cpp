@@ -3,6 +3,8 @@
 
 #include <QSignalMapper>
 
+#include "kerneltable.h"
+
 KernelMainWindow::KernelMainWindow(QWidget* parent)
     : QMainWindow(parent), ui(new Ui::KernelMainWindow)
 {
@@ -28,12 +30,28 @@ QString KernelMainWindow::shownKernelName(const QString& path)
     return "..." + parts.at(parts.size() - 2) + "/" + parts.last();
 }
 
-void KernelMainWindow::setKernelList_slot(QStringList)
+void KernelMainWindow::setKernelList_slot(QStringList batch)
 {
+    QTableWidget* table = ui->kerneltableWidget;
+    const int first = table->rowCount();
+    table->setRowCount(first + batch.size());
+    for (int i = 0; i < batch.size(); ++i) {
+        const QString& path = batch.at(i);
+        kernelList << path;
+        // Checked: the load has already furnished the kernel.
+        const QString type = fillKernelRow(table, first + i, path, true, loadMapper);
+        announceKernel(this, type, path);
+    }
+    if (!batch.isEmpty() && !mapperConnected) {
+        connect(loadMapper, SIGNAL(mapped(int)), this, SLOT(kernelLoad(int)));
+        mapperConnected = true;
+    }
 }
 
-void KernelMainWindow::kernelLoad(int)
+void KernelMainWindow::kernelLoad(int row)
 {
+    if (row >= 0 && row < kernelList.size())
+        switchKernel(ui->kerneltableWidget, row, kernelList.at(row));
 }
 
 void KernelMainWindow::on_CloseButton_clicked()

@@ -22,7 +22,11 @@ QString SPKSetFileDialog::text() const
 }
 
 void SPKSetFileDialog::setLSKFile(QString path) { lskFile = path; }
-void SPKSetFileDialog::setFKFile(QString path) { fkFile = path; }
+void SPKSetFileDialog::setFKFile(QString path)
+{
+    fkFile = path;
+    fkFiles << path;
+}
 
 void SPKSetFileDialog::setSPKKenrelAndDataName(QString kernelPath, QString dataFileName)
 {
@@ -44,12 +48,24 @@ void SPKSetFileDialog::setSPKParam(QString frame, QString target, QString SCName
     SpiceInt code = 0;
     SpiceBoolean found = SPICEFALSE;
     bodn2c_c(SCName.toUtf8().constData(), &code, &found);
-    if (found)
+    objectKnown = found == SPICETRUE;
+    if (objectKnown)
         objectID = code;
     found = SPICEFALSE;
     bodn2c_c(target.toUtf8().constData(), &code, &found);
-    if (found)
+    centerKnown = found == SPICETRUE;
+    if (centerKnown)
         centerID = code;
+}
+
+QStringList SPKSetFileDialog::unknownBodies() const
+{
+    QStringList names;
+    if (!objectKnown)
+        names << scName;
+    if (!centerKnown)
+        names << targetName;
+    return names;
 }
 
 void SPKSetFileDialog::setLSKFile_slot(QString path) { setLSKFile(path); }
@@ -75,7 +91,7 @@ void SPKSetFileDialog::SPKTextSettingFile_slot()
     setup.scName = scName;
     setup.centerID = centerID;
     setup.targetName = targetName;
-    setup.fkFile = fkFile;
+    setup.fkFile = kernelfiles::frameKernelFor(fkFiles, frameName);
     setup.frameName = frameName;
     setup.lskFile = lskFile;
     setup.inputDataFileName = inputDataFileName;

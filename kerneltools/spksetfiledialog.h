@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include "spicetoolkit.h"
 
@@ -28,6 +29,9 @@ public:
     QString setupFileName() const { return setupFilePath; }
     // The file is written in the working directory by default; tests point it elsewhere.
     void setSetupFileName(const QString& path) { setupFilePath = path; }
+    // The spacecraft and centre names that the toolkit could not turn into
+    // ids (their ids in the text are stale), spacecraft first.
+    QStringList unknownBodies() const;
     // Whether the last write of the setup file succeeded, and why not.
     bool lastWriteSucceeded() const { return lastWriteOk; }
     QString lastWriteMessage() const { return lastWriteError; }
@@ -56,8 +60,13 @@ private:
     SpiceInt centerID = 0;
     QString lskFile;
     QString fkFile;
+    // Every frames kernel received, in order: the setup file names the one
+    // that defines the reference frame.
+    QStringList fkFiles;
     QString keptText;
     QString setupFilePath;
+    bool objectKnown = false;
+    bool centerKnown = false;
     bool lastWriteOk = false;
     QString lastWriteError;
 };

@@ -1,6 +1,7 @@
 #include "utilityoutput.h"
 
 #include <QFont>
+#include <QMessageBox>
 #include <QTextBrowser>
 
 QTextBrowser* showUtilityOutput(const QByteArray& output, const QPoint& position)
@@ -16,4 +17,32 @@ QTextBrowser* showUtilityOutput(const QByteArray& output, const QPoint& position
     browser->setPlainText(QString::fromUtf8(output));
     browser->show();
     return browser;
+}
+
+QMessageBox* showUtilityProblem(QWidget* parent, const QString& title, const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box->setObjectName("utilityProblemBox");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+    return box;
+}
+
+QString utilityEndProblem(const QString& utility, int exitCode, QProcess::ExitStatus exitStatus)
+{
+    if (exitStatus == QProcess::CrashExit)
+        return QString("%1 did not finish (it crashed or was stopped); no kernel can be trusted.").arg(utility);
+    if (exitCode != 0)
+        return QString("%1 ended with exit code %2: the kernel was not made. Its output window says why.")
+            .arg(utility)
+            .arg(exitCode);
+    return QString();
+}
+
+QString utilityRunProblem(const QString& utility, const QString& program, QProcess::ProcessError error)
+{
+    if (error != QProcess::FailedToStart)
+        return QString();
+    return QString("%1 could not be started from %2.").arg(utility, program);
 }

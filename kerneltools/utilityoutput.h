@@ -3,10 +3,24 @@
 
 #include <QByteArray>
 #include <QPoint>
+#include <QProcess>
+#include <QString>
 
+class QMessageBox;
 class QTextBrowser;
+class QWidget;
 
 // Shows one chunk of a utility's standard output in a window of its own.
 QTextBrowser* showUtilityOutput(const QByteArray& output, const QPoint& position);
+
+// Tells the user, without stopping the event loop, what went wrong with a
+// kernel-making run.
+QMessageBox* showUtilityProblem(QWidget* parent, const QString& title, const QString& text);
+
+// The user's words for a utility's end; empty when it ended well.
+QString utilityEndProblem(const QString& utility, int exitCode, QProcess::ExitStatus exitStatus);
+// The user's words for a utility that could not be run; empty for errors
+// that its end reports anyway.
+QString utilityRunProblem(const QString& utility, const QString& program, QProcess::ProcessError error);
 
 #endif

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSettings>
-
-#include <cmath>
 #include <QTemporaryDir>
+
+#include <array>
+#include <cmath>
 
 #include "kernelfiles.h"
 #include "spicetoolkit.h"
@@ -11,6 +15,41 @@
 using namespace kernelfiles;
 
 namespace {
+
+using Quaternion = std::array<double, 4>;
+
+// Quaternion product in the toolkit's convention, where the product of two
+// quaternions belongs to the product of their matrices.
+Quaternion product(const Quaternion& a, const Quaternion& b)
+{
+    return {a[0] * b[0] - a[1] * b[1] - a[2] * b[2] - a[3] * b[3],
+            a[0] * b[1] + b[0] * a[1] + a[2] * b[3] - a[3] * b[2],
+            a[0] * b[2] + b[0] * a[2] + a[3] * b[1] - a[1] * b[3],
+            a[0] * b[3] + b[0] * a[3] + a[1] * b[2] - a[2] * b[1]};
+}
+
+// The quaternion of the frame rotation by `degrees` about axis 1, 2 or 3
+// (the matrix rotate_c makes): half the angle, the axis part negated.
+Quaternion axisTurn(double degrees, int axis)
+{
+    const double half = degrees * M_PI / 360.0;
+    Quaternion q = {std::cos(half), 0, 0, 0};
+    q[axis] = -std::sin(half);
+    return q;
+}
+
+Quaternion conjugate(const Quaternion& q) { return {q[0], -q[1], -q[2], -q[3]}; }
+
+// The four numbers after the epoch of a quaternion line, scalar made positive
+// (q and -q are one rotation).
+Quaternion quaternionOf(const QString& line)
+{
+    const QStringList f = line.split(' ');
+    Quaternion q = {f.value(1).toDouble(), f.value(2).toDouble(), f.value(3).toDouble(), f.value(4).toDouble()};
+    if (q[0] < 0)
+        q = {-q[0], -q[1], -q[2], -q[3]};
+    return q;
+}
 
 class KernelFiles : public ::testing::Test
 {
@@ -38,7 +77,7 @@ TEST_F(KernelFiles, SpkSetupTextHasTwentyLinesAndEndsWithTwoLineFeeds)
     s.scName = "HAYABUSA";
     s.centerID = 2025143;
     s.targetName = "ITOKAWA";
-    s.fkFile = "/k/fk/it's.tf"; // a quote stays as it is
+    s.fkFile = "/k/fk/it's.tf";
     s.frameName = "HAYABUSA_HP";
     s.lskFile = "/k/naif0012.tls";
     s.inputDataFileName = "./run1.txt";
@@ -53,7 +92,7 @@ TEST_F(KernelFiles, SpkSetupTextHasTwentyLinesAndEndsWithTwoLineFeeds)
         "OBJECT_NAME       = 'HAYABUSA'",
         "CENTER_ID         = 2025143",
         "CENTER_NAME       = 'ITOKAWA'",
-        "FRAME_DEF_FILE    = '/k/fk/it's.tf'",
+        "FRAME_DEF_FILE    = '/k/fk/it''s.tf'",
         "REF_FRAME_NAME    = 'HAYABUSA_HP'",
         "PRODUCER_ID       = 'QUILLNOVA2'",
         "DATA_ORDER        = 'EPOCH X Y Z VX VY VZ'",
@@ -72,6 +111,48 @@ TEST_F(KernelFiles, SpkSetupTextHasTwentyLinesAndEndsWithTwoLineFeeds)
     const QString text = setupText(lines);
     EXPECT_TRUE(text.endsWith("'/tmp/x/run1.bsp'\n\n"));
     EXPECT_EQ(text.count('\n'), 21);
+}
+
+TEST_F(KernelFiles, SetupFilesReadBackThroughTheToolkitParserWithQuotesInPaths)
+{
+    // The utilities read the setup files as text kernels; each path must come
+    // back whole, a quote in it included.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SpkSetup spk;
+    spk.objectID = -130;
+    spk.scName = "HAYABUSA";
+    spk.lskFile = "/k/o'brien/naif0012.tls";
+    spk.fkFile = "/k/''twice''.tf";
+    spk.outputSPKFileName = "/tmp/it's.bsp";
+    CkSetup ck;
+    ck.sclkFile = "/k/it's.tsc";
+    ck.instrumentID = -130102;
+    const QString spkFile = dir.filePath("spk.txt");
+    const QString ckFile = dir.filePath("ck.txt");
+    ASSERT_TRUE(writeTextFile(spkFile, setupText(spkSetupLines(spk))));
+    ASSERT_TRUE(writeTextFile(ckFile, setupText(ckSetupLines(ck))));
+
+    auto text = [](const char* key) {
+        SpiceInt n = 0;
+        SpiceBoolean found = SPICEFALSE;
+        SpiceChar value[200] = {};
+        gcpool_c(key, 0, 1, sizeof value, &n, value, &found);
+        return found ? std::string(value) : std::string("<not found>");
+    };
+    ldpool_c(spkFile.toUtf8().constData());
+    ldpool_c(ckFile.toUtf8().constData());
+    EXPECT_EQ(text("LEAPSECONDS_FILE"), "/k/o'brien/naif0012.tls");
+    EXPECT_EQ(text("FRAME_DEF_FILE"), "/k/''twice''.tf");
+    EXPECT_EQ(text("OUTPUT_SPK_FILE"), "/tmp/it's.bsp");
+    EXPECT_EQ(text("OBJECT_NAME"), "HAYABUSA");
+    EXPECT_EQ(text("SCLK_FILE_NAME"), "/k/it's.tsc");
+    SpiceInt n = 0;
+    SpiceInt id = 0;
+    SpiceBoolean found = SPICEFALSE;
+    gipool_c("INSTRUMENT_ID", 0, 1, &n, &id, &found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(id, -130102);
 }
 
 TEST_F(KernelFiles, EmptyValuesGiveEmptyQuotes)
@@ -154,43 +235,169 @@ TEST_F(KernelFiles, MergeCollapsesHandTypedDuplicatesAndKeepsUnreadableLines)
     EXPECT_EQ(lines.at(2).toStdString(), "not a time 1 2 3");
 }
 
-TEST_F(KernelFiles, SpkDataLinesNegateXAndYAndUseTheSpkPicture)
+TEST_F(KernelFiles, MergeKeysAnEpochWithAFractionByTheSecondItShows)
 {
-    int skipped = -1;
-    const QStringList lines =
-        spkDataLines("2010-01-01T00:00:00 1.5 -2 3\n\n  \n2010-01-01T00:00:01 1 2\nbad 1 2 3", &skipped);
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines.at(0).toStdString(), "2010 Jan 01 00:00:00 -1.5 2 3 0 0 0");
-    EXPECT_EQ(skipped, 2);
+    // The main window may send an epoch between whole seconds; its line shows
+    // the second and must replace the listed line of that second.
+    const SpiceDouble second = et("2010-01-01T12:00:05");
+    QString text = mergeEpochLine(QString(), second, editorLine(second, 1, 1, 1)).join('\n');
+    const QStringList lines = mergeEpochLine(text, second + 0.25, editorLine(second + 0.25, 2, 2, 2));
+    EXPECT_EQ(lines, QStringList({"2010-01-01T12:00:05 2 2 2"}));
 }
 
-TEST_F(KernelFiles, CkDataLinesHoldTheAttitudeQuaternion)
+TEST_F(KernelFiles, SpkDataLinesNegateXAndYAndUseTheSpkPicture)
+{
+    QStringList refused;
+    const QStringList lines =
+        spkDataLines("2010-01-01T00:00:00 1.5 -2 3\n\n  \n2010-01-01T00:00:01\t 4  5\t\t-6.25 \n", &refused);
+    EXPECT_EQ(lines, QStringList({"2010 Jan 01 00:00:00 -1.5 2 3 0 0 0", "2010 Jan 01 00:00:01 -4 -5 -6.25 0 0 0"}));
+    EXPECT_TRUE(refused.isEmpty()) << qPrintable(refused.join('\n'));
+}
+
+TEST_F(KernelFiles, LinesThatAreNoDataAreRefusedAndNamed)
+{
+    // Each bad line among two good ones: it is named with its line number and
+    // the good ones still convert.
+    const char* bad[] = {
+        "2010-01-01T00:00:05 1 2",         // a value missing
+        "2010-01-01T00:00:05 1 2 3 4",     // one too many
+        "2010-01-01T00:00:05 1 x 3",       // no number
+        "2010-01-01T00:00:05 nan 0 0",     // the conversion takes these
+        "2010-01-01T00:00:05 0 inf 0",
+        "2010-01-01T00:00:05 0 0 -inf",
+        "yesterday 1 2 3",                 // no time
+    };
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        const QString text = QString("2010-01-01T00:00:00 1 2 3\n\n%1\n2010-01-01T00:00:10 4 5 6").arg(line);
+        QStringList refused;
+        EXPECT_EQ(spkDataLines(text, &refused).size(), 2);
+        EXPECT_EQ(refused, QStringList({QString("line 3: %1").arg(line)}));
+        refused.clear();
+        EXPECT_EQ(ckDataLines(text, &refused).size(), 2);
+        EXPECT_EQ(refused, QStringList({QString("line 3: %1").arg(line)}));
+    }
+}
+
+TEST_F(KernelFiles, NonFiniteAnglesOfTheFixtureAreRefused)
+{
+    QFile fixture(QUILL_SHARED_DATA "/../fixtures/ck-data-line-nan.txt");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(fixture.readAll());
+    QStringList refused;
+    EXPECT_TRUE(ckDataLines(text, &refused).isEmpty());
+    EXPECT_EQ(refused, QStringList({"line 1: 2005-09-12T00:00:00 nan 0 0", "line 2: 2005-09-12T00:00:00 inf 0 0"}));
+    EXPECT_TRUE(refusedLinesMessage(refused).contains("line 2: 2005-09-12T00:00:00 inf 0 0"));
+}
+
+TEST_F(KernelFiles, CkDataLinesHoldTheQuaternionOfTheCMatrix)
 {
     // roll 180, pitch 0, yaw -90 is the identity rotation.
-    const QStringList lines = ckDataLines("2010-01-01T00:00:00 180 0 -90\n2010-01-01T00:00:01 90 0 -90");
-    ASSERT_EQ(lines.size(), 2);
+    QStringList lines = ckDataLines("2010-01-01T00:00:00 180 0 -90");
+    ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines.at(0).toStdString(), "2010-01-01T00:00:00 1 0 0 0");
-    // roll 90 folds to a 90 degree turn about x, negated: q = (cos45, -sin45, 0, 0)
-    // in the toolkit's quaternion convention.
-    SpiceDouble q[4];
-    attitudeQuaternion(90, 0, -90, q);
-    EXPECT_NEAR(q[0], std::sqrt(0.5), 1e-12);
-    EXPECT_NEAR(std::fabs(q[1]), std::sqrt(0.5), 1e-12);
-    EXPECT_NEAR(q[2], 0, 1e-12);
-    EXPECT_NEAR(q[3], 0, 1e-12);
-    EXPECT_FALSE(lines.at(1).contains("  "));
-    EXPECT_FALSE(lines.at(1).startsWith(' ') || lines.at(1).endsWith(' '));
+
+    // All three angles non-zero. The shown attitude comes from the
+    // instrument-to-reference matrix R through m2eul(R, 1, 2, 3) = (a3, a2, a1)
+    // with roll = 180 - (-a3) folded, pitch = -a2, yaw = -a1 - 90; so roll 135,
+    // pitch 20, yaw -120 is R = [-45]_1 [-20]_2 [30]_3. A CK holds the
+    // C-matrix, R transposed, whose quaternion is R's conjugate.
+    lines = ckDataLines("2010-01-01T00:00:00 135 20 -120");
+    ASSERT_EQ(lines.size(), 1);
+    const Quaternion r = product(product(axisTurn(-45, 1), axisTurn(-20, 2)), axisTurn(30, 3));
+    Quaternion expected = conjugate(r);
+    if (expected[0] < 0)
+        expected = {-expected[0], -expected[1], -expected[2], -expected[3]};
+    const Quaternion q = quaternionOf(lines.at(0));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(q[i], expected[i], 5e-6) << "component " << i << " of " << lines.at(0).toStdString();
+    // Every component is far from zero, so a swapped or negated one shows.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT(std::fabs(expected[i]), 0.1) << i;
+    EXPECT_FALSE(lines.at(0).contains("  "));
+    EXPECT_FALSE(lines.at(0).startsWith(' ') || lines.at(0).endsWith(' '));
+}
+
+TEST_F(KernelFiles, EulerQuaternionLinesTakeTheAnglesAsTheyAre)
+{
+    // Angles about z, y and x in that order, no offsets and no signs changed:
+    // [30]_3 [20]_2 [10]_1.
+    QStringList refused;
+    const QStringList lines = eulerQuaternionLines("2010-01-01T00:00:00 30 20 10\n\n2010-01-01T00:00:01 0 0 0\nbad",
+                                                   &refused);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(refused, QStringList({"line 4: bad"}));
+    const Quaternion expected = product(product(axisTurn(30, 3), axisTurn(20, 2)), axisTurn(10, 1));
+    const Quaternion q = quaternionOf(lines.at(0));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(q[i], expected[i], 5e-6) << "component " << i;
+    EXPECT_EQ(lines.at(1).toStdString(), "2010-01-01T00:00:01 1 0 0 0");
+}
+
+TEST_F(KernelFiles, TheFramesKernelNamedIsTheOneThatDefinesTheFrame)
+{
+    const QString hp = QUILL_SHARED_DATA "/hayabusa/fk/hayabusa_hp.tf";
+    const QString itokawa = QUILL_SHARED_DATA "/hayabusa/fk/itokawa_fixed.tf";
+    // A frames kernel that quotes the assignment in its comments only.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString quoting = dir.filePath("quoting.tf");
+    ASSERT_TRUE(writeTextFile(quoting, "KPL/FK\n\\begintext\n   FRAME_HAYABUSA_HP = -130900\n\\begindata\n"
+                                       "   FRAME_OTHER = -1\n\\begintext\n"));
+
+    EXPECT_EQ(frameKernelFor({hp, itokawa}, "HAYABUSA_HP"), hp);
+    EXPECT_EQ(frameKernelFor({itokawa, hp}, "HAYABUSA_HP"), hp);
+    EXPECT_EQ(frameKernelFor({hp, itokawa}, "ITOKAWA_FIXED"), itokawa);
+    EXPECT_EQ(frameKernelFor({hp, quoting}, "HAYABUSA_HP"), hp);
+    EXPECT_EQ(frameKernelFor({quoting, itokawa}, "OTHER"), quoting);
+    // No kernel defines it (a built-in frame): the last one received, as before.
+    EXPECT_EQ(frameKernelFor({hp, itokawa}, "J2000"), itokawa);
+    EXPECT_EQ(frameKernelFor({}, "J2000"), QString());
+}
+
+TEST_F(KernelFiles, KernelTypesAndFileClashes)
+{
+    EXPECT_EQ(kernelFileType(QUILL_SHARED_DATA "/generic/naif0012.tls").toStdString(), "LSK");
+    EXPECT_EQ(kernelFileType(QUILL_SHARED_DATA "/hayabusa/sclk/hayabusa.tsc").toStdString(), "SCLK");
+    EXPECT_EQ(kernelFileType(QUILL_SHARED_DATA "/hayabusa/fk/hayabusa_hp.tf").toStdString(), "FK");
+    EXPECT_EQ(kernelFileType(QUILL_SHARED_DATA "/generic/de405s.bsp").toStdString(), "SPK");
+    EXPECT_EQ(kernelFileType(QUILL_SHARED_DATA "/no/such/kernel.bsp").toStdString(), "missing");
+
+    // A kernel named after the setup file gives a data file that would overwrite it.
+    EXPECT_FALSE(fileClash("/tmp/x/SPKsetFile.bsp", spkDataFileName("/tmp/x/SPKsetFile.bsp"), "./SPKsetFile.txt")
+                     .isEmpty());
+    EXPECT_FALSE(fileClash("/tmp/CKsetFile.bc", ckDataFileName("/tmp/CKsetFile.bc"), "./CKsetFile.txt").isEmpty());
+    EXPECT_FALSE(fileClash("./CKsetFile.txt", ckDataFileName("./CKsetFile.txt"), "./CKsetFile.txt").isEmpty());
+    EXPECT_TRUE(fileClash("/tmp/x/run1.bsp", spkDataFileName("/tmp/x/run1.bsp"), "./SPKsetFile.txt").isEmpty());
 }
 
 TEST_F(KernelFiles, UtilityCommandsKeepPathsWholeAndReadTheirProgramFromSettings)
 {
     QTemporaryDir dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    EXPECT_EQ(mkspkProgram().toStdString(), "/usr/local/bin/mkspk");
-    EXPECT_EQ(msopckProgram().toStdString(), "/usr/local/bin/msopck");
+    int argc = 1;
+    char name[] = "/opt/quill/bin/tst_kernelfiles";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const QString beside = QCoreApplication::applicationDirPath();
+
+    // Without a setting: the standard folder's program when it is there, else
+    // ours beside the application.
+    const QString standard = dir.filePath("standard");
+    QDir().mkpath(standard);
+    EXPECT_EQ(defaultUtilityPath(standard, "mkspk").toStdString(), (beside + "/mkspk").toStdString());
+    QFile tool(standard + "/mkspk");
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.close();
+    // A file that cannot run is no program.
+    EXPECT_EQ(defaultUtilityPath(standard, "mkspk").toStdString(), (beside + "/mkspk").toStdString());
+    tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(defaultUtilityPath(standard, "mkspk").toStdString(), (standard + "/mkspk").toStdString());
+    EXPECT_EQ(mkspkProgram().toStdString(), defaultUtilityPath("/usr/local/bin", "mkspk").toStdString());
+    EXPECT_EQ(msopckProgram().toStdString(), defaultUtilityPath("/usr/local/bin", "msopck").toStdString());
 
     const UtilityCommand spk = mkspkCommand("./SPKsetFile.txt", "./run1.txt");
-    EXPECT_EQ(spk.display().toStdString(), "/usr/local/bin/mkspk -setup ./SPKsetFile.txt ./run1.txt");
+    EXPECT_EQ(spk.arguments, QStringList({"-setup", "./SPKsetFile.txt", "./run1.txt"}));
     const UtilityCommand ck = msopckCommand("./CKsetFile.txt", "./run 1.txt", "/tmp/my kernels/run 1.bc");
     EXPECT_EQ(ck.arguments, QStringList({"./CKsetFile.txt", "./run 1.txt", "/tmp/my kernels/run 1.bc"}));
 

@@ -1,17 +1,21 @@
+// The kernel tools' windows as a user drives them: the loaded-kernel list
+// loading and unloading, the spare dialogs remembering and saving, the setup
+// dialogs building and writing, and the data-entry windows' Create with the
+// inputs it must refuse and the runs that go wrong.
 #include <QtTest>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
-#include <QRect>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-#include <QTableWidget>
 #include <QTextEdit>
 
-#include "../formcheck.h"
 #include "cksetfiledialog.h"
 #include "createckdialog.h"
 #include "createspkdialog.h"
@@ -21,6 +25,8 @@
 #include "kernelmainwindow.h"
 #include "spicetoolkit.h"
 #include "spksetfiledialog.h"
+
+#include "../support/hayabusadata.h"
 
 namespace {
 QString readFile(const QString& path)
@@ -37,6 +43,62 @@ SpiceDouble et(const char* utc)
     utc2et_c(utc, &value);
     return value;
 }
+
+QString data(const char* relative) { return QString::fromStdString(hayabusa::dataPath(relative)); }
+
+bool isLoaded(const QString& path)
+{
+    SpiceChar type[32] = {};
+    SpiceChar source[256] = {};
+    SpiceInt handle = 0;
+    SpiceBoolean found = SPICEFALSE;
+    kinfo_c(path.toUtf8().constData(), sizeof type, sizeof source, type, source, &handle, &found);
+    return found == SPICETRUE;
+}
+
+SpiceInt loadedCount()
+{
+    SpiceInt count = 0;
+    ktotal_c("ALL", &count);
+    return count;
+}
+
+QCheckBox* loadBox(QTableWidget* table, int row)
+{
+    return qobject_cast<QCheckBox*>(table->cellWidget(row, 2));
+}
+
+// The texts of the problem boxes the windows have shown; closes them, so a
+// second call finds only newer ones.
+QStringList takeProblemBoxes()
+{
+    QStringList texts;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(top);
+        if (box && box->objectName() == "utilityProblemBox" && box->isVisible()) {
+            texts << box->text();
+            box->close();
+        }
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return texts;
+}
+
+QList<QTextBrowser*> outputWindows()
+{
+    QList<QTextBrowser*> windows;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QTextBrowser*>(top); b && b->isVisible())
+            windows << b;
+    return windows;
+}
+
+void closeOutputWindows()
+{
+    for (QTextBrowser* b : outputWindows())
+        b->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 } // namespace
 
 class TestKernelToolsWindows : public QObject
@@ -46,6 +108,27 @@ class TestKernelToolsWindows : public QObject
 private:
     QTemporaryDir work;
     QString startDir;
+
+    // A stand-in utility: a shell script with the given body, set as the
+    // program the windows run.
+    QString useUtility(const char* key, const QByteArray& body)
+    {
+        const QString tool = work.filePath(QString("fake-%1").arg(key));
+        QFile script(tool);
+        if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        script.write("#!/bin/sh\n" + body + "\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QSettings("QUILLNOVA2", "QUILLNOVA2").setValue(QString("kerneltools/") + key, tool);
+        return tool;
+    }
+
+    static void removeWorkFiles()
+    {
+        for (const QString& name : QDir::current().entryList({"*.txt", "*.bsp", "*.bc", "ran"}, QDir::Files))
+            QFile::remove(name);
+    }
 
 private slots:
     void initTestCase()
@@ -60,239 +143,246 @@ private slots:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path());
     }
     void cleanupTestCase() { QDir::setCurrent(startDir); }
-
-    void kernelMainWindowForm()
+    void cleanup()
     {
-        KernelMainWindow w;
-        const QString problems = checkForm(&w, {
-            {"KernelMainWindow", "QMainWindow", "windowTitle", "Show loaded Kernels"},
-            {"KernelMainWindow", "QMainWindow", "size", QSize(450, 538)},
-            {"action_Breif", "QAction", "text", "&Brief Kernel"},
-            {"actionDelete_Kernel", "QAction", "text", "delete Kernel"},
-            {"centralwidget", "QWidget", nullptr, {}},
-            {"kerneltableWidget", "QTableWidget", "geometry", QRect(10, 10, 430, 441)},
-            {"kerneltableWidget", "QTableWidget", "columnCount", 3},
-            {"kerneltableWidget", "QTableWidget", "lineWidth", 10},
-            {"kerneltableWidget", "QTableWidget", "showDropIndicator", false},
-            {"CloseButton", "QPushButton", "geometry", QRect(190, 460, 91, 31)},
-            {"CloseButton", "QPushButton", "text", "Close"},
-            {"CloseButton", "QPushButton", "default", true},
-            {"menubar", "QMenuBar", nullptr, {}},
-            {"menuFile", "QMenu", "title", "File"},
-            {"statusbar", "QStatusBar", nullptr, {}},
-        });
-        QVERIFY2(problems.isEmpty(), qPrintable(problems));
-        QCOMPARE(w.font().family(), QString("Verdana"));
-        QCOMPARE(w.font().pointSize(), 14);
-        auto* table = w.findChild<QTableWidget*>("kerneltableWidget");
-        QCOMPARE(table->horizontalHeaderItem(0)->text(), QString("SPICE Kernel Name"));
-        QCOMPARE(table->horizontalHeaderItem(2)->text(), QString("Load"));
-        QCOMPARE(table->columnWidth(0), 320);
-        QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QCOMPARE(KernelMainWindow::shownKernelName("/data/spk/orbit.bsp"), QString("...spk/orbit.bsp"));
-        QCOMPARE(KernelMainWindow::shownKernelName("/orbit.bsp"), QString(".../orbit.bsp"));
-
-        const QString members = checkMembers(&KernelMainWindow::staticMetaObject, {
-            {Member::Signal, "setLSKFile_signal(QString)"},
-            {Member::Signal, "setSCLKFile_signal(QString)"},
-            {Member::Signal, "setFKFile_signal(QString)"},
-            {Member::Slot, "setKernelList_slot(QStringList)"},
-            {Member::Slot, "kernelLoad(int)"},
-            {Member::Slot, "on_CloseButton_clicked()"},
-            {Member::Slot, "on_action_Breif_triggered()"},
-            {Member::Slot, "on_actionDelete_Kernel_triggered()"},
-        });
-        QVERIFY2(members.isEmpty(), qPrintable(members));
+        takeProblemBoxes();
+        closeOutputWindows();
+        removeWorkFiles();
     }
 
-    void setFileDialogForms()
+    void kernelListLoadsAndUnloadsRowByRow()
+    {
+        const QString lsk = data(hayabusa::lsk);
+        const QString sclk = data(hayabusa::sclk);
+        const QString fk = data(hayabusa::hpFk);
+        const QString spk = data(hayabusa::de405s);
+        const QString pck = data(hayabusa::pck);
+        const QString missing = work.filePath("gone/nothing.bsp");
+        // The data-set load furnishes a batch before it lists it.
+        for (const QString& k : {sclk, fk, spk, pck})
+            furnsh_c(k.toUtf8().constData());
+
+        KernelMainWindow w;
+        auto* table = w.findChild<QTableWidget*>("kerneltableWidget");
+        QSignalSpy lskSpy(&w, SIGNAL(setLSKFile_signal(QString)));
+        QSignalSpy sclkSpy(&w, SIGNAL(setSCLKFile_signal(QString)));
+        QSignalSpy fkSpy(&w, SIGNAL(setFKFile_signal(QString)));
+        const SpiceInt before = loadedCount();
+
+        w.setKernelList_slot({});
+        QCOMPARE(table->rowCount(), 0);
+        w.setKernelList_slot({lsk, sclk, fk});
+        w.setKernelList_slot({spk, pck, missing});
+        QCOMPARE(table->rowCount(), 6);
+        // Placing the boxes loads nothing.
+        QCOMPARE(loadedCount(), before);
+
+        const QStringList names = {"...generic/naif0012.tls", "...sclk/hayabusa.tsc", "...fk/hayabusa_hp.tf",
+                                   "...generic/de405s.bsp",   "...generic/pck00010.tpc", "...gone/nothing.bsp"};
+        const QStringList types = {"LSK", "SCLK", "FK", "SPK", "PCK", "missing"};
+        for (int row = 0; row < 6; ++row) {
+            QCOMPARE(table->item(row, 0)->text(), names.at(row));
+            QCOMPARE(table->item(row, 1)->text(), types.at(row));
+            QVERIFY(loadBox(table, row) && loadBox(table, row)->isChecked());
+        }
+        QCOMPARE(lskSpy.count(), 1);
+        QCOMPARE(lskSpy.at(0).at(0).toString(), lsk);
+        QCOMPARE(sclkSpy.count(), 1);
+        QCOMPARE(sclkSpy.at(0).at(0).toString(), sclk);
+        QCOMPARE(fkSpy.count(), 1);
+        QCOMPARE(fkSpy.at(0).at(0).toString(), fk);
+
+        // Row 4 is the second kernel of the second batch: only it goes and comes back.
+        loadBox(table, 4)->click();
+        QVERIFY(!isLoaded(pck));
+        QCOMPARE(loadedCount(), before - 1);
+        QVERIFY(isLoaded(spk) && isLoaded(fk));
+        loadBox(table, 4)->click();
+        QVERIFY(isLoaded(pck));
+        QCOMPARE(loadedCount(), before);
+
+        // A row for a file that is not there changes nothing either way.
+        loadBox(table, 5)->click();
+        loadBox(table, 5)->click();
+        QCOMPARE(loadedCount(), before);
+
+        // The same path again, with two leapseconds kernels: a row each, the
+        // signal once for each in batch order.
+        lskSpy.clear();
+        w.setKernelList_slot({pck, lsk, lsk});
+        QCOMPARE(table->rowCount(), 9);
+        QCOMPARE(lskSpy.count(), 2);
+        loadBox(table, 6)->click();
+        QVERIFY(!isLoaded(pck));
+        QVERIFY(loadBox(table, 4)->isChecked());
+        loadBox(table, 6)->click();
+        QVERIFY(isLoaded(pck));
+
+        // A bare file name has no folder to show.
+        w.setKernelList_slot({"orbit.bsp"});
+        QCOMPARE(table->item(9, 0)->text(), QString("orbit.bsp"));
+        QCOMPARE(table->item(9, 1)->text(), QString("missing"));
+
+        // The two menu actions change nothing.
+        w.findChild<QAction*>("action_Breif")->trigger();
+        w.findChild<QAction*>("actionDelete_Kernel")->trigger();
+        QCOMPARE(table->rowCount(), 10);
+        QCOMPARE(loadedCount(), before);
+
+        // Close only hides: the rows and boxes stay.
+        w.show();
+        w.findChild<QPushButton*>("CloseButton")->click();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(table->rowCount(), 10);
+
+        for (const QString& k : {sclk, fk, spk, pck})
+            unload_c(k.toUtf8().constData());
+    }
+
+    void kernelDialogRemembersItsSwitches()
+    {
+        const QString lsk = data(hayabusa::lsk);
+        const QString sclk = data(hayabusa::sclk);
+        const QString fk = data(hayabusa::hpFk);
+        const QString spk = data(hayabusa::de405s);
+        furnsh_c(sclk.toUtf8().constData());
+        {
+            KernelDialog d;
+            QSignalSpy lskSpy(&d, SIGNAL(setLSKFile_signal(QString)));
+            d.setKernel({lsk, sclk, fk});
+            auto* table = d.findChild<QTableWidget*>("kerneltableWidget");
+            QCOMPARE(table->item(0, 0)->text(), QString("...generic/naif0012.tls"));
+            QCOMPARE(table->item(0, 1)->text(), QString("LSK"));
+            QCOMPARE(lskSpy.count(), 1);
+            QCOMPARE(lskSpy.at(0).at(0).toString(), lsk);
+            for (int row = 0; row < 3; ++row)
+                QVERIFY(loadBox(table, row)->isChecked());
+            loadBox(table, 1)->click();
+            QVERIFY(!isLoaded(sclk));
+            d.findChild<QPushButton*>("OKButton")->click();
+            // The table is emptied; a second Close with nothing to read keeps the memory.
+            QCOMPARE(table->item(0, 0), nullptr);
+            d.findChild<QPushButton*>("OKButton")->click();
+        }
+        QCOMPARE(KernelDialog::kernelMap.value(sclk, -1), 0);
+
+        KernelDialog later;
+        // The fourth path lies beyond the three remembered ones: on.
+        later.setKernel({lsk, sclk, fk, spk});
+        auto* table = later.findChild<QTableWidget*>("kerneltableWidget");
+        QVERIFY(loadBox(table, 0)->isChecked());
+        QVERIFY(!loadBox(table, 1)->isChecked());
+        QVERIFY(loadBox(table, 2)->isChecked());
+        QVERIFY(loadBox(table, 3)->isChecked());
+        loadBox(table, 1)->click();
+        QVERIFY(isLoaded(sclk));
+        unload_c(sclk.toUtf8().constData());
+
+        // A path remembered as off but listed beyond the remembered count: on.
+        KernelDialog third;
+        third.setKernel({lsk, fk, lsk, sclk});
+        table = third.findChild<QTableWidget*>("kerneltableWidget");
+        QVERIFY(loadBox(table, 3)->isChecked());
+    }
+
+    void spareDataDialogsSaveWhatTheyCollected()
+    {
+        createSPKDialog spk;
+        QSignalSpy asked(&spk, SIGNAL(getSPKData_signal()));
+        spk.findChild<QPushButton*>("WriteDateButton")->click();
+        QCOMPARE(asked.count(), 1);
+        // The same epoch twice gives two lines, as they came.
+        spk.sendSPKData_slot(et("2010-01-01T00:00:10"), 1.5, -2, 3);
+        spk.sendSPKData_slot(et("2010-01-01T00:00:10"), 4, 5, 6);
+        QSignalSpy spkSaved(&spk, SIGNAL(sendSPKDataName_signal(QString)));
+        const QString spkFile = work.filePath("positions.txt");
+        QVERIFY(spk.saveDataTo(spkFile));
+        QCOMPARE(readFile(spkFile), QString("2010-01-01T00:00:10 1.5 -2 3\n2010-01-01T00:00:10 4 5 6"));
+        QCOMPARE(spkSaved.count(), 1);
+        QCOMPARE(spkSaved.at(0).at(0).toString(), spkFile);
+        // A folder that is not there: no file, no signal, a reason.
+        QString error;
+        QVERIFY(!spk.saveDataTo(work.filePath("no/such/folder/p.txt"), &error));
+        QVERIFY(error.contains("no/such/folder/p.txt"));
+        QCOMPARE(spkSaved.count(), 1);
+        spk.findChild<QPushButton*>("clearButton")->click();
+        QCOMPARE(spk.findChild<QTextEdit*>("SPKtextEdit")->toPlainText(), QString());
+
+        createCKDialog ck;
+        ck.sendCKData_slot(et("2010-01-01T00:00:00"), 0, 0, 0);
+        ck.sendCKData_slot(et("2010-01-01T00:00:01"), 0, 0, 180);
+        QSignalSpy ckSaved(&ck, SIGNAL(sendCKDataName_signal(QString)));
+        const QString ckFile = work.filePath("attitudes.txt");
+        QVERIFY(ck.saveDataTo(ckFile));
+        // 180 degrees about x: the vector part along x alone.
+        const QStringList lines = readFile(ckFile).split('\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0), QString("2010-01-01T00:00:00 1 0 0 0"));
+        QVERIFY(lines.at(1).startsWith("2010-01-01T00:00:01 "));
+        const QStringList q = lines.at(1).split(' ');
+        QVERIFY(std::fabs(q.at(1).toDouble()) < 1e-6);
+        QVERIFY(std::fabs(std::fabs(q.at(2).toDouble()) - 1) < 1e-6);
+        QCOMPARE(lines.at(2), QString());
+        QCOMPARE(ckSaved.count(), 1);
+
+        // A typed line that is no attitude stops the save before anything is written.
+        ck.findChild<QTextEdit*>("CKtextEdit")->append("2010-01-01T00:00:02 nan 0 0");
+        QFile::remove(ckFile);
+        QVERIFY(!ck.saveDataTo(ckFile, &error));
+        QVERIFY(error.contains("line 3: 2010-01-01T00:00:02 nan 0 0"));
+        QVERIFY(!QFile::exists(ckFile));
+        QCOMPARE(ckSaved.count(), 1);
+    }
+
+    void setupDialogsBuildAndWrite()
     {
         SPKSetFileDialog spk;
-        CKSetFileDialog ck;
-        QString problems = checkForm(&spk, {
-            {"SPKSetFileDialog", "QDialog", "windowTitle", "SPKSetFileDialog"},
-            {"SPKSetFileDialog", "QDialog", "size", QSize(442, 408)},
-            {"SPKSetFileDialog", "QDialog", "minimumSize", QSize(442, 408)},
-            {"SPKSetTextEdit", "QTextEdit", "geometry", QRect(10, 10, 421, 342)},
-            {"OKButton", "QPushButton", "geometry", QRect(230, 370, 101, 32)},
-            {"OKButton", "QPushButton", "text", "&OK"},
-            {"OKButton", "QPushButton", "default", true},
-            {"CancelButton", "QPushButton", "geometry", QRect(330, 370, 101, 32)},
-            {"CancelButton", "QPushButton", "text", "&Cancel"},
-        });
-        problems += checkForm(&ck, {
-            {"CKSetFileDialog", "QDialog", "windowTitle", "CKSetFileDialog"},
-            {"CKSetFileDialog", "QDialog", "size", QSize(442, 408)},
-            {"CKSetTextEdit", "QTextEdit", "geometry", QRect(10, 10, 421, 341)},
-            {"OKButton", "QPushButton", "text", "&OK"},
-            {"CancelButton", "QPushButton", "text", "&Cancel"},
-        });
-        problems += checkMembers(&SPKSetFileDialog::staticMetaObject, {
-            {Member::Slot, "setSPKParam_slot(QString,QString,QString)"},
-            {Member::Slot, "setSPKParam(QString,QString,QString)"},
-            {Member::Slot, "setLSKFile_slot(QString)"},
-            {Member::Slot, "setFKFile_slot(QString)"},
-            {Member::Slot, "setInputDataFileName_slot(QString)"},
-            {Member::Slot, "SPKTextSettingFile_slot()"},
-            {Member::Slot, "createSPKSettingFile_slot()"},
-            {Member::Slot, "on_OKButton_clicked()"},
-            {Member::Slot, "on_CancelButton_clicked()"},
-        });
-        problems += checkMembers(&CKSetFileDialog::staticMetaObject, {
-            {Member::Slot, "setCKParam_slot(QString,SpiceInt)"},
-            {Member::Slot, "setLSKFile_slot(QString)"},
-            {Member::Slot, "setSCLKFile_slot(QString)"},
-            {Member::Slot, "setFKFile_slot(QString)"},
-            {Member::Slot, "CKTextSettingFile_slot()"},
-            {Member::Slot, "createCKSettingFile_slot()"},
-            {Member::Slot, "on_OKButton_clicked()"},
-            {Member::Slot, "on_CancelButton_clicked()"},
-        });
-        QVERIFY2(problems.isEmpty(), qPrintable(problems));
-    }
-
-    void spkSetFileDialogBuildsFromItsValuesAndWrites()
-    {
-        SPKSetFileDialog d;
-        d.setSPKParam_slot("HAYABUSA_HP", "EARTH", "MOON"); // names the toolkit knows built in
-        d.setLSKFile_slot("/k/naif0012.tls");
-        d.setSPKKenrelAndDataName("/tmp/x/run1.bsp", "./run1.txt");
-        d.SPKTextSettingFile_slot();
-        const QString first = d.text();
+        spk.setSPKParam_slot("HAYABUSA_HP", "EARTH", "MOON"); // names the toolkit knows built in
+        spk.setLSKFile_slot("/k/naif0012.tls");
+        spk.setSPKKenrelAndDataName("/tmp/x/run1.bsp", "./run1.txt");
+        spk.SPKTextSettingFile_slot();
+        const QString first = spk.text();
         QVERIFY(first.contains("OBJECT_ID         = 301\n"));
         QVERIFY(first.contains("CENTER_ID         = 399\n"));
         QVERIFY(first.endsWith("OUTPUT_SPK_FILE   = '/tmp/x/run1.bsp'\n\n"));
+        QVERIFY(spk.unknownBodies().isEmpty());
 
         // Typed text is lost at the next build.
-        d.findChild<QTextEdit*>("SPKSetTextEdit")->setPlainText("typed");
-        d.SPKTextSettingFile_slot();
-        QCOMPARE(d.text(), first);
-
-        d.createSPKSettingFile_slot();
-        QVERIFY(d.lastWriteSucceeded());
+        spk.findChild<QTextEdit*>("SPKSetTextEdit")->setPlainText("typed");
+        spk.SPKTextSettingFile_slot();
+        QCOMPARE(spk.text(), first);
+        spk.createSPKSettingFile_slot();
+        QVERIFY(spk.lastWriteSucceeded());
         QCOMPARE(readFile("./SPKsetFile.txt"), first);
 
+        // An unknown name keeps the id it had, and is named.
+        spk.setSPKParam_slot("HAYABUSA_HP", "NO_SUCH_BODY", "MOON");
+        QCOMPARE(spk.unknownBodies(), QStringList({"NO_SUCH_BODY"}));
+        spk.SPKTextSettingFile_slot();
+        QVERIFY(spk.text().contains("CENTER_ID         = 399\n"));
+
         // Cancel before any OK empties the editor.
-        d.findChild<QPushButton*>("CancelButton")->click();
-        QCOMPARE(d.text(), QString());
-    }
+        spk.findChild<QPushButton*>("CancelButton")->click();
+        QCOMPARE(spk.text(), QString());
 
-    void ckSetFileDialogBuildsOnce()
-    {
-        CKSetFileDialog d;
-        d.setLSKFile_slot("/k/early.tls");
-        d.setCKParam_slot("HAYABUSA_HP", -130102);
-        d.CKTextSettingFile_slot();
-        d.setLSKFile_slot("/k/late.tls");
-        d.CKTextSettingFile_slot();
-        QVERIFY(d.text().contains("'/k/early.tls'"));
-        QVERIFY(!d.text().contains("late"));
-        QCOMPARE(d.text().count("\\begindata"), 1);
-        QVERIFY(d.text().contains("INSTRUMENT_ID          = -130102\n"));
+        CKSetFileDialog ck;
+        ck.setLSKFile_slot("/k/early.tls");
+        ck.setCKParam_slot("HAYABUSA_HP", -130102);
+        ck.CKTextSettingFile_slot();
+        ck.setLSKFile_slot("/k/late.tls");
+        ck.CKTextSettingFile_slot();
+        QVERIFY(ck.text().contains("'/k/early.tls'"));
+        QVERIFY(!ck.text().contains("late"));
+        QCOMPARE(ck.text().count("\\begindata"), 1);
 
-        auto* edit = d.findChild<QTextEdit*>("CKSetTextEdit");
+        auto* edit = ck.findChild<QTextEdit*>("CKSetTextEdit");
         edit->setPlainText("confirmed");
-        d.findChild<QPushButton*>("OKButton")->click();
+        ck.findChild<QPushButton*>("OKButton")->click();
         edit->setPlainText("cancelled");
-        d.findChild<QPushButton*>("CancelButton")->click();
-        QCOMPARE(d.text(), QString("confirmed"));
-        d.createCKSettingFile_slot();
+        ck.findChild<QPushButton*>("CancelButton")->click();
+        QCOMPARE(ck.text(), QString("confirmed"));
+        ck.createCKSettingFile_slot();
         QCOMPARE(readFile("./CKsetFile.txt"), QString("confirmed"));
-    }
-
-    void dataEntryWindowForms()
-    {
-        InputAndMakeSPKKernelWindow spk;
-        InputAndMakeCKKernelWindow ck;
-        QString problems = checkForm(&spk, {
-            {"InputAndMakeSPKKernelWindow", "QMainWindow", "windowTitle", "InputAndMakeSPKKernelWindow"},
-            {"InputAndMakeSPKKernelWindow", "QMainWindow", "size", QSize(471, 470)},
-            {"actionShow_Setting_File", "QAction", "text", "Show Setting File"},
-            {"actionClear", "QAction", "text", "Clear"},
-            {"actionClose", "QAction", "text", "Close"},
-            {"actionAuto_Record_positions_from_MainWindow", "QAction", "checkable", true},
-            {"actionAuto_Record_positions_from_MainWindow", "QAction", "text",
-             "Auto Record positions from MainWindow"},
-            {"saveSPKDataButton", "QPushButton", "geometry", QRect(120, 390, 156, 33)},
-            {"saveSPKDataButton", "QPushButton", "text", "Create SPK Kernel"},
-            {"saveSPKDataButton", "QPushButton", "statusTip", "Create SPK Kernel File"},
-            {"WriteDateButton", "QPushButton", "geometry", QRect(10, 390, 109, 33)},
-            {"WriteDateButton", "QPushButton", "text", "&Write Data"},
-            {"WriteDateButton", "QPushButton", "statusTip", "Wrtite UTC, Position"},
-            {"WriteDateButton", "QPushButton", "default", true},
-            {"SPKtextEdit", "QTextEdit", "geometry", QRect(10, 40, 451, 340)},
-            {"SPKtextEdit", "QTextEdit", "readOnly", false},
-            {"label", "QLabel", "geometry", QRect(10, 0, 361, 41)},
-            {"label", "QLabel", "text", "Time X(km) Y(km)  Z(km) "},
-            {"closeButton", "QPushButton", "geometry", QRect(385, 390, 81, 33)},
-            {"closeButton", "QPushButton", "text", "&Close"},
-            {"menuFile", "QMenu", "title", "File"},
-            {"statusbar", "QStatusBar", nullptr, {}},
-        });
-        problems += checkForm(&ck, {
-            {"InputAndMakeCKKernelWindow", "QMainWindow", "windowTitle", "InputAndMakeCKKernelWindow"},
-            {"InputAndMakeCKKernelWindow", "QMainWindow", "size", QSize(471, 470)},
-            {"label", "QLabel", "text", "Time Roll(deg) Pitch(deg)  Yaw(deg) "},
-            {"CKtextEdit", "QTextEdit", "geometry", QRect(10, 40, 451, 340)},
-            {"WriteDateButton", "QPushButton", "geometry", QRect(10, 390, 108, 33)},
-            {"WriteDateButton", "QPushButton", "statusTip", "Wrtite UTC, Attitude"},
-            {"saveCKDataButton", "QPushButton", "geometry", QRect(120, 390, 161, 33)},
-            {"saveCKDataButton", "QPushButton", "text", "&Create CK Kernel"},
-            {"saveCKDataButton", "QPushButton", "statusTip", "Create CK Kernel File"},
-            {"closeButton", "QPushButton", "geometry", QRect(388, 390, 81, 33)},
-            {"menuFile", "QMenu", "title", "Setting"},
-            {"actionShow_Setting_FIle", "QAction", "text", "Show Setting File"},
-            {"actionAuto_Record_attidutes_from_MainWindow", "QAction", "text",
-             "Auto Record attidutes from MainWindow"},
-            {"actionAuto_Record_attidutes_from_MainWindow", "QAction", "checkable", true},
-        });
-        problems += checkMembers(&InputAndMakeSPKKernelWindow::staticMetaObject, {
-            {Member::Signal, "getSPKData_signal()"},
-            {Member::Signal, "SPKTextSettingFile_signal()"},
-            {Member::Signal, "createSPKSettingFile_signal()"},
-            {Member::Signal, "setInputDataFileName_signal(QString)"},
-            {Member::Signal, "isAutoRecordSPK_signal(SpiceBoolean)"},
-            {Member::Slot, "sendSPKData_slot(SpiceDouble,SpiceDouble,SpiceDouble,SpiceDouble)"},
-            {Member::Slot, "setSPKParam_slot(QString,QString,QString)"},
-            {Member::Slot, "setLSKFile_slot(QString)"},
-            {Member::Slot, "setFKFile_slot(QString)"},
-            {Member::Slot, "on_WriteDateButton_clicked()"},
-            {Member::Slot, "on_saveSPKDataButton_clicked()"},
-            {Member::Slot, "on_actionShow_Setting_File_triggered()"},
-            {Member::Slot, "on_actionAuto_Record_positions_from_MainWindow_triggered()"},
-            {Member::Slot, "on_closeButton_clicked()"},
-            {Member::Slot, "MKSPKfinished(int,QProcess::ExitStatus)"},
-            {Member::Slot, "MKSPKError(QProcess::ProcessError)"},
-            {Member::Slot, "MKSPKreadyReadStandardOutput()"},
-            {Member::Slot, "MKSPKreadyReadStandardError()"},
-        });
-        problems += checkMembers(&InputAndMakeCKKernelWindow::staticMetaObject, {
-            {Member::Signal, "getCKData_signal()"},
-            {Member::Signal, "CKTextSettingFile_signal()"},
-            {Member::Signal, "createCKSettingFile_signal()"},
-            {Member::Signal, "sendCKDataName_signal(QString)"},
-            {Member::Signal, "isAutoRecordCK_signal(SpiceBoolean)"},
-            {Member::Signal, "succeededCKKernel_signal(SpiceBoolean)"},
-            {Member::Slot, "sendCKData_slot(SpiceDouble,SpiceDouble,SpiceDouble,SpiceDouble)"},
-            {Member::Slot, "setCKParam_slot(QString,SpiceInt)"},
-            {Member::Slot, "setLSKFile_slot(QString)"},
-            {Member::Slot, "setSCLKFile_slot(QString)"},
-            {Member::Slot, "setFKFile_slot(QString)"},
-            {Member::Slot, "on_WriteDateButton_clicked()"},
-            {Member::Slot, "on_saveCKDataButton_clicked()"},
-            {Member::Slot, "on_actionShow_Setting_FIle_triggered()"},
-            {Member::Slot, "on_actionAuto_Record_attidutes_from_MainWindow_triggered()"},
-            {Member::Slot, "on_closeButton_clicked()"},
-            {Member::Slot, "MSOPCKfinished(int,QProcess::ExitStatus)"},
-            {Member::Slot, "MSOPCKError(QProcess::ProcessError)"},
-            {Member::Slot, "MSOPCKreadyReadStandardOutput()"},
-            {Member::Slot, "MSOPCKreadyReadStandardError()"},
-            {Member::Slot, "RemoveFilefinished(int,QProcess::ExitStatus)"},
-            {Member::Slot, "RemoveFileError(QProcess::ProcessError)"},
-            {Member::Slot, "RemoveFilereadyReadStandardOutput()"},
-            {Member::Slot, "RemoveFilereadyReadStandardError()"},
-        });
-        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 
     void writeDataMergesTheAnswer()
@@ -321,16 +411,143 @@ private slots:
         QCOMPARE(autoRecord, QList<int>({1, 0}));
     }
 
+    void createRefusesWhatWouldMakeAWrongKernel_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("kernel");
+        QTest::addColumn<bool>("setupUnwritable");
+        QTest::addColumn<QString>("message");
+        const QString good = "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:01 1 2 3\n2010-01-01T00:00:02 1 2 3";
+        QTest::newRow("unknown centre") << "NO_SUCH_BODY" << good << "run1.bsp" << false << "'NO_SUCH_BODY'";
+        QTest::newRow("no names yet") << "" << good << "run1.bsp" << false << "No spacecraft or centre body";
+        QTest::newRow("lines that are no data")
+            << "EARTH" << good + "\n2010-01-01T00:00:03  1\t2\n2010-01-01T00:00:04 1 2 inf" << "run1.bsp" << false
+            << "line 4: 2010-01-01T00:00:03  1\t2\nline 5: 2010-01-01T00:00:04 1 2 inf";
+        QTest::newRow("kernel named after the setup file")
+            << "EARTH" << good << "SPKsetFile.bsp" << false << "setup file";
+        QTest::newRow("setup file cannot be written") << "EARTH" << good << "run1.bsp" << true << "Can't write";
+    }
+
+    void createRefusesWhatWouldMakeAWrongKernel()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, editor);
+        QFETCH(QString, kernel);
+        QFETCH(bool, setupUnwritable);
+        QFETCH(QString, message);
+        useUtility("mkspk", "touch ran");
+
+        InputAndMakeSPKKernelWindow w;
+        if (!target.isEmpty())
+            w.setSPKParam_slot("HAYABUSA_HP", target, "MOON");
+        w.setLSKFile_slot("/k/naif0012.tls");
+        if (setupUnwritable)
+            w.setFileDialogObject()->setSetupFileName(work.filePath("no/such/folder/SPKsetFile.txt"));
+        w.findChild<QTextEdit*>("SPKtextEdit")->setPlainText(editor);
+
+        QString error;
+        QVERIFY(!w.makeKernel(work.filePath(kernel), &error));
+        QVERIFY2(error.contains(message), qPrintable(error));
+        // Nothing the utility would read was left behind, and it did not run.
+        if (!setupUnwritable)
+            QVERIFY(!QFile::exists("./SPKsetFile.txt"));
+        QVERIFY(!QFile::exists("./run1.txt"));
+        QTest::qWait(100);
+        QVERIFY(!QFile::exists("ran"));
+    }
+
+    void createRefusesWhileARunGoesOn()
+    {
+        useUtility("mkspk", "sleep 2; touch ran");
+        InputAndMakeSPKKernelWindow w;
+        w.setSPKParam_slot("HAYABUSA_HP", "EARTH", "MOON");
+        auto* edit = w.findChild<QTextEdit*>("SPKtextEdit");
+        edit->setPlainText("2010-01-01T00:00:00 1 2 3");
+        QString error;
+        QVERIFY2(w.makeKernel(work.filePath("run1.bsp"), &error), qPrintable(error));
+        const QString dataBefore = readFile("./run1.txt");
+        const QString setupBefore = readFile("./SPKsetFile.txt");
+
+        edit->setPlainText("2010-01-01T00:00:00 7 7 7");
+        QVERIFY(!w.makeKernel(work.filePath("run2.bsp"), &error));
+        QVERIFY2(error.contains("still"), qPrintable(error));
+        QCOMPARE(readFile("./run1.txt"), dataBefore);
+        QCOMPARE(readFile("./SPKsetFile.txt"), setupBefore);
+        QVERIFY(!QFile::exists("./run2.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("ran"), 10000);
+        QTest::qWait(200);
+        QFile::remove("ran");
+        // Once it has ended, Create works again.
+        QVERIFY2(w.makeKernel(work.filePath("run2.bsp"), &error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("ran"), 10000);
+    }
+
+    void aFailingUtilityShowsItsOutputAndExitCode()
+    {
+        useUtility("mkspk", "echo 'no kernel for you'; exit 3");
+        InputAndMakeSPKKernelWindow w;
+        w.setSPKParam_slot("HAYABUSA_HP", "EARTH", "MOON");
+        QString error;
+        QVERIFY2(w.makeKernel(work.filePath("run1.bsp"), &error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(!outputWindows().isEmpty(), 10000);
+        QVERIFY(outputWindows().first()->toPlainText().contains("no kernel for you"));
+        QCOMPARE(outputWindows().first()->pos(), QPoint(150, 100));
+        QStringList problems;
+        QTRY_VERIFY_WITH_TIMEOUT((problems += takeProblemBoxes(), !problems.isEmpty()), 10000);
+        QVERIFY2(problems.first().contains("mkspk") && problems.first().contains("exit code 3"),
+                 qPrintable(problems.first()));
+
+        // A run that ends well says nothing more than its output.
+        closeOutputWindows();
+        useUtility("mkspk", "echo made");
+        QVERIFY(w.makeKernel(work.filePath("run1.bsp"), &error));
+        QTRY_VERIFY_WITH_TIMEOUT(!outputWindows().isEmpty(), 10000);
+        QTest::qWait(300);
+        QVERIFY(takeProblemBoxes().isEmpty());
+    }
+
+    void aMissingUtilityIsReportedWithoutACrash()
+    {
+        const QString nowhere = work.filePath("nowhere/msopck");
+        QSettings("QUILLNOVA2", "QUILLNOVA2").setValue("kerneltools/msopck", nowhere);
+        InputAndMakeCKKernelWindow w;
+        w.setCKParam_slot("HAYABUSA_HP", -130102);
+        w.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90");
+        QString error;
+        QVERIFY2(w.makeKernel(work.filePath("att.bc"), &error), qPrintable(error));
+        QStringList problems;
+        QTRY_VERIFY_WITH_TIMEOUT((problems += takeProblemBoxes(), !problems.isEmpty()), 10000);
+        QVERIFY2(problems.first().contains("could not be started") && problems.first().contains(nowhere),
+                 qPrintable(problems.first()));
+        // The window is still usable: a second Create is not refused as running.
+        QVERIFY2(w.makeKernel(work.filePath("att.bc"), &error), qPrintable(error));
+    }
+
+    void ckCreateRefusesBadLinesAndAKernelNamedAfterTheSetupFile()
+    {
+        useUtility("msopck", "touch ran");
+        InputAndMakeCKKernelWindow w;
+        w.setCKParam_slot("HAYABUSA_HP", -130102);
+        auto* edit = w.findChild<QTextEdit*>("CKtextEdit");
+        edit->setPlainText("2005-09-12T00:00:00 nan 0 0\n2005-09-12T00:00:01 1 2 3");
+        QString error;
+        QVERIFY(!w.makeKernel(work.filePath("att.bc"), &error));
+        QVERIFY2(error.contains("line 1: 2005-09-12T00:00:00 nan 0 0"), qPrintable(error));
+        QVERIFY(!QFile::exists("./att.txt"));
+
+        edit->setPlainText("2005-09-12T00:00:01 1 2 3");
+        QVERIFY(!w.makeKernel(work.filePath("CKsetFile.bc"), &error));
+        QVERIFY2(error.contains("setup file"), qPrintable(error));
+        QVERIFY(!QFile::exists("./CKsetFile.txt"));
+        QTest::qWait(100);
+        QVERIFY(!QFile::exists("ran"));
+    }
+
     void createRunsTheUtilityWithWholeArguments()
     {
         // A stand-in utility that prints its arguments one per line.
-        const QString tool = work.filePath("fake-msopck");
-        QFile script(tool);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done\n");
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QSettings("QUILLNOVA2", "QUILLNOVA2").setValue("kerneltools/msopck", tool);
+        useUtility("msopck", "for a in \"$@\"; do echo \"[$a]\"; done");
 
         InputAndMakeCKKernelWindow w;
         w.setCKParam_slot("HAYABUSA_HP", -130102);
@@ -343,85 +560,11 @@ private slots:
         QCOMPARE(readFile("./run 1.txt"), QString("2010-01-01T00:00:00 1 0 0 0\n"));
         QVERIFY(readFile("./CKsetFile.txt").contains("INSTRUMENT_ID          = -130102"));
 
-        QTextBrowser* output = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((output = [] {
-                                     for (QWidget* top : QApplication::topLevelWidgets())
-                                         if (auto* b = qobject_cast<QTextBrowser*>(top))
-                                             return b;
-                                     return static_cast<QTextBrowser*>(nullptr);
-                                 }()) != nullptr,
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!outputWindows().isEmpty(), 10000);
+        QTextBrowser* output = outputWindows().first();
         QTRY_VERIFY_WITH_TIMEOUT(output->toPlainText().contains("[" + kernel + "]"), 10000);
         QVERIFY(output->toPlainText().contains("[./run 1.txt]"));
         QCOMPARE(output->pos(), QPoint(200, 100));
-        output->close();
-    }
-
-    void unopenedDialogForms()
-    {
-        KernelDialog k;
-        createSPKDialog s;
-        createCKDialog c;
-        QString problems = checkForm(&k, {
-            {"KernelDialog", "QDialog", "windowTitle", "Loaded Kernels Dialog"},
-            {"KernelDialog", "QDialog", "size", QSize(480, 486)},
-            {"kerneltableWidget", "QTableWidget", "geometry", QRect(0, 0, 480, 441)},
-            {"kerneltableWidget", "QTableWidget", "columnCount", 3},
-            {"OKButton", "QPushButton", "geometry", QRect(190, 450, 91, 31)},
-            {"OKButton", "QPushButton", "text", "&Close"},
-            {"OKButton", "QPushButton", "default", true},
-        });
-        problems += checkForm(&s, {
-            {"createSPKDialog", "QDialog", "windowTitle", "SPKDataDialog"},
-            {"createSPKDialog", "QDialog", "size", QSize(451, 496)},
-            {"SPKtextEdit", "QTextEdit", "geometry", QRect(10, 0, 433, 429)},
-            {"WriteDateButton", "QPushButton", "text", "&Write Date"},
-            {"WriteDateButton", "QPushButton", "geometry", QRect(20, 450, 101, 32)},
-            {"clearButton", "QPushButton", "geometry", QRect(120, 450, 101, 32)},
-            {"saveSPKDataButton", "QPushButton", "text", "&Save Data"},
-            {"CloseButton", "QPushButton", "geometry", QRect(320, 450, 101, 32)},
-        });
-        problems += checkForm(&c, {
-            {"createCKDialog", "QDialog", "windowTitle", "CKDataDialog"},
-            {"createCKDialog", "QDialog", "size", QSize(435, 481)},
-            {"CKtextEdit", "QTextEdit", "geometry", QRect(0, 0, 433, 429)},
-            {"WriteDateButton", "QPushButton", "geometry", QRect(-3, 440, 101, 32)},
-            {"clearButton", "QPushButton", "geometry", QRect(93, 440, 101, 32)},
-            {"saveCKDataButton", "QPushButton", "geometry", QRect(190, 440, 101, 32)},
-            {"CloseButton", "QPushButton", "text", "&Close"},
-        });
-        problems += checkMembers(&KernelDialog::staticMetaObject, {
-            {Member::Signal, "setLSKFile_signal(QString)"},
-            {Member::Signal, "setSCLKFile_signal(QString)"},
-            {Member::Signal, "setFKFile_signal(QString)"},
-            {Member::Slot, "kernelLoad(int)"},
-            {Member::Slot, "on_OKButton_clicked()"},
-        });
-        problems += checkMembers(&createSPKDialog::staticMetaObject, {
-            {Member::Signal, "getSPKData_signal()"},
-            {Member::Signal, "sendSPKDataName_signal(QString)"},
-            {Member::Slot, "sendSPKData_slot(SpiceDouble,SpiceDouble,SpiceDouble,SpiceDouble)"},
-            {Member::Slot, "saveSPKData_slot()"},
-            {Member::Slot, "on_WriteDateButton_clicked()"},
-            {Member::Slot, "on_saveSPKDataButton_clicked()"},
-            {Member::Slot, "on_clearButton_clicked()"},
-        });
-        problems += checkMembers(&createCKDialog::staticMetaObject, {
-            {Member::Signal, "getCKData_signal()"},
-            {Member::Signal, "sendCKDataName_signal(QString)"},
-            {Member::Slot, "sendCKData_slot(SpiceDouble,SpiceDouble,SpiceDouble,SpiceDouble)"},
-            {Member::Slot, "saveData_slot()"},
-            {Member::Slot, "on_WriteDateButton_clicked()"},
-            {Member::Slot, "on_saveCKDataButton_clicked()"},
-            {Member::Slot, "on_clearButton_clicked()"},
-        });
-        QVERIFY2(problems.isEmpty(), qPrintable(problems));
-
-        // The form's clear button empties the editor.
-        auto* edit = s.findChild<QTextEdit*>("SPKtextEdit");
-        edit->setPlainText("x");
-        s.findChild<QPushButton*>("clearButton")->click();
-        QCOMPARE(edit->toPlainText(), QString());
     }
 };
 

@@ -1,0 +1,38 @@
+#include "kerneltable.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QSignalMapper>
+#include <QTableWidget>
+
+#include "kernelfiles.h"
+#include "kernelmainwindow.h"
+
+QString fillKernelRow(QTableWidget* table, int row, const QString& path, bool checked, QSignalMapper* mapper)
+{
+    const QString type = kernelfiles::kernelFileType(path);
+    table->setItem(row, 0, new QTableWidgetItem(KernelMainWindow::shownKernelName(path)));
+    table->setItem(row, 1, new QTableWidgetItem(type));
+    auto* box = new QCheckBox();
+    box->setChecked(checked);
+    table->setCellWidget(row, 2, box);
+    QObject::connect(box, SIGNAL(toggled(bool)), mapper, SLOT(map()));
+    mapper->setMapping(box, row);
+    return type;
+}
+
+KernelSwitch switchKernel(QTableWidget* table, int row, const QString& path)
+{
+    auto* box = qobject_cast<QCheckBox*>(table->cellWidget(row, 2));
+    if (!box)
+        return KernelSwitch::Nothing;
+    const QByteArray name = path.toUtf8();
+    if (!box->isChecked()) {
+        unload_c(name.constData());
+        return KernelSwitch::Unloaded;
+    }
+    if (!QFileInfo(path).isFile())
+        return KernelSwitch::Nothing;
+    furnsh_c(name.constData());
+    return KernelSwitch::Loaded;
+}
