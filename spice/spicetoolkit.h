@@ -70,6 +70,11 @@ void kdata_c(SpiceInt which, ConstSpiceChar* kind, SpiceInt fillen, SpiceInt typ
 void kinfo_c(ConstSpiceChar* file, SpiceInt typlen, SpiceInt srclen, SpiceChar* filtyp, SpiceChar* srcfil,
              SpiceInt* handle, SpiceBoolean* found);
 void getfat_c(ConstSpiceChar* file, SpiceInt arclen, SpiceInt typlen, SpiceChar* arch, SpiceChar* type);
+
+// DAF files (SPK, CK, binary PCK) opened for reading
+void dafopr_c(ConstSpiceChar* fname, SpiceInt* handle);
+void dafhsf_c(SpiceInt handle, SpiceInt* nd, SpiceInt* ni);
+void dafcls_c(SpiceInt handle);
 void gdpool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceDouble* values,
               SpiceBoolean* found);
 void gipool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceInt* ivals,

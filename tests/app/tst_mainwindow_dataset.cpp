@@ -199,14 +199,20 @@ TEST_F(MainWindowDataSet, RealDataSetReachesFormViewAndReadouts)
     EXPECT_EQ(recorder.kernelList, kernels);
 
     // The editors hold the SPK coverage in UTC, whatever the local zone,
-    // and the view was put at its start.
-    EXPECT_EQ(ui->startUTCdateTimeEdit->text(), "2005-10-13T19:02:35");
+    // and the view was put at its start: the spacecraft's data begin at
+    // 19:02:35.29 UTC (ET 182502219.476), so the first whole second inside is 19:02:36.
+    EXPECT_EQ(ui->startUTCdateTimeEdit->text(), "2005-10-13T19:02:36");
     EXPECT_EQ(ui->endUTCdateTimeEdit->text(), "2005-10-13T19:15:34");
-    EXPECT_EQ(ui->startUTCdateTimeEdit->minimumDateTime(), QDateTime(QDate(2005, 10, 13), QTime(19, 2, 35), Qt::UTC));
+    EXPECT_EQ(ui->startUTCdateTimeEdit->minimumDateTime(), QDateTime(QDate(2005, 10, 13), QTime(19, 2, 36), Qt::UTC));
     EXPECT_EQ(ui->endUTCdateTimeEdit->maximumDateTime(), QDateTime(QDate(2005, 10, 13), QTime(19, 15, 34), Qt::UTC));
-    EXPECT_NEAR(view->startET, 182502219.182361, 1e-5);
-    EXPECT_NEAR(view->currentET, 182502219.182361, 1e-5);
+    EXPECT_NEAR(view->startET, 182502220.182361, 1e-5);
+    EXPECT_NEAR(view->currentET, 182502220.182361, 1e-5);
     EXPECT_NEAR(view->endET, 182502998.182361, 1e-5);
+    // So the first frame a user sees has the epoch's state.
+    EXPECT_TRUE(view->isPosValid && view->isAttitudeValid);
+    EXPECT_EQ(ui->UTCtime->text(), "2005-10-13T19:02:36");
+    EXPECT_EQ(ui->TargettoSC->text().section('.', 1).size(), 3);
+    EXPECT_FALSE(ui->SCPosZdoubleSpinBox->text().isEmpty());
 
     EXPECT_EQ(ui->framelabel->text(), "HAYABUSA_HP");
     EXPECT_EQ(ui->targetlabel->text(), "ITOKAWA");
@@ -322,7 +328,7 @@ TEST_F(MainWindowDataSet, BrokenPartsOfABatchAreReportedAndTheRestLoads)
 
     // The good kernels loaded and were listed; the model chosen twice is not a kernel.
     EXPECT_EQ(recorder.kernelList, kernels);
-    EXPECT_EQ(window->ui->startUTCdateTimeEdit->text(), "2005-10-13T19:02:35");
+    EXPECT_EQ(window->ui->startUTCdateTimeEdit->text(), "2005-10-13T19:02:36");
     EXPECT_EQ(window->ui->targetlabel->text(), "ITOKAWA");
     EXPECT_EQ(window->loadState.scId, -130);
 
