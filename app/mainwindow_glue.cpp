@@ -167,6 +167,10 @@ void MainWindow::on_actionMake_CK_triggered()
 
 void MainWindow::getSPKData_slot()
 {
+    if (!isStateShown) {
+        reportNoStateToRecord(tr("Nothing written"));
+        return;
+    }
     // Without a leapseconds kernel the shown epoch cannot be converted; the
     // last drawn frame's epoch, which the label shows, stands in.
     SpiceDouble et = currentET;
@@ -183,6 +187,10 @@ void MainWindow::getSPKData_slot()
 
 void MainWindow::getCKData_slot()
 {
+    if (!isStateShown) {
+        reportNoStateToRecord(tr("Nothing written"));
+        return;
+    }
     SpiceDouble et = currentET;
     {
         SpiceErrorProbe probe;
