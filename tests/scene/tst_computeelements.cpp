@@ -204,7 +204,7 @@ protected:
                 "INS-999001_UPVECTOR = ( 0 -1 0 )\n"
                 "INS-999002_FOV_FRAME = 'HAYABUSA_HP'\n"
                 "INS-999002_FOV_SHAPE = 'CIRCLE'\n"
-                "INS-999002_BORESIGHT = ( 0 0 1 )\n"
+                "INS-999002_BORESIGHT = ( 0 0.6 0.8 )\n"
                 "INS-999002_FOV_CLASS_SPEC = 'CORNERS'\n"
                 "INS-999002_FOV_BOUNDARY_CORNERS = ( 0.1 0 1 )\n"
                 "\\begintext\n");
@@ -265,13 +265,17 @@ TEST_F(SyntheticSystem, InstrumentAlignedWithTheViewFrame)
     expectVec(bounds[3], {-0.1, 0.1, 1}, 1e-12, "bound 3");
 }
 
-TEST_F(SyntheticSystem, MissingUpVectorFallsBackToAUnitVector)
+TEST_F(SyntheticSystem, MissingUpVectorIsMinusYPerpendicularToTheBoresight)
 {
+    // Boresight (0, 0.6, 0.8) in a frame aligned with the view's: -y less its
+    // part along the boresight is (0, -1, 0) + 0.6 (0, 0.6, 0.8) = (0, -0.64,
+    // 0.48), of length 0.8, so (0, -0.8, 0.6); a quarter turn in x-y gives (-0.8, 0, 0.6).
     computeElements ce;
     SpiceDouble boresight[3], up[3] = {7, 7, 7}, roll, pitch, yaw;
     ce.computeAttitude(-999002, "HAYABUSA_HP", 0.0, boresight, up, &roll, &pitch, &yaw);
     ASSERT_TRUE(ce.lastCallValid());
-    EXPECT_NEAR(std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]), 1.0, 1e-5);
+    expectVec(up, {-0.8, 0, 0.6}, 1e-12, "up");
+    expectVec(boresight, {0, -0.6, 0.8}, 1e-12, "boresight");
 }
 
 TEST_F(SyntheticSystem, TargetRotationIsColumnMajorForGl)
@@ -316,7 +320,10 @@ TEST_F(SyntheticSystem, CameraConstantsWithoutPixelSize)
 // the same kernels: spkpos_c in HAYABUSA_HP with observer ITOKAWA, getfov_c,
 // pxform_c(instrument frame -> HAYABUSA_HP), m2eul_c(1,2,3), sincpt_c and
 // ilumin_c ("Ellipsoid", IAU_ITOKAWA, LT+S, observer HAYABUSA), with the
-// half turn, roundings and roll folding applied by hand in Python.
+// half turn, roundings and roll folding applied by hand in Python. NIRS
+// (-130200) has no UPVECTOR in its kernel: its up vector is the frame's -y
+// made perpendicular to the boresight (vperp, then unit length), turned by
+// the same pxform and the quarter turn (x, y) -> (y, -x).
 struct RealCase
 {
     int inst;
@@ -333,10 +340,10 @@ const RealCase realCases[] = {
      {0.16266, -0.01748, -0.98653}, {-0.00193, -0.98667, -0.16271}, -1.015172691, -9.361038753, 0.275814529,
      1.002178121, 36.602762203, 35.683155750},
     {-130200, 180485900.0, {-0.143, -0.115, 17.143}, {-24746493.200318, 0, 166295155.757614}, {0, 0, 314458929.574},
-     {0.00157, 0.00127, -1.00000}, {0, 0, 0}, 0.072975178, -0.090235498, -180.880766689, 8.379767189, 62.500639056,
+     {0.00157, 0.00127, -1.00000}, {-0.01537, 0.99988, 0.00159}, 0.072975178, -0.090235498, -180.880766689, 8.379767189, 62.500639056,
      64.068293811},
     {-130200, 180486500.0, {-0.143, -0.115, 17.157}, {-24747253.677463, 0, 166290679.255340}, {0, 0, 314454037.507},
-     {0.00155, 0.00119, -1.00000}, {0, 0, 0}, 0.068230833, -0.089088314, -180.912889269, 8.381355359, 62.153971503,
+     {0.00155, 0.00119, -1.00000}, {-0.01593, 0.99987, 0.00157}, 0.068230833, -0.089088314, -180.912889269, 8.381355359, 62.153971503,
      63.719663958},
 };
 
@@ -367,8 +374,7 @@ TEST_F(RealKernels, OneFrameMatchesTheToolkit)
         ce.computeAttitude(c.inst, "HAYABUSA_HP", c.et, boresight, up, &roll, &pitch, &yaw);
         ASSERT_TRUE(ce.lastCallValid());
         expectVec(boresight, {c.boresight[0], c.boresight[1], c.boresight[2]}, 1e-12, "boresight");
-        if (c.up[0] != 0 || c.up[1] != 0 || c.up[2] != 0)
-            expectVec(up, {c.up[0], c.up[1], c.up[2]}, 1e-12, "up");
+        expectVec(up, {c.up[0], c.up[1], c.up[2]}, 1e-12, "up");
         EXPECT_NEAR(roll, c.roll, 1e-8);
         EXPECT_NEAR(pitch, c.pitch, 1e-8);
         EXPECT_NEAR(yaw, c.yaw, 1e-8);
