@@ -1,6 +1,5 @@
 // The observation view's frames, time handling and catalogue slots, on a shown
 // view with the real Hayabusa kernels.
-#define GL_GLEXT_PROTOTYPES 1
 #include "viewtestsupport.h"
 
 #include "computeelements.h"
@@ -458,18 +457,6 @@ void TestDrawGLWidget::footprintSwitchReachesCurrentSpacecraft()
 
 namespace {
 
-// The target's colour buffer as GL holds it, one entry per vertex.
-QVector<QVector4D> targetColours(drawGLWidget* view)
-{
-    view->makeCurrent();
-    const Model& model = view->targetModel.model;
-    QVector<QVector4D> colours(model.vertexNum);
-    glBindBuffer(GL_ARRAY_BUFFER, model.colorBuffer);
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, colours.size() * GLsizeiptr(sizeof(QVector4D)), colours.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return colours;
-}
-
 // Plates by the colour they show (their first vertex's rgb): the material's
 // grey of the model file (Kd 0.6), the shadow's dark grey, the footprint's green.
 enum class Shown { Material, Shadow, Footprint, Other };
@@ -512,7 +499,7 @@ void TestDrawGLWidget::shadowSwitchCycle()
     QVERIFY2(view->isCLReady, "the passes need an OpenCL device");
     view->setTime_slot(observedEpoch, observedEpoch + 600, 60);
     QCOMPARE(int(view->isShadowDone), 0);
-    QCOMPARE(platesShownAs(targetColours(view), Shown::Material).size(), plates);
+    QCOMPARE(platesShownAs(readColours(view), Shown::Material).size(), plates);
 
     // A footprint first: the plates AMICA observes turn green. From the
     // kernels' 9 km the body lies wholly inside the field, so the camera is
@@ -521,19 +508,19 @@ void TestDrawGLWidget::shadowSwitchCycle()
     view->setIsChangeVal_slot(1);
     view->setInputPosAndAtt_slot(0.3 * eye[0], 0.3 * eye[1], 0.3 * eye[2], view->roll, view->pitch, view->yaw);
     view->drawFootprintsOnTarget_slot();
-    const QSet<int> observed = platesShownAs(targetColours(view), Shown::Footprint);
+    const QSet<int> observed = platesShownAs(readColours(view), Shown::Footprint);
     QVERIFY2(observed.size() > 100, qPrintable(QString::number(observed.size())));
     // Back to the kernels' state, a minute on: a new epoch for the shadow.
     view->setIsChangeVal_slot(0);
     view->stepChanged_slot(60);
-    QCOMPARE(platesShownAs(targetColours(view), Shown::Footprint), observed);
+    QCOMPARE(platesShownAs(readColours(view), Shown::Footprint), observed);
 
     // Switched on at a new epoch: the next frame runs the shadow pass. Plates
     // turn dark where the Sun does not reach; observed plates it reaches keep their green.
     view->isDrawShadow_slot(1);
     QCOMPARE(int(view->isShadowDone), 1);
     QCOMPARE(int(view->isRestoreShadow), 0);
-    const QVector<QVector4D> shadowed = targetColours(view);
+    const QVector<QVector4D> shadowed = readColours(view);
     const QSet<int> dark = platesShownAs(shadowed, Shown::Shadow);
     const QSet<int> stillGreen = platesShownAs(shadowed, Shown::Footprint);
     QVERIFY2(dark.size() > plates / 10, qPrintable(QString::number(dark.size())));
@@ -544,7 +531,7 @@ void TestDrawGLWidget::shadowSwitchCycle()
 
     // Off: the shadow goes and the material shows again; the footprint stays.
     view->isDrawShadow_slot(0);
-    const QVector<QVector4D> off = targetColours(view);
+    const QVector<QVector4D> off = readColours(view);
     for (int k : darkened)
         QVERIFY2(shownAs(off, k) == Shown::Material, qPrintable(QString("plate %1").arg(k)));
     QCOMPARE(platesShownAs(off, Shown::Footprint), stillGreen);
@@ -554,7 +541,7 @@ void TestDrawGLWidget::shadowSwitchCycle()
     view->isDrawShadow_slot(1);
     QCOMPARE(int(view->isRestoreShadow), 1);
     QCOMPARE(int(view->isShadowRestored), 1);
-    const QVector<QVector4D> restored = targetColours(view);
+    const QVector<QVector4D> restored = readColours(view);
     for (int k = 0; k < plates; ++k)
         QVERIFY2(restored.at(3 * k).toVector3D() == shadowed.at(3 * k).toVector3D(),
                  qPrintable(QString("plate %1").arg(k)));
@@ -564,7 +551,7 @@ void TestDrawGLWidget::shadowSwitchCycle()
     view->initializeFootprintsInfo_slot();
     QCOMPARE(int(view->isInitFootprints), 0);
     QCOMPARE(int(view->isShadowDone), 1);
-    const QVector<QVector4D> reset = targetColours(view);
+    const QVector<QVector4D> reset = readColours(view);
     QCOMPARE(platesShownAs(reset, Shown::Footprint).size(), 0);
     QCOMPARE(platesShownAs(reset, Shown::Other).size(), 0);
     QVERIFY(darkened - platesShownAs(reset, Shown::Shadow) == QSet<int>());
@@ -579,7 +566,7 @@ void TestDrawGLWidget::shadowSwitchCycle()
     view->stepChanged_slot(60);
     QCOMPARE(int(view->isShadowRestored), 0);
     QCOMPARE(int(view->isShadowDone), 1);
-    QVERIFY(platesShownAs(targetColours(view), Shown::Shadow).size() > plates / 10);
+    QVERIFY(platesShownAs(readColours(view), Shown::Shadow).size() > plates / 10);
 }
 
 void TestDrawGLWidget::targetModelArrivesThroughSlots()
