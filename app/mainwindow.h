@@ -249,6 +249,9 @@ private:
     void blankStateBoxes();
     // Says in the status bar why nothing went to a data-entry window.
     void reportNoStateToRecord(const QString& what);
+    // The shown epoch for "Write Data"; false, with the reason in the status
+    // bar, when the boxes hold no state of it.
+    bool shownEpochToRecord(SpiceDouble* et);
 
 public:
     Ui::MainWindow* ui;
