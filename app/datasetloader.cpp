@@ -76,7 +76,7 @@ QString ephemerisSummaryFault(const QByteArray& file, const char* arch, const ch
         return lastToolkitFailure();
     if (nd == 2 && ni == 6)
         return QString();
-    return QStringLiteral("its segment summaries (ND %1, NI %2) are not those of an %3 file (ND 2, NI 6)")
+    return QStringLiteral("its segment summaries (ND %1, NI %2) are not those of %3 files (ND 2, NI 6)")
         .arg(nd)
         .arg(ni)
         .arg(QString::fromLatin1(type));
