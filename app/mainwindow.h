@@ -249,9 +249,9 @@ private:
     void blankStateBoxes();
     // Says in the status bar why nothing went to a data-entry window.
     void reportNoStateToRecord(const QString& what);
-    // The shown epoch for "Write Data"; false, with the reason in the status
-    // bar, when the boxes hold no state of it.
-    bool shownEpochToRecord(SpiceDouble* et);
+    // Whether "Write Data" may send the boxes; when they hold no state of the
+    // shown epoch, false, with the reason in the status bar.
+    bool isShownStateRecordable();
 
 public:
     Ui::MainWindow* ui;

@@ -165,37 +165,45 @@ void MainWindow::on_actionMake_CK_triggered()
     ckInputWindow->show();
 }
 
-bool MainWindow::shownEpochToRecord(SpiceDouble* et)
+bool MainWindow::isShownStateRecordable()
 {
-    if (!isStateShown) {
+    if (!isStateShown)
         reportNoStateToRecord(tr("Nothing written"));
-        return false;
-    }
-    // Without a leapseconds kernel the shown epoch cannot be converted; the
-    // last drawn frame's epoch, which the label shows, stands in.
-    *et = currentET;
-    SpiceErrorProbe probe;
-    SpiceDouble converted = 0;
-    utc2et_c(ui->UTCtime->text().toLatin1().constData(), &converted);
-    if (!probe.failed())
-        *et = converted;
-    return true;
+    return isStateShown;
 }
 
 void MainWindow::getSPKData_slot()
 {
-    SpiceDouble et = 0;
-    if (shownEpochToRecord(&et))
-        emit sendSPKData_signal(et, ui->SCPosXdoubleSpinBox->value(), ui->SCPosYdoubleSpinBox->value(),
-                                ui->SCPosZdoubleSpinBox->value());
+    if (!isShownStateRecordable())
+        return;
+    // Without a leapseconds kernel the shown epoch cannot be converted; the
+    // last drawn frame's epoch, which the label shows, stands in.
+    SpiceDouble et = currentET;
+    {
+        SpiceErrorProbe probe;
+        SpiceDouble converted = 0;
+        utc2et_c(ui->UTCtime->text().toLatin1().constData(), &converted);
+        if (!probe.failed())
+            et = converted;
+    }
+    emit sendSPKData_signal(et, ui->SCPosXdoubleSpinBox->value(), ui->SCPosYdoubleSpinBox->value(),
+                            ui->SCPosZdoubleSpinBox->value());
 }
 
 void MainWindow::getCKData_slot()
 {
-    SpiceDouble et = 0;
-    if (shownEpochToRecord(&et))
-        emit sendCKData_signal(et, ui->SCRolldoubleSpinBox->value(), ui->SCPitchdoubleSpinBox->value(),
-                               ui->SCYawdoubleSpinBox->value());
+    if (!isShownStateRecordable())
+        return;
+    SpiceDouble et = currentET;
+    {
+        SpiceErrorProbe probe;
+        SpiceDouble converted = 0;
+        utc2et_c(ui->UTCtime->text().toLatin1().constData(), &converted);
+        if (!probe.failed())
+            et = converted;
+    }
+    emit sendCKData_signal(et, ui->SCRolldoubleSpinBox->value(), ui->SCPitchdoubleSpinBox->value(),
+                           ui->SCYawdoubleSpinBox->value());
 }
 
 void MainWindow::isAutoRecordSPK_slot(SpiceBoolean on)
