@@ -104,6 +104,10 @@ void computeElements::anglesToRotation(SpiceDouble roll, SpiceDouble pitch, Spic
     eul2m_c(-x * rad, -pitch * rad, -(yaw + 90.0) * rad, 1, 2, 3, r);
 }
 
+// Each operation below works on locals and writes its outputs (arguments and
+// the FOV and rotation fields) only once every toolkit call has worked: the
+// toolkit leaves unreliable values behind a failed call, and a caller's arrays
+// may hold the last good epoch's geometry, which must survive a failure.
 void computeElements::computePos(QString sc, QString target, SpiceDouble et, SpiceDouble* sun, SpiceDouble* earth,
                                  SpiceDouble* scPos, SpiceDouble* targetPos)
 {
@@ -134,10 +138,6 @@ void computeElements::computePos(QString sc, QString target, SpiceDouble et, Spi
     copyVector(t, targetPos);
 }
 
-// Each operation below works on locals and writes its outputs (arguments and
-// the FOV and rotation fields) only once every toolkit call has worked: the
-// toolkit leaves unreliable values behind a failed call, and a caller's arrays
-// may hold the last good epoch's geometry, which must survive a failure.
 void computeElements::computeAttitude(int instId, QString frame, SpiceDouble et, SpiceDouble* boresight,
                                       SpiceDouble* up, SpiceDouble* roll, SpiceDouble* pitch, SpiceDouble* yaw)
 {
