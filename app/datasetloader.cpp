@@ -54,6 +54,34 @@ bool hasTextKernelData(const QString& path)
     return false;
 }
 
+// Every SPK and CK segment summary holds 2 doubles and 6 integers. The
+// toolkit loads a DAF that declares another format, and its coverage lookup
+// then writes past its own buffers and ends the process, so such a file is
+// refused before anything reads a segment. Empty when the format is sound or
+// the file is no SPK or CK.
+QString ephemerisSummaryFault(const QByteArray& file, const char* arch, const char* type)
+{
+    if (qstrcmp(arch, "DAF") != 0 || (qstrcmp(type, "SPK") != 0 && qstrcmp(type, "CK") != 0))
+        return QString();
+    SpiceErrorProbe probe;
+    SpiceInt handle = 0;
+    SpiceInt nd = 0;
+    SpiceInt ni = 0;
+    dafopr_c(file.constData(), &handle);
+    if (probe.failed())
+        return lastToolkitFailure();
+    dafhsf_c(handle, &nd, &ni);
+    dafcls_c(handle);
+    if (probe.failed())
+        return lastToolkitFailure();
+    if (nd == 2 && ni == 6)
+        return QString();
+    return QStringLiteral("its segment summaries (ND %1, NI %2) are not those of %3 files (ND 2, NI 6)")
+        .arg(nd)
+        .arg(ni)
+        .arg(QString::fromLatin1(type));
+}
+
 QString fileNameOf(const QString& path) { return path.split(QLatin1Char('/')).last(); }
 
 constexpr int idCellRoom = 1024;
@@ -250,6 +278,11 @@ void DataSetLoader::loadBatch(QStringList& batch)
             m_rejected.append(path + QStringLiteral(": not a SPICE kernel"));
             continue;
         }
+        const QString summaryFault = ephemerisSummaryFault(file, arch, type);
+        if (!summaryFault.isEmpty()) {
+            m_rejected.append(path + QStringLiteral(": ") + summaryFault);
+            continue;
+        }
         {
             SpiceErrorProbe probe;
             furnsh_c(file.constData());
@@ -330,7 +363,7 @@ int DataSetLoader::getSPKInfo(const QString& spkPath)
                 continue;
         }
 
-        // Coverage is kept in whole seconds, as the picture writes it; an edge
+        // Coverage is kept in whole seconds, as the picture writes them; an edge
         // that cannot be written or read back (no leapseconds kernel) is not
         // an epoch at all and moves nothing.
         auto edge = [&picture](SpiceDouble et, QString* text, SpiceDouble* back) {
@@ -341,10 +374,29 @@ int DataSetLoader::getSPKInfo(const QString& spkPath)
             *text = QString::fromLatin1(written);
             return !probe.failed();
         };
+        // The picture truncates, so a start written as it stands lies before
+        // the data whenever the window starts inside a second: the coverage
+        // then starts at the next second, the first whole second inside the
+        // window (a window holding none keeps the truncated one).
+        auto firstWholeSecond = [&edge](SpiceDouble left, SpiceDouble right, QString* text, SpiceDouble* back) {
+            if (!edge(left, text, back))
+                return false;
+            if (*back < left && *back >= 0.0) {
+                QString next;
+                SpiceDouble nextBack = 0.0;
+                // Half a second on, so that no rounding of the conversion writes the same second again.
+                if (edge(*back + 1.5, &next, &nextBack) && nextBack >= left && nextBack <= right) {
+                    *text = next;
+                    *back = nextBack;
+                }
+            }
+            return true;
+        };
         for (const auto& window : qAsConst(windows)) {
             QString text;
             SpiceDouble back = 0.0;
-            if (edge(window.first, &text, &back) && back >= 0.0 && back < m_state.coverageStartET) {
+            if (firstWholeSecond(window.first, window.second, &text, &back) && back >= 0.0
+                && back < m_state.coverageStartET) {
                 m_state.coverageStartUTC = text;
                 m_state.coverageStartET = back;
                 m_state.coverageChanged = 1;

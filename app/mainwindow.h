@@ -15,6 +15,7 @@
 #include <QStringList>
 
 class CKSetFileDialog;
+class QDoubleSpinBox;
 class InputAndMakeCKKernelWindow;
 class InputAndMakeSPKKernelWindow;
 class KernelMainWindow;
@@ -242,6 +243,15 @@ private:
     void sendTimes(SpiceDouble start);
     // The spin-box handlers' common rule.
     void sendHandSetState();
+    // The six boxes of the spacecraft's position and attitude.
+    QList<QDoubleSpinBox*> stateBoxes() const;
+    // Empties the six boxes: the shown epoch has no state to put in them.
+    void blankStateBoxes();
+    // Says in the status bar why nothing went to a data-entry window.
+    void reportNoStateToRecord(const QString& what);
+    // Whether "Write Data" may send the boxes; when they hold no state of the
+    // shown epoch, false, with the reason in the status bar.
+    bool isShownStateRecordable();
 
 public:
     Ui::MainWindow* ui;
@@ -264,6 +274,9 @@ public:
     SpiceDouble lastRoll = 0;
     SpiceDouble lastPitch = 0;
     SpiceDouble lastYaw = 0;
+    // Whether the six state boxes hold the shown epoch's state (from the
+    // kernels or typed); "Write Data" sends nothing otherwise.
+    bool isStateShown = false;
     SpiceDouble timeStep = 0;
     SpiceDouble startET = 0;
     SpiceDouble endET = 0;

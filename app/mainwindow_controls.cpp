@@ -3,9 +3,13 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "drawglwidget.h"
 #include "spiceerrorprobe.h"
 
+#include <QDoubleSpinBox>
 #include <QLabel>
+#include <QSignalBlocker>
+#include <QStatusBar>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -120,6 +124,12 @@ void MainWindow::on_changeValuesCheckBox_clicked()
 
 void MainWindow::sendHandSetState()
 {
+    // Typed into emptied boxes, the state is the user's: the other boxes show what they hold.
+    isStateShown = true;
+    for (QDoubleSpinBox* box : stateBoxes()) {
+        if (box->text().isEmpty())
+            box->setValue(box->value());
+    }
     emit setInputPosAndAtt_signal(ui->SCPosXdoubleSpinBox->value(), ui->SCPosYdoubleSpinBox->value(),
                                   ui->SCPosZdoubleSpinBox->value(), ui->SCRolldoubleSpinBox->value(),
                                   ui->SCPitchdoubleSpinBox->value(), ui->SCYawdoubleSpinBox->value());
@@ -295,6 +305,38 @@ void MainWindow::setWindowTime_slot(SpiceDouble et)
     // compute for it; a label left from another epoch would pass for this one's.
     for (QLabel* label : {ui->TargettoSC, ui->EarthtoSC, ui->phaselabel, ui->incidencelabel, ui->emissionlabel})
         label->setText(QStringLiteral("-"));
+    // The state boxes and the sub-spacecraft polygon are filled by no later
+    // read-out of an epoch the kernels do not cover: they are emptied here.
+    const drawGLWidget* view = ui->GLwidget;
+    if (!view->isShownStateComputed()) {
+        blankStateBoxes();
+        if (autoRecordSPK == 1 || autoRecordCK == 1)
+            reportNoStateToRecord(tr("Nothing recorded"));
+    }
+    if (!view->isPosValid)
+        ui->subSCPointPolygonlabel->setText(QStringLiteral("-"));
+}
+
+QList<QDoubleSpinBox*> MainWindow::stateBoxes() const
+{
+    return {ui->SCPosXdoubleSpinBox, ui->SCPosYdoubleSpinBox, ui->SCPosZdoubleSpinBox,
+            ui->SCRolldoubleSpinBox, ui->SCPitchdoubleSpinBox, ui->SCYawdoubleSpinBox};
+}
+
+void MainWindow::blankStateBoxes()
+{
+    // Empty, with 0 behind the text: a hand edit then starts from no other epoch's numbers.
+    for (QDoubleSpinBox* box : stateBoxes()) {
+        const QSignalBlocker quiet(box);
+        box->setValue(0.0);
+        box->clear();
+    }
+    isStateShown = false;
+}
+
+void MainWindow::reportNoStateToRecord(const QString& what)
+{
+    statusBar()->showMessage(what + tr(": no spacecraft position or attitude is known for ") + ui->UTCtime->text());
 }
 
 void MainWindow::setWindowPosAndAtt_slot(SpiceDouble x, SpiceDouble y, SpiceDouble z, SpiceDouble roll,
@@ -312,6 +354,7 @@ void MainWindow::setWindowPosAndAtt_slot(SpiceDouble x, SpiceDouble y, SpiceDoub
     ui->SCRolldoubleSpinBox->setValue(rounded(roll, 4));
     ui->SCPitchdoubleSpinBox->setValue(rounded(pitch, 4));
     ui->SCYawdoubleSpinBox->setValue(rounded(yaw, 4));
+    isStateShown = true;
     if (autoRecordSPK == 1)
         emit sendSPKData_signal(currentET, x, y, z);
     if (autoRecordCK == 1)

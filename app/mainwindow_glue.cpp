@@ -180,14 +180,25 @@ void MainWindow::on_actionMake_CK_triggered()
     ckInputWindow->show();
 }
 
+bool MainWindow::isShownStateRecordable()
+{
+    if (!isStateShown)
+        reportNoStateToRecord(tr("Nothing written"));
+    return isStateShown;
+}
+
 void MainWindow::getSPKData_slot()
 {
+    if (!isShownStateRecordable())
+        return;
     emit sendSPKData_signal(shownEpoch(ui->UTCtime->text(), currentET), ui->SCPosXdoubleSpinBox->value(),
                             ui->SCPosYdoubleSpinBox->value(), ui->SCPosZdoubleSpinBox->value());
 }
 
 void MainWindow::getCKData_slot()
 {
+    if (!isShownStateRecordable())
+        return;
     emit sendCKData_signal(shownEpoch(ui->UTCtime->text(), currentET), ui->SCRolldoubleSpinBox->value(),
                            ui->SCPitchdoubleSpinBox->value(), ui->SCYawdoubleSpinBox->value());
 }

@@ -18,6 +18,8 @@ void negateXY(SpiceDouble* v)
     v[1] = -v[1];
 }
 
+void copyVector(const SpiceDouble* from, SpiceDouble* to) { std::memcpy(to, from, 3 * sizeof(SpiceDouble)); }
+
 void roundVector(SpiceDouble* v, int digits)
 {
     for (int i = 0; i < 3; ++i)
@@ -102,6 +104,10 @@ void computeElements::anglesToRotation(SpiceDouble roll, SpiceDouble pitch, Spic
     eul2m_c(-x * rad, -pitch * rad, -(yaw + 90.0) * rad, 1, 2, 3, r);
 }
 
+// Each operation below works on locals and writes its outputs (arguments and
+// the FOV and rotation fields) only once every toolkit call has worked: the
+// toolkit leaves unreliable values behind a failed call, and a caller's arrays
+// may hold the last good epoch's geometry, which must survive a failure.
 void computeElements::computePos(QString sc, QString target, SpiceDouble et, SpiceDouble* sun, SpiceDouble* earth,
                                  SpiceDouble* scPos, SpiceDouble* targetPos)
 {
@@ -109,20 +115,27 @@ void computeElements::computePos(QString sc, QString target, SpiceDouble et, Spi
     const QByteArray scName = sc.toLocal8Bit();
     const QByteArray targetName = target.toLocal8Bit();
     SpiceDouble lt = 0;
-    spkpos_c(targetName.constData(), et, viewFrame, "NONE", targetName.constData(), targetPos, &lt);
-    spkpos_c(scName.constData(), et, viewFrame, "NONE", targetName.constData(), scPos, &lt);
-    spkpos_c("SUN", et, viewFrame, "NONE", targetName.constData(), sun, &lt);
-    spkpos_c("EARTH", et, viewFrame, "NONE", targetName.constData(), earth, &lt);
-
-    sun[1] = roundTo(sun[1], 0);
-    earth[0] = roundTo(earth[0], 0);
-    earth[1] = roundTo(earth[1], 0);
-    negateXY(sun);
-    negateXY(earth);
-    negateXY(scPos);
-    roundVector(scPos, 3);
-    roundVector(targetPos, 3);
+    SpiceDouble t[3] = {}, s[3] = {}, su[3] = {}, e[3] = {};
+    spkpos_c(targetName.constData(), et, viewFrame, "NONE", targetName.constData(), t, &lt);
+    spkpos_c(scName.constData(), et, viewFrame, "NONE", targetName.constData(), s, &lt);
+    spkpos_c("SUN", et, viewFrame, "NONE", targetName.constData(), su, &lt);
+    spkpos_c("EARTH", et, viewFrame, "NONE", targetName.constData(), e, &lt);
     m_lastValid = !probe.failed();
+    if (!m_lastValid)
+        return;
+
+    su[1] = roundTo(su[1], 0);
+    e[0] = roundTo(e[0], 0);
+    e[1] = roundTo(e[1], 0);
+    negateXY(su);
+    negateXY(e);
+    negateXY(s);
+    roundVector(s, 3);
+    roundVector(t, 3);
+    copyVector(su, sun);
+    copyVector(e, earth);
+    copyVector(s, scPos);
+    copyVector(t, targetPos);
 }
 
 void computeElements::computeAttitude(int instId, QString frame, SpiceDouble et, SpiceDouble* boresight,
@@ -130,24 +143,42 @@ void computeElements::computeAttitude(int instId, QString frame, SpiceDouble et,
 {
     SpiceErrorProbe probe;
     char shape[100] = {};
-    getfov_c(instId, 5, sizeof shape, sizeof fovFrame, shape, fovFrame, fovBoresight, &fovBoundsCount, fovBounds);
+    char instFrame[sizeof fovFrame] = {};
+    SpiceDouble instBoresight[3] = {};
+    SpiceInt boundsCount = 0;
+    SpiceDouble instBounds[5][3] = {};
+    getfov_c(instId, 5, sizeof shape, sizeof instFrame, shape, instFrame, instBoresight, &boundsCount, instBounds);
     SpiceDouble instUp[3] = {};
-    instrumentUp(instId, fovBoresight, instUp);
-    pxform_c(fovFrame, frame.toLocal8Bit().constData(), et, rotation);
+    instrumentUp(instId, instBoresight, instUp);
+    SpiceDouble r[3][3] = {};
+    pxform_c(instFrame, frame.toLocal8Bit().constData(), et, r);
     if (probe.failed()) {
-        // Nothing below may turn a stale rotation into this epoch's attitude.
         m_lastValid = false;
         return;
     }
 
-    mxv_c(rotation, fovBoresight, boresight);
-    mxv_c(rotation, instUp, up);
-    quarterTurnXY(up);
-    negateXY(boresight);
-    rotationToAngles(rotation, roll, pitch, yaw);
-    roundVector(boresight, 5);
-    roundVector(up, 5);
+    SpiceDouble b[3] = {}, u[3] = {}, angles[3] = {};
+    mxv_c(r, instBoresight, b);
+    mxv_c(r, instUp, u);
+    quarterTurnXY(u);
+    negateXY(b);
+    rotationToAngles(r, &angles[0], &angles[1], &angles[2]);
+    roundVector(b, 5);
+    roundVector(u, 5);
     m_lastValid = !probe.failed();
+    if (!m_lastValid)
+        return;
+
+    std::memcpy(fovFrame, instFrame, sizeof fovFrame);
+    copyVector(instBoresight, fovBoresight);
+    fovBoundsCount = boundsCount;
+    std::memcpy(fovBounds, instBounds, sizeof fovBounds);
+    std::memcpy(rotation, r, sizeof rotation);
+    copyVector(b, boresight);
+    copyVector(u, up);
+    *roll = angles[0];
+    *pitch = angles[1];
+    *yaw = angles[2];
 }
 
 void computeElements::computeBoresightAndUpInstfromInput(QString /*name*/, int instId, SpiceDouble roll,
@@ -158,31 +189,43 @@ void computeElements::computeBoresightAndUpInstfromInput(QString /*name*/, int i
     SpiceDouble r[3][3];
     anglesToRotation(roll, pitch, yaw, r);
     char shape[100] = {};
+    char instFrame[sizeof fovFrame] = {};
     SpiceDouble instBoresight[3] = {};
-    getfov_c(instId, 5, sizeof shape, sizeof fovFrame, shape, fovFrame, instBoresight, &fovBoundsCount, bounds);
+    SpiceInt boundsCount = 0;
+    SpiceDouble instBounds[5][3] = {};
+    getfov_c(instId, 5, sizeof shape, sizeof instFrame, shape, instFrame, instBoresight, &boundsCount, instBounds);
     if (probe.failed()) {
-        fovBoundsCount = 0;
         m_lastValid = false;
         return;
     }
     SpiceDouble instUp[3] = {};
     instrumentUp(instId, instBoresight, instUp);
 
-    mxv_c(r, instBoresight, boresight);
-    for (SpiceInt i = 0; i < fovBoundsCount; ++i) {
+    SpiceDouble b[3] = {}, u[3] = {};
+    mxv_c(r, instBoresight, b);
+    for (SpiceInt i = 0; i < boundsCount; ++i) {
         SpiceDouble turned[3];
-        mxv_c(r, bounds[i], turned);
-        std::memcpy(bounds[i], turned, sizeof turned);
+        mxv_c(r, instBounds[i], turned);
+        copyVector(turned, instBounds[i]);
     }
-    mxv_c(r, instUp, up);
-    quarterTurnXY(up);
-    up[2] = -up[2];
-    roundVector(boresight, 5);
-    roundVector(up, 5);
-    negateXY(boresight);
-    for (SpiceInt i = 0; i < fovBoundsCount; ++i)
-        negateXY(bounds[i]);
+    mxv_c(r, instUp, u);
+    quarterTurnXY(u);
+    u[2] = -u[2];
+    roundVector(b, 5);
+    roundVector(u, 5);
+    negateXY(b);
+    for (SpiceInt i = 0; i < boundsCount; ++i)
+        negateXY(instBounds[i]);
     m_lastValid = !probe.failed();
+    if (!m_lastValid)
+        return;
+
+    std::memcpy(fovFrame, instFrame, sizeof fovFrame);
+    fovBoundsCount = boundsCount;
+    copyVector(b, boresight);
+    copyVector(u, up);
+    for (SpiceInt i = 0; i < boundsCount; ++i)
+        copyVector(instBounds[i], bounds[i]);
 }
 
 void computeElements::computeIllum(QString observer, int /*instId*/, SpiceDouble et, QString target,
@@ -194,23 +237,23 @@ void computeElements::computeIllum(QString observer, int /*instId*/, SpiceDouble
     const QByteArray fixedFrame = ("IAU_" + target).toLocal8Bit();
     const QByteArray observerName = observer.toLocal8Bit();
     SpiceDouble point[3] = {}, trgepc = 0, srfvec[3] = {};
-    *found = SPICEFALSE;
+    SpiceBoolean hit = SPICEFALSE;
     sincpt_c("Ellipsoid", targetName.constData(), et, fixedFrame.constData(), "LT+S", observerName.constData(),
-             fovFrame, fovBoresight, point, &trgepc, srfvec, found);
-    if (*found && !probe.failed()) {
-        SpiceDouble ph = 0, inc = 0, em = 0;
+             fovFrame, fovBoresight, point, &trgepc, srfvec, &hit);
+    SpiceDouble ph = 0, inc = 0, em = 0;
+    if (hit && !probe.failed()) {
         ilumin_c("Ellipsoid", targetName.constData(), et, fixedFrame.constData(), "LT+S", observerName.constData(),
                  point, &trgepc, srfvec, &ph, &inc, &em);
-        *phase = ph * degPerRad;
-        *incidence = inc * degPerRad;
-        *emission = em * degPerRad;
-    } else {
-        *found = SPICEFALSE;
-        *phase = 0;
-        *incidence = 0;
-        *emission = 0;
     }
     m_lastValid = !probe.failed();
+    if (!m_lastValid)
+        return;
+
+    // A boresight that misses the target is a valid answer: no angles.
+    *found = hit ? SPICETRUE : SPICEFALSE;
+    *phase = hit ? ph * degPerRad : 0.0;
+    *incidence = hit ? inc * degPerRad : 0.0;
+    *emission = hit ? em * degPerRad : 0.0;
 }
 
 void computeElements::compTargetRotateMatrix(QString target, QString frame, SpiceDouble et, GLfloat* out)

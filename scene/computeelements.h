@@ -13,8 +13,8 @@
 // target model matches through the view's model matrix.
 //
 // Each operation records whether all of its toolkit calls worked
-// (lastCallValid()); outputs of a call that failed must not be shown as the
-// epoch's values.
+// (lastCallValid()). One that fails leaves every output as it was: its
+// arguments and the FOV and rotation fields alike.
 class computeElements
 {
 public:

@@ -70,6 +70,11 @@ void kdata_c(SpiceInt which, ConstSpiceChar* kind, SpiceInt fillen, SpiceInt typ
 void kinfo_c(ConstSpiceChar* file, SpiceInt typlen, SpiceInt srclen, SpiceChar* filtyp, SpiceChar* srcfil,
              SpiceInt* handle, SpiceBoolean* found);
 void getfat_c(ConstSpiceChar* file, SpiceInt arclen, SpiceInt typlen, SpiceChar* arch, SpiceChar* type);
+
+// DAF files (SPK, CK, binary PCK) opened for reading
+void dafopr_c(ConstSpiceChar* fname, SpiceInt* handle);
+void dafhsf_c(SpiceInt handle, SpiceInt* nd, SpiceInt* ni);
+void dafcls_c(SpiceInt handle);
 void gdpool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceDouble* values,
               SpiceBoolean* found);
 void gipool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceInt* ivals,
@@ -196,7 +201,6 @@ void vscl_c(SpiceDouble s, ConstSpiceDouble v1[3], SpiceDouble vout[3]);
 void stpool_c(ConstSpiceChar* item, SpiceInt nth, ConstSpiceChar* contin, SpiceInt lenout, SpiceChar* nthstr,
               SpiceInt* size, SpiceBoolean* found);
 void dafac_c(SpiceInt handle, SpiceInt n, SpiceInt lenvals, const void* buffer);
-void dafcls_c(SpiceInt handle);
 void raxisa_c(ConstSpiceDouble matrix[3][3], SpiceDouble axis[3], SpiceDouble* angle);
 void axisar_c(ConstSpiceDouble axis[3], SpiceDouble angle, SpiceDouble r[3][3]);
 void mtxm_c(ConstSpiceDouble m1[3][3], ConstSpiceDouble m2[3][3], SpiceDouble mout[3][3]);

@@ -221,10 +221,7 @@ void drawGLWidget::paintGL()
     modelMatrix = halfTurnZ * rotationRows.transposed();
 
     if (isAnimating || (isChangeVal && lastET != currentET)) {
-        std::copy(scPos, scPos + 3, inputPos);
-        inputRoll = roll;
-        inputPitch = pitch;
-        inputYaw = yaw;
+        takeOverKernelState();
         lastET = currentET;
         isTransformed = 0;
     }
@@ -291,17 +288,55 @@ void drawGLWidget::emitReadouts()
         emit setWindowIll_signal(phaseAngle, incidenceAngle, emissionAngle, illumFound);
 }
 
+void drawGLWidget::takeOverKernelState()
+{
+    // Only what the kernels gave for this epoch is taken over; where they
+    // could not give it the hand-set state stays as it was.
+    if (isPosValid)
+        std::copy(scPos, scPos + 3, inputPos);
+    if (isAttitudeValid) {
+        inputRoll = roll;
+        inputPitch = pitch;
+        inputYaw = yaw;
+    }
+    const bool taken = isPosValid && isAttitudeValid;
+    // Numbers the user typed are no other epoch's; the kernels' are.
+    isInputStateOfEpoch = taken || isInputStateTyped;
+    if (taken)
+        isInputStateTyped = false;
+}
+
+bool drawGLWidget::isShownStateComputed() const
+{
+    const bool stateFromKernels = isAnimating || !isChangeVal;
+    return stateFromKernels ? isPosValid && isAttitudeValid : isInputStateOfEpoch;
+}
+
+QStringList drawGLWidget::readoutTexts() const
+{
+    const char* posLabels[3] = {"X: ", "Y: ", "Z: "};
+    const SpiceDouble angles[3] = {roll, pitch, yaw};
+    const char* angleLabels[3] = {"Roll : ", "Pitch: ", "Yaw : "};
+    // Another epoch's state must not pass for this one's: a dash instead.
+    const bool computed = isShownStateComputed();
+    const auto shown = [computed](SpiceDouble v) { return computed ? QString::number(v, 'f', 3) : QString("-"); };
+    QStringList lines;
+    for (int i = 0; i < 3; ++i)
+        lines << posLabels[i] + shown(eye[i]) + "[km]";
+    for (int i = 0; i < 3; ++i)
+        lines << angleLabels[i] + shown(angles[i]) + "[deg]";
+    return lines;
+}
+
 void drawGLWidget::drawReadoutText()
 {
     qglColor(Qt::white);
     const QFont font;
-    const char* posLabels[3] = {"X: ", "Y: ", "Z: "};
-    const SpiceDouble angles[3] = {roll, pitch, yaw};
-    const char* angleLabels[3] = {"Roll : ", "Pitch: ", "Yaw : "};
+    const QStringList lines = readoutTexts();
     for (int i = 0; i < 3; ++i) {
         const int y = 420 + 20 * i;
-        renderText(10, y, posLabels[i] + QString::number(eye[i], 'f', 3) + "[km]", font);
-        renderText(140, y, angleLabels[i] + QString::number(angles[i], 'f', 3) + "[deg]", font);
+        renderText(10, y, lines.at(i), font);
+        renderText(140, y, lines.at(3 + i), font);
     }
 }
 
@@ -337,12 +372,8 @@ void drawGLWidget::setMode_slot(QString s)
 
 void drawGLWidget::setIsChangeVal_slot(GLboolean b)
 {
-    if (b == 1 && lastET != currentET) {
-        std::copy(scPos, scPos + 3, inputPos);
-        inputRoll = roll;
-        inputPitch = pitch;
-        inputYaw = yaw;
-    }
+    if (b == 1 && lastET != currentET)
+        takeOverKernelState();
     isChangeVal = b;
     updateGL();
 }
@@ -356,6 +387,8 @@ void drawGLWidget::setInputPosAndAtt_slot(SpiceDouble x, SpiceDouble y, SpiceDou
     inputRoll = r;
     inputPitch = p;
     inputYaw = w;
+    isInputStateOfEpoch = true;
+    isInputStateTyped = true;
     if (!isAnimating)
         updateGL();
 }

@@ -88,6 +88,11 @@ public:
     SpiceDouble inputRoll = 0;
     SpiceDouble inputPitch = 0;
     SpiceDouble inputYaw = 0;
+    // False while the hand-set state is one the kernels gave for another epoch
+    // (kept at an epoch they do not cover); a hand edit makes it true.
+    bool isInputStateOfEpoch = true;
+    // Whether the hand-set state was typed since the kernels' state was last taken over.
+    bool isInputStateTyped = false;
     SpiceDouble phaseAngle = 0;
     SpiceDouble incidenceAngle = 0;
     SpiceDouble emissionAngle = 0;
@@ -145,6 +150,11 @@ public:
     bool isAttitudeValid = false;
     bool isRotationValid = false;
     bool isIllumValid = true;
+    // False when the spacecraft state the frame shows is not its epoch's: the
+    // kernels could not give it, or the hand-set state was taken over at another epoch.
+    bool isShownStateComputed() const;
+    // The on-screen text of the frame: X, Y, Z of the eye, then roll, pitch, yaw.
+    QStringList readoutTexts() const;
 
     // Cameras and mouse.
     SpiceDouble instBoresight[3] = {};
@@ -340,6 +350,8 @@ private:
     void reportModelReadError(const QString& error);
     void applyFrameFrustum();
     void emitReadouts();
+    // The hand-set state from the kernels' state of the frame's epoch.
+    void takeOverKernelState();
     void drawReadoutText();
     void reportGLFormat();
     // Registers an instrument on the first catalogue entry named sc and announces it.

@@ -423,8 +423,24 @@ void drawGLWidget::mapTexture_slot(QString imagePath, QString utc)
     if (!makeViewContextCurrent())
         return;
 
-    elements.computePos(scName, targetName, et, sunPos, earthPos, scPos, targetPos);
-    elements.computeAttitude(instId, frameName, et, scBoresight, scUp, &roll, &pitch, &yaw);
+    // An epoch the kernels do not cover gives no camera to project from: the
+    // view keeps its geometry and nothing is mapped.
+    SpiceDouble sun[3], earth[3], sc[3], target[3], boresight[3], up[3], angles[3];
+    elements.computePos(scName, targetName, et, sun, earth, sc, target);
+    if (!elements.lastCallValid())
+        return;
+    elements.computeAttitude(instId, frameName, et, boresight, up, &angles[0], &angles[1], &angles[2]);
+    if (!elements.lastCallValid())
+        return;
+    copyVector(sunPos, sun);
+    copyVector(earthPos, earth);
+    copyVector(scPos, sc);
+    copyVector(targetPos, target);
+    copyVector(scBoresight, boresight);
+    copyVector(scUp, up);
+    roll = angles[0];
+    pitch = angles[1];
+    yaw = angles[2];
     turnInstrument();
     copyVector(eye, scPos);
     setVector(eyeCenter, scPos[0] + scBoresight[0], scPos[1] + scBoresight[1], scPos[2] + scBoresight[2]);

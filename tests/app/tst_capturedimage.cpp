@@ -58,12 +58,17 @@ TEST(CapturedImage, NonSquareImageKeepsEveryPixel)
     ASSERT_TRUE(readCapturedFits(writeFits(dir, "wide.fits", 3, 2), picture, nullptr));
     EXPECT_EQ(picture.columns, 2);
     EXPECT_EQ(picture.rows, 3);
-    QList<quint32> seen;
-    for (int r = 0; r < picture.rows; ++r)
-        for (int c = 0; c < picture.columns; ++c)
-            seen << picture.pixels[r * 1024 + c];
-    std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, QList<quint32>({1, 2, 3, 4, 5, 6}));
+    // FITS rows (y = 0, 1) hold 1 2 3 and 4 5 6. Turned as the square image
+    // is, buffer row r holds FITS column x = 2 - r from the top row down,
+    // worked out by hand: a mirrored or turned layout puts another value in place.
+    const quint32 want[3][2] = {{6, 3}, {5, 2}, {4, 1}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(picture.pixels[r * 1024 + c], want[r][c]) << r << "," << c;
+    // Nothing is drawn beyond the picture's two columns and three rows.
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(picture.pixels[r * 1024 + 2], 0u) << r;
+    EXPECT_EQ(picture.pixels[3 * 1024], 0u);
 }
 
 TEST(CapturedImage, BrokenFilesGiveAMessageAndKeepThePicture)

@@ -185,10 +185,10 @@ TEST_F(DataSetLoaderTest, CompleteDataSetDerivesEverythingInOrder)
     EXPECT_EQ(state.coverageChanged, 1);
     EXPECT_EQ(state.newSpacecraft, 1);
 
-    // Coverage in whole UTC seconds: the written start is truncated, so it lies
-    // at most a second before the window.
-    EXPECT_LE(state.coverageStartET, amicaStartEt);
-    EXPECT_GT(state.coverageStartET, amicaStartEt - 1.0);
+    // Coverage in whole UTC seconds: the start is the first whole second
+    // inside the window, the end the last.
+    EXPECT_GE(state.coverageStartET, amicaStartEt);
+    EXPECT_LT(state.coverageStartET, amicaStartEt + 1.0);
     EXPECT_LE(state.coverageEndET, amicaEndEt);
     EXPECT_GT(state.coverageEndET, amicaEndEt - 1.0);
     EXPECT_TRUE(state.coverageStartUTC.startsWith("2005-10-13T")) << state.coverageStartUTC.toStdString();
@@ -228,8 +228,8 @@ TEST_F(DataSetLoaderTest, LaterLoadsAddWithoutReloading)
     EXPECT_EQ(lists[0].lines.size(), 15); // the repeats are listed again
     const auto coverage = ofKind(events, Kind::CoverageChanged);
     ASSERT_EQ(coverage.size(), 1);
-    EXPECT_LE(coverage[0].startET, nirsStartEt);
-    EXPECT_GT(coverage[0].startET, nirsStartEt - 1.0);
+    EXPECT_GE(coverage[0].startET, nirsStartEt);
+    EXPECT_LT(coverage[0].startET, nirsStartEt + 1.0);
     EXPECT_EQ(coverage[0].endET, amicaCoverageEnd);
     // The frame is not put into the label twice, but the target is resolved again.
     EXPECT_TRUE(ofKind(events, Kind::FrameLabelChanged).isEmpty());
@@ -429,6 +429,79 @@ TEST_F(DataSetLoaderTest, CoverageNeedsLeapsecondsAndStartsAtJ2000)
     ASSERT_EQ(coverage.size(), 1);
     EXPECT_FALSE(coverage[0].start.isValid());
     EXPECT_EQ(coverage[0].end.toString(Qt::ISODate), "2000-01-01T12:07:15Z");
+}
+
+TEST_F(DataSetLoaderTest, CoverageStartsAtTheFirstWholeSecondInsideTheData)
+{
+    // One SPK window per case, of a body no name is given; the UTC texts are
+    // worked out by hand from the window's start.
+    const struct
+    {
+        const char* name;
+        const char* start; // UTC of the window's start
+        double length;     // seconds
+        const char* want;  // the coverage start as the editors get it
+    } cases[] = {
+        {"inside a second", "2005-10-13T19:02:35.294", 600.0, "2005-10-13T19:02:36"},
+        {"just after a second", "2005-10-13T19:02:35.001", 600.0, "2005-10-13T19:02:36"},
+        {"just before the minute", "2005-10-13T19:02:59.999", 600.0, "2005-10-13T19:03:00"},
+        {"on a whole second", "2005-10-13T19:02:35", 600.0, "2005-10-13T19:02:35"},
+        {"before a leap second", "2005-12-31T23:59:59.5", 600.0, "2005-12-31T23:59:60"},
+        // No whole second inside: the second the window starts in.
+        {"shorter than the gap to the next second", "2005-10-13T19:02:35.2", 0.5, "2005-10-13T19:02:35"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kclear_c();
+        state = DataSetLoadState();
+        furnsh_c(QFile::encodeName(lsk).constData());
+        SpiceDouble begin = 0;
+        utc2et_c(c.start, &begin);
+        const QString spk = temp(QString("window_%1.bsp").arg(&c - cases));
+        QFile::remove(spk);
+        SpiceInt handle = 0;
+        spkopn_c(QFile::encodeName(spk).constData(), "window", 0, &handle);
+        const SpiceDouble states[2][6] = {{7000, 0, 0, 0, 1, 0}, {7000, 1, 0, 0, 1, 0}};
+        const SpiceDouble epochs[2] = {begin, begin + c.length};
+        spkw09_c(handle, -999, 399, "J2000", begin, begin + c.length, "window", 1, 2, states, epochs);
+        spkcls_c(handle);
+
+        const DataSetLoadEvents events = load({spk});
+        EXPECT_EQ(state.coverageStartUTC, c.want);
+        SpiceDouble wantEt = 0;
+        utc2et_c(c.want, &wantEt);
+        EXPECT_NEAR(state.coverageStartET, wantEt, 1e-6);
+        const auto coverage = ofKind(events, Kind::CoverageChanged);
+        ASSERT_EQ(coverage.size(), 1);
+        EXPECT_EQ(coverage[0].startET, state.coverageStartET);
+    }
+}
+
+TEST_F(DataSetLoaderTest, SpkWithAForeignSummaryFormatIsRefusedBeforeItsCoverageIsRead)
+{
+    // A file record that declares a summary format no SPK has (ND -254):
+    // the toolkit loads it, and reading its coverage ends the process.
+    const QString malformed = QString(QUILL_SHARED_DATA) + "/../fixtures/spk-bad-summary-format.bsp";
+    ASSERT_TRUE(QFile::exists(malformed));
+
+    const DataSetLoadEvents events = load({lsk, malformed, amicaSpk0});
+    const auto warnings = ofKind(events, Kind::Warning);
+    ASSERT_EQ(warnings.size(), 1) << show(kinds(events));
+    EXPECT_EQ(warnings[0].text, "Can't Load Kernel");
+    const QStringList refused = warnings[0].lines.filter(malformed + ": ");
+    ASSERT_EQ(refused.size(), 1) << show(warnings[0].lines);
+    EXPECT_TRUE(refused[0].contains("ND -254")) << refused[0].toStdString();
+
+    // Not loaded, not scanned; the rest of the batch is.
+    EXPECT_EQ(state.loadedKernels, QStringList({lsk, amicaSpk0}));
+    EXPECT_EQ(kernelCount(), 2);
+    EXPECT_EQ(state.spkFiles, QStringList({amicaSpk0}));
+    EXPECT_EQ(textsOf(events, Kind::SpacecraftFound), QStringList({"HAYABUSA"}));
+    EXPECT_EQ(state.coverageStartUTC, "2005-10-13T19:02:36");
+
+    // Sound SPK and CK files pass the check.
+    load({amicaCk0, amicaSpk1});
+    EXPECT_EQ(state.loadedKernels, QStringList({lsk, amicaSpk0, amicaCk0, amicaSpk1}));
 }
 
 TEST_F(DataSetLoaderTest, InstrumentKernelsAreReadAsText)

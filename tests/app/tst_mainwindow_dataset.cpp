@@ -13,14 +13,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -199,14 +202,20 @@ TEST_F(MainWindowDataSet, RealDataSetReachesFormViewAndReadouts)
     EXPECT_EQ(recorder.kernelList, kernels);
 
     // The editors hold the SPK coverage in UTC, whatever the local zone,
-    // and the view was put at its start.
-    EXPECT_EQ(ui->startUTCdateTimeEdit->text(), "2005-10-13T19:02:35");
+    // and the view was put at its start: the spacecraft's data begin at
+    // 19:02:35.29 UTC (ET 182502219.476), so the first whole second inside is 19:02:36.
+    EXPECT_EQ(ui->startUTCdateTimeEdit->text(), "2005-10-13T19:02:36");
     EXPECT_EQ(ui->endUTCdateTimeEdit->text(), "2005-10-13T19:15:34");
-    EXPECT_EQ(ui->startUTCdateTimeEdit->minimumDateTime(), QDateTime(QDate(2005, 10, 13), QTime(19, 2, 35), Qt::UTC));
+    EXPECT_EQ(ui->startUTCdateTimeEdit->minimumDateTime(), QDateTime(QDate(2005, 10, 13), QTime(19, 2, 36), Qt::UTC));
     EXPECT_EQ(ui->endUTCdateTimeEdit->maximumDateTime(), QDateTime(QDate(2005, 10, 13), QTime(19, 15, 34), Qt::UTC));
-    EXPECT_NEAR(view->startET, 182502219.182361, 1e-5);
-    EXPECT_NEAR(view->currentET, 182502219.182361, 1e-5);
+    EXPECT_NEAR(view->startET, 182502220.182361, 1e-5);
+    EXPECT_NEAR(view->currentET, 182502220.182361, 1e-5);
     EXPECT_NEAR(view->endET, 182502998.182361, 1e-5);
+    // So the first frame a user sees has the epoch's state.
+    EXPECT_TRUE(view->isPosValid && view->isAttitudeValid);
+    EXPECT_EQ(ui->UTCtime->text(), "2005-10-13T19:02:36");
+    EXPECT_EQ(ui->TargettoSC->text().section('.', 1).size(), 3);
+    EXPECT_FALSE(ui->SCPosZdoubleSpinBox->text().isEmpty());
 
     EXPECT_EQ(ui->framelabel->text(), "HAYABUSA_HP");
     EXPECT_EQ(ui->targetlabel->text(), "ITOKAWA");
@@ -276,7 +285,115 @@ TEST_F(MainWindowDataSet, RealDataSetReachesFormViewAndReadouts)
     QDir().mkpath(QUILL_ARTIFACT_DIR);
     const QString shot = QString(QUILL_ARTIFACT_DIR) + "/mainwindow-dataset-" +
                          qEnvironmentVariable("TZ", "default").replace('/', '_') + ".png";
-    EXPECT_TRUE(window->screen()->grabWindow(window->winId()).save(shot)) << qPrintable(shot);
+    const QImage grabbed = window->screen()->grabWindow(window->winId()).toImage();
+    EXPECT_TRUE(grabbed.save(shot)) << qPrintable(shot);
+    // The view's part of the window shows Itokawa lit in grey, not a black frame.
+    const QRect viewArea(view->mapTo(window.get(), QPoint(0, 0)), view->size());
+    int grey = 0;
+    for (int y = viewArea.top(); y < viewArea.top() + 400; ++y)
+        for (int x = viewArea.left(); x <= viewArea.right(); ++x) {
+            const QRgb p = grabbed.pixel(x, y);
+            grey += qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) > 60 && qRed(p) < 250;
+        }
+    EXPECT_GT(grey, 5000);
+}
+
+TEST_F(MainWindowDataSet, NothingOfAnotherEpochIsShownOrRecordedWhereTheKernelsGiveNoState)
+{
+    Ui::MainWindow* ui = window->ui;
+    window->loadDataSet(amicaKernels());
+    QVector<QVector<double>> spkSent, ckSent;
+    QObject::connect(window.get(), &MainWindow::sendSPKData_signal,
+                     [&spkSent](double et, double x, double y, double z) { spkSent.append({et, x, y, z}); });
+    QObject::connect(window.get(), &MainWindow::sendCKData_signal,
+                     [&ckSent](double et, double r, double p, double w) { ckSent.append({et, r, p, w}); });
+    const QList<QDoubleSpinBox*> boxes = {ui->SCPosXdoubleSpinBox, ui->SCRolldoubleSpinBox, ui->SCPitchdoubleSpinBox,
+                                          ui->SCPosYdoubleSpinBox, ui->SCPosZdoubleSpinBox, ui->SCYawdoubleSpinBox};
+
+    const Epoch& covered = epochs[0];
+    SpiceDouble coveredEt = 0;
+    utc2et_c(covered.utc, &coveredEt);
+    ui->startUTCdateTimeEdit->setDateTime(utcTextToDateTime(covered.utc));
+    window->getSPKData_slot();
+    window->getCKData_slot();
+    ASSERT_EQ(spkSent.size(), 1);
+    ASSERT_EQ(ckSent.size(), 1);
+    EXPECT_NEAR(spkSent[0][0], coveredEt, 1e-6);
+    EXPECT_DOUBLE_EQ(spkSent[0][3], roundedTo(covered.z, 3));
+    EXPECT_DOUBLE_EQ(ckSent[0][3], roundedTo(roundedTo(covered.yaw, 4), 3));
+    ui->subSCPointPolygonlabel->setText("17");
+
+    // Between the slices: every box empty, the polygon label a dash, the
+    // view's own text dashes, and neither "Write Data" nor the automatic
+    // record sends the last epoch's numbers with this epoch.
+    const QString between = "2005-10-13T19:08:00";
+    window->isAutoRecordSPK_slot(1);
+    window->isAutoRecordCK_slot(1);
+    ui->startUTCdateTimeEdit->setDateTime(utcTextToDateTime(between));
+    ASSERT_EQ(ui->UTCtime->text(), between);
+    for (QDoubleSpinBox* box : boxes)
+        EXPECT_EQ(box->text(), "") << qPrintable(box->objectName());
+    EXPECT_EQ(ui->subSCPointPolygonlabel->text(), "-");
+    for (const QString& line : ui->GLwidget->readoutTexts())
+        EXPECT_TRUE(line.contains(": -[")) << qPrintable(line);
+    EXPECT_EQ(spkSent.size(), 1);
+    EXPECT_EQ(ckSent.size(), 1);
+    EXPECT_TRUE(ui->statusBar->currentMessage().contains("Nothing recorded"))
+        << qPrintable(ui->statusBar->currentMessage());
+    EXPECT_TRUE(ui->statusBar->currentMessage().contains(between)) << qPrintable(ui->statusBar->currentMessage());
+
+    window->getSPKData_slot();
+    window->getCKData_slot();
+    EXPECT_EQ(spkSent.size(), 1);
+    EXPECT_EQ(ckSent.size(), 1);
+    EXPECT_TRUE(ui->statusBar->currentMessage().contains("Nothing written"))
+        << qPrintable(ui->statusBar->currentMessage());
+
+    // Back inside: the boxes, the text and both records are this epoch's again.
+    const Epoch& later = epochs[1];
+    ui->startUTCdateTimeEdit->setDateTime(utcTextToDateTime(later.utc));
+    EXPECT_EQ(ui->SCPosZdoubleSpinBox->text(), QString::number(roundedTo(later.z, 3), 'f', 3));
+    EXPECT_EQ(ui->GLwidget->readoutTexts().value(2), "Z: " + QString::number(ui->GLwidget->eye[2], 'f', 3) + "[km]");
+    ASSERT_EQ(spkSent.size(), 2);
+    ASSERT_EQ(ckSent.size(), 2);
+    SpiceDouble laterEt = 0;
+    utc2et_c(later.utc, &laterEt);
+    EXPECT_NEAR(spkSent[1][0], laterEt, 1e-6);
+    EXPECT_NEAR(spkSent[1][1], later.x, 5e-4);
+    EXPECT_NEAR(ckSent[1][3], later.yaw, 1e-5);
+}
+
+TEST_F(MainWindowDataSet, HandSetStateOfAnotherEpochIsNotShownAsThisOnes)
+{
+    Ui::MainWindow* ui = window->ui;
+    window->loadDataSet(amicaKernels());
+    QVector<double> spkSent;
+    QObject::connect(window.get(), &MainWindow::sendSPKData_signal,
+                     [&spkSent](double, double x, double, double) { spkSent.append(x); });
+
+    // Hand editing at a covered epoch: the boxes hold the kernels' state,
+    // which "Write Data" may send.
+    ui->startUTCdateTimeEdit->setDateTime(utcTextToDateTime(epochs[0].utc));
+    ui->changeValuesCheckBox->click();
+    ASSERT_EQ(window->isChangeVal, 1);
+    window->getSPKData_slot();
+    ASSERT_EQ(spkSent.size(), 1);
+
+    // Stepped to an epoch the kernels do not cover, the hand-set state is
+    // still the last epoch's: it is not shown as this one's.
+    ui->startUTCdateTimeEdit->setDateTime(utcTextToDateTime("2005-10-13T19:08:00"));
+    EXPECT_EQ(ui->SCPosXdoubleSpinBox->text(), "");
+    window->getSPKData_slot();
+    EXPECT_EQ(spkSent.size(), 1);
+
+    // A number typed by the user is the user's: the state counts again.
+    ui->SCPosXdoubleSpinBox->setValue(-2.5);
+    EXPECT_EQ(ui->GLwidget->inputPos[0], -2.5);
+    EXPECT_EQ(ui->SCPosYdoubleSpinBox->text(), "0.000");
+    EXPECT_TRUE(ui->GLwidget->isShownStateComputed());
+    window->getSPKData_slot();
+    ASSERT_EQ(spkSent.size(), 2);
+    EXPECT_EQ(spkSent[1], -2.5);
 }
 
 TEST_F(MainWindowDataSet, BrokenPartsOfABatchAreReportedAndTheRestLoads)
@@ -322,7 +439,7 @@ TEST_F(MainWindowDataSet, BrokenPartsOfABatchAreReportedAndTheRestLoads)
 
     // The good kernels loaded and were listed; the model chosen twice is not a kernel.
     EXPECT_EQ(recorder.kernelList, kernels);
-    EXPECT_EQ(window->ui->startUTCdateTimeEdit->text(), "2005-10-13T19:02:35");
+    EXPECT_EQ(window->ui->startUTCdateTimeEdit->text(), "2005-10-13T19:02:36");
     EXPECT_EQ(window->ui->targetlabel->text(), "ITOKAWA");
     EXPECT_EQ(window->loadState.scId, -130);
 

@@ -9,13 +9,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QImage>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 int quillnovaMain(int argc, char* argv[]);
@@ -36,6 +39,11 @@ struct Seen
     QString coverageStartText;
     QString screenshot;
     bool screenshotSaved = false;
+    // Pixels of the screenshot: in the view above its text, those neither
+    // black nor in the centre mark; the mark's yellow; the text's white; and
+    // the settings panel's light background.
+    int viewStray = -1, markYellow = 0, textWhite = 0, panelLight = 0;
+    bool stateBoxesEmpty = false;
 };
 
 Seen seen;
@@ -73,8 +81,33 @@ void inspectWindow()
         QDir().mkpath(QUILL_ARTIFACT_DIR);
         seen.screenshot = QString(QUILL_ARTIFACT_DIR) + "/mainwindow-" + qEnvironmentVariable("TZ", "default")
                               .replace('/', '_') + ".png";
-        const QPixmap shot = window->screen()->grabWindow(window->winId());
+        const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
         seen.screenshotSaved = shot.save(seen.screenshot);
+        // Without kernels the view shows no scene: black, the yellow centre
+        // mark, and its read-out text with no numbers.
+        drawGLWidget* view = window->ui->GLwidget;
+        const QPoint origin = view->mapTo(window, QPoint(0, 0));
+        const QPoint centre = origin + QPoint(view->width() / 2, view->height() / 2);
+        seen.viewStray = 0;
+        for (int y = origin.y(); y < origin.y() + view->height(); ++y)
+            for (int x = origin.x(); x < origin.x() + view->width(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                const bool black = qRed(p) == 0 && qGreen(p) == 0 && qBlue(p) == 0;
+                if (y >= origin.y() + 400)
+                    seen.textWhite += qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) > 150;
+                else if (std::abs(x - centre.x()) <= 14 && std::abs(y - centre.y()) <= 14)
+                    seen.markYellow += qRed(p) > 100 && qGreen(p) > 100 && qBlue(p) < 60;
+                else
+                    seen.viewStray += !black;
+            }
+        for (int y = 40; y < 600; ++y)
+            for (int x = 0; x < 330; ++x)
+                seen.panelLight += qGray(shot.pixel(x, y)) > 200;
+        seen.stateBoxesEmpty = true;
+        for (QDoubleSpinBox* box : {window->ui->SCPosXdoubleSpinBox, window->ui->SCPosYdoubleSpinBox,
+                                    window->ui->SCPosZdoubleSpinBox, window->ui->SCRolldoubleSpinBox,
+                                    window->ui->SCPitchdoubleSpinBox, window->ui->SCYawdoubleSpinBox})
+            seen.stateBoxesEmpty = seen.stateBoxesEmpty && box->text().isEmpty();
 
         // A coverage given in UTC, as a data-set load gives it, shows unshifted.
         QDateTimeEdit* start = window->ui->startUTCdateTimeEdit;
@@ -173,4 +206,10 @@ TEST(Startup, EntryShowsTheMainWindowAsConstructed)
     EXPECT_EQ(stateBoxNotes, 6);
 
     EXPECT_TRUE(seen.screenshotSaved) << qPrintable(seen.screenshot);
+    EXPECT_EQ(seen.viewStray, 0);
+    EXPECT_GT(seen.markYellow, 20);
+    EXPECT_GT(seen.textWhite, 200);
+    EXPECT_GT(seen.panelLight, 330 * 560 / 2);
+    // No epoch has a state yet: the boxes show no number.
+    EXPECT_TRUE(seen.stateBoxesEmpty);
 }

@@ -385,4 +385,47 @@ TEST_F(Wiring, GetterSignalsAnswerAtOnceWithTheMainWindowsValues)
     EXPECT_EQ(bodyFixed, "_FIXED");
 }
 
+struct LoggedLine
+{
+    QString text, file, function;
+    int line;
+};
+QVector<LoggedLine> loggedLines;
+
+void collectLogged(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    loggedLines.append({text, QString::fromUtf8(context.file), QString::fromUtf8(context.function), context.line});
+}
+
+TEST_F(Wiring, GetterDebugLinesCarryTheSlotsSourceLocation)
+{
+    // In every build type, Release included: the value, where it was written.
+    const struct
+    {
+        const char* signal;
+        const char* slot;
+        QString value;
+    } getters[] = {
+        {"getSCFrame_signal", "getSCFrame_slot", "\"HAYABUSA_HP\""},
+        {"getTargetName_signal", "getTargetName_slot", "\"\""},
+        {"getBodyFixed_signal", "getBodyFixed_slot", "\"_FIXED\""},
+    };
+    for (const auto& g : getters) {
+        SCOPED_TRACE(g.slot);
+        loggedLines.clear();
+        QtMessageHandler previous = qInstallMessageHandler(collectLogged);
+        QString answer;
+        const bool invoked = QMetaObject::invokeMethod(window->dbWindow, g.signal, Qt::DirectConnection,
+                                                       Q_RETURN_ARG(QString, answer));
+        qInstallMessageHandler(previous);
+        ASSERT_TRUE(invoked);
+        ASSERT_EQ(loggedLines.size(), 1);
+        const LoggedLine& logged = loggedLines.first();
+        EXPECT_EQ(logged.text, g.value);
+        EXPECT_TRUE(logged.file.endsWith("app/mainwindow_glue.cpp")) << qPrintable(logged.file);
+        EXPECT_GT(logged.line, 0);
+        EXPECT_TRUE(logged.function.contains(QString("MainWindow::") + g.slot)) << qPrintable(logged.function);
+    }
+}
+
 } // namespace

@@ -58,11 +58,53 @@ TEST(Catalogue, InstrumentKeepsSixSignificantDigits)
     // The type follows the angle as read back from its text.
     instParam tiny("X", -1, 1.0, corners, 0.0100000001, projection, "Red", QColor(Qt::red));
     EXPECT_EQ(tiny.getInstrumentType(), "Boresight");
+}
 
-    // Copies are independent values.
-    instParam copy = p;
-    copy.setIsDrawFootprint(1);
-    EXPECT_EQ(p.getIsDrawFootprint(), 0);
+TEST(Catalogue, ByNameLookupsReadTheLastInstrumentOfThatName)
+{
+    SpiceDouble corners[4][3] = {};
+    GLfloat projection[16] = {};
+    const auto instrument = [&](const char* name, double focal, double fov, const char* colour) {
+        return instParam(name, -1, focal, corners, fov, projection, colour, QColor(colour));
+    };
+    spacecraftParam sc("HAYABUSA");
+    sc.instruments << instrument("A", 1.5, 2.0, "Red") << instrument("B", 2.5, 0.001, "Green")
+                   << instrument("B", 3.5, 4.0, "Blue");
+
+    struct Case
+    {
+        const char* name;
+        int index;
+        double focal, fov;
+        const char* colour;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"A", 0, 1.5, 2.0, "Red", "FOV"},
+        // Named twice: the later registration answers.
+        {"B", 2, 3.5, 4.0, "Blue", "FOV"},
+        // Not registered: instrument 0 answers.
+        {"NO_SUCH", 0, 1.5, 2.0, "Red", "FOV"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sc.getParamSCInstID(c.name), c.index);
+        SpiceDouble held[4][3];
+        EXPECT_EQ(sc.getForcalLengthAndBoundaryCorners(c.name, held), c.focal);
+        EXPECT_EQ(sc.getFOVAngle(c.name), c.fov);
+        EXPECT_EQ(sc.getFootprintColorName(c.name), QString(c.colour));
+        EXPECT_EQ(sc.getFootprintColorCode(c.name), QColor(c.colour));
+        EXPECT_EQ(sc.getInstType(c.name), QString(c.type));
+    }
+
+    // The footprint switch of a name reaches that one instrument only.
+    sc.setIsDrawFootprint("B", 0);
+    EXPECT_EQ(sc.instruments[0].getIsDrawFootprint(), 1);
+    EXPECT_EQ(sc.instruments[1].getIsDrawFootprint(), 1);
+    EXPECT_EQ(sc.instruments[2].getIsDrawFootprint(), 0);
+    sc.setIsDrawFootprint("NO_SUCH", 0);
+    EXPECT_EQ(sc.instruments[0].getIsDrawFootprint(), 0);
+    EXPECT_EQ(sc.instruments[1].getIsDrawFootprint(), 1);
 }
 
 TEST(Catalogue, PaletteOrderAndEmptyLookups)
@@ -79,10 +121,17 @@ TEST(Catalogue, PaletteOrderAndEmptyLookups)
     EXPECT_EQ(sc.palette[9].second, QVector4D(0.68f, 1.0f, 0.18f, 1.0f));
     EXPECT_TRUE(spacecraftParam().palette.isEmpty());
 
-    // Lookups on a spacecraft without instruments answer empty values.
-    SpiceDouble corners[4][3];
+    // Lookups on a spacecraft without instruments answer empty values and
+    // touch no instrument (the sanitized build of this test runs Qt's range
+    // checks, so an access to instrument 0 of none ends it).
+    SpiceDouble corners[4][3] = {{7}};
     EXPECT_EQ(sc.getRegisteredInstNum(), 0);
     EXPECT_EQ(sc.getForcalLengthAndBoundaryCorners("ANY", corners), 0.0);
+    EXPECT_EQ(corners[0][0], 0.0) << "no corners: zeros, not what the caller held";
     EXPECT_EQ(sc.getFootprintColorName("ANY"), QString());
+    EXPECT_EQ(sc.getFootprintColorCode("ANY"), QColor());
+    EXPECT_EQ(sc.getInstType("ANY"), QString());
+    EXPECT_EQ(sc.getFOVAngle("ANY"), 0.0);
     sc.setIsDrawFootprint("ANY", 0);
+    EXPECT_TRUE(sc.instruments.isEmpty());
 }

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,62 @@ void expectVec(const SpiceDouble* got, std::initializer_list<double> want, doubl
         EXPECT_NEAR(got[i], w, tol) << what << "[" << i << "]";
         ++i;
     }
+}
+
+// Every output a caller hands to the operations, filled with values that no
+// rounding or negation leaves as they are (and no toolkit call computes).
+struct Outputs
+{
+    SpiceDouble sun[3], earth[3], sc[3], target[3];
+    SpiceDouble boresight[3], up[3], roll, pitch, yaw;
+    SpiceDouble handBoresight[3], handUp[3], bounds[5][3];
+    SpiceDouble phase, incidence, emission;
+    SpiceBoolean found;
+    GLfloat matrix[16];
+
+    Outputs()
+    {
+        double v = 0.123456789;
+        for (SpiceDouble* d : {sun, earth, sc, target, boresight, up, handBoresight, handUp})
+            for (int i = 0; i < 3; ++i)
+                d[i] = (v += 1.000000321);
+        for (auto& b : bounds)
+            for (SpiceDouble& d : b)
+                d = -(v += 1.000000321);
+        for (SpiceDouble* d : {&roll, &pitch, &yaw, &phase, &incidence, &emission})
+            *d = (v += 1.000000321);
+        found = 7;
+        for (GLfloat& m : matrix)
+            m = GLfloat(v += 1.000000321);
+    }
+
+    void computeAll(computeElements& ce, double et)
+    {
+        ce.computePos("HAYABUSA", "ITOKAWA", et, sun, earth, sc, target);
+        ce.computeAttitude(-130102, "HAYABUSA_HP", et, boresight, up, &roll, &pitch, &yaw);
+        ce.computeBoresightAndUpInstfromInput("", -130102, roll, pitch, yaw, handBoresight, handUp, bounds);
+        ce.computeIllum("HAYABUSA", -130102, et, "ITOKAWA", &phase, &incidence, &emission, &found);
+        ce.compTargetRotateMatrix("ITOKAWA", "HAYABUSA_HP", et, matrix);
+    }
+};
+
+// The outputs and the fields the operations keep between calls, as numbers.
+std::vector<double> numbers(const Outputs& o, const computeElements& ce)
+{
+    std::vector<double> all;
+    const auto add = [&all](const auto* v, int n) { all.insert(all.end(), v, v + n); };
+    for (const SpiceDouble* d : {o.sun, o.earth, o.sc, o.target, o.boresight, o.up, o.handBoresight, o.handUp})
+        add(d, 3);
+    add(&o.bounds[0][0], 15);
+    for (SpiceDouble d : {o.roll, o.pitch, o.yaw, o.phase, o.incidence, o.emission})
+        all.push_back(d);
+    all.push_back(o.found);
+    add(o.matrix, 16);
+    add(ce.fovBoresight, 3);
+    all.push_back(ce.fovBoundsCount);
+    add(&ce.fovBounds[0][0], 15);
+    add(&ce.rotation[0][0], 9);
+    return all;
 }
 
 class GeometryTest : public ::testing::Test
@@ -146,7 +204,7 @@ protected:
                 "INS-999001_UPVECTOR = ( 0 -1 0 )\n"
                 "INS-999002_FOV_FRAME = 'HAYABUSA_HP'\n"
                 "INS-999002_FOV_SHAPE = 'CIRCLE'\n"
-                "INS-999002_BORESIGHT = ( 0 0 1 )\n"
+                "INS-999002_BORESIGHT = ( 0 0.6 0.8 )\n"
                 "INS-999002_FOV_CLASS_SPEC = 'CORNERS'\n"
                 "INS-999002_FOV_BOUNDARY_CORNERS = ( 0.1 0 1 )\n"
                 "\\begintext\n");
@@ -207,13 +265,17 @@ TEST_F(SyntheticSystem, InstrumentAlignedWithTheViewFrame)
     expectVec(bounds[3], {-0.1, 0.1, 1}, 1e-12, "bound 3");
 }
 
-TEST_F(SyntheticSystem, MissingUpVectorFallsBackToAUnitVector)
+TEST_F(SyntheticSystem, MissingUpVectorIsMinusYPerpendicularToTheBoresight)
 {
+    // Boresight (0, 0.6, 0.8) in a frame aligned with the view's: -y less its
+    // part along the boresight is (0, -1, 0) + 0.6 (0, 0.6, 0.8) = (0, -0.64,
+    // 0.48), of length 0.8, so (0, -0.8, 0.6); a quarter turn in x-y gives (-0.8, 0, 0.6).
     computeElements ce;
     SpiceDouble boresight[3], up[3] = {7, 7, 7}, roll, pitch, yaw;
     ce.computeAttitude(-999002, "HAYABUSA_HP", 0.0, boresight, up, &roll, &pitch, &yaw);
     ASSERT_TRUE(ce.lastCallValid());
-    EXPECT_NEAR(std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]), 1.0, 1e-5);
+    expectVec(up, {-0.8, 0, 0.6}, 1e-12, "up");
+    expectVec(boresight, {0, -0.6, 0.8}, 1e-12, "boresight");
 }
 
 TEST_F(SyntheticSystem, TargetRotationIsColumnMajorForGl)
@@ -258,7 +320,10 @@ TEST_F(SyntheticSystem, CameraConstantsWithoutPixelSize)
 // the same kernels: spkpos_c in HAYABUSA_HP with observer ITOKAWA, getfov_c,
 // pxform_c(instrument frame -> HAYABUSA_HP), m2eul_c(1,2,3), sincpt_c and
 // ilumin_c ("Ellipsoid", IAU_ITOKAWA, LT+S, observer HAYABUSA), with the
-// half turn, roundings and roll folding applied by hand in Python.
+// half turn, roundings and roll folding applied by hand in Python. NIRS
+// (-130200) has no UPVECTOR in its kernel: its up vector is the frame's -y
+// made perpendicular to the boresight (vperp, then unit length), turned by
+// the same pxform and the quarter turn (x, y) -> (y, -x).
 struct RealCase
 {
     int inst;
@@ -275,10 +340,10 @@ const RealCase realCases[] = {
      {0.16266, -0.01748, -0.98653}, {-0.00193, -0.98667, -0.16271}, -1.015172691, -9.361038753, 0.275814529,
      1.002178121, 36.602762203, 35.683155750},
     {-130200, 180485900.0, {-0.143, -0.115, 17.143}, {-24746493.200318, 0, 166295155.757614}, {0, 0, 314458929.574},
-     {0.00157, 0.00127, -1.00000}, {0, 0, 0}, 0.072975178, -0.090235498, -180.880766689, 8.379767189, 62.500639056,
+     {0.00157, 0.00127, -1.00000}, {-0.01537, 0.99988, 0.00159}, 0.072975178, -0.090235498, -180.880766689, 8.379767189, 62.500639056,
      64.068293811},
     {-130200, 180486500.0, {-0.143, -0.115, 17.157}, {-24747253.677463, 0, 166290679.255340}, {0, 0, 314454037.507},
-     {0.00155, 0.00119, -1.00000}, {0, 0, 0}, 0.068230833, -0.089088314, -180.912889269, 8.381355359, 62.153971503,
+     {0.00155, 0.00119, -1.00000}, {-0.01593, 0.99987, 0.00157}, 0.068230833, -0.089088314, -180.912889269, 8.381355359, 62.153971503,
      63.719663958},
 };
 
@@ -309,8 +374,7 @@ TEST_F(RealKernels, OneFrameMatchesTheToolkit)
         ce.computeAttitude(c.inst, "HAYABUSA_HP", c.et, boresight, up, &roll, &pitch, &yaw);
         ASSERT_TRUE(ce.lastCallValid());
         expectVec(boresight, {c.boresight[0], c.boresight[1], c.boresight[2]}, 1e-12, "boresight");
-        if (c.up[0] != 0 || c.up[1] != 0 || c.up[2] != 0)
-            expectVec(up, {c.up[0], c.up[1], c.up[2]}, 1e-12, "up");
+        expectVec(up, {c.up[0], c.up[1], c.up[2]}, 1e-12, "up");
         EXPECT_NEAR(roll, c.roll, 1e-8);
         EXPECT_NEAR(pitch, c.pitch, 1e-8);
         EXPECT_NEAR(yaw, c.yaw, 1e-8);
@@ -348,32 +412,81 @@ TEST_F(RealKernels, BoresightThatMissesGivesZeroAngles)
     EXPECT_EQ(emission, 0);
 }
 
-TEST_F(RealKernels, FailuresAreReportedNotLeftStale)
+TEST_F(RealKernels, AFailedOperationLeavesEveryOutputAsItWas)
+{
+    // Epochs the kernels do not cover: between the AMICA slices, long after
+    // them, and a day of neither image.
+    SpiceDouble notCovered = 0;
+    utc2et_c("2005-09-30T11:58:56", &notCovered);
+    const double good = 182502300.0;
+
+    struct Case
+    {
+        std::string what;
+        std::function<void(computeElements&, Outputs&)> call;
+    };
+    std::vector<Case> cases;
+    for (double et : {182502600.0, 400000000.0, notCovered}) {
+        const std::string at = " at ET " + std::to_string(et);
+        cases.push_back({"positions" + at, [et](computeElements& ce, Outputs& o) {
+                             ce.computePos("HAYABUSA", "ITOKAWA", et, o.sun, o.earth, o.sc, o.target);
+                         }});
+        cases.push_back({"attitude" + at, [et](computeElements& ce, Outputs& o) {
+                             ce.computeAttitude(-130102, "HAYABUSA_HP", et, o.boresight, o.up, &o.roll, &o.pitch,
+                                                &o.yaw);
+                         }});
+        cases.push_back({"illumination" + at, [et](computeElements& ce, Outputs& o) {
+                             ce.computeIllum("HAYABUSA", -130102, et, "ITOKAWA", &o.phase, &o.incidence,
+                                             &o.emission, &o.found);
+                         }});
+        cases.push_back({"target rotation" + at, [et](computeElements& ce, Outputs& o) {
+                             ce.compTargetRotateMatrix("ITOKAWA", "HAYABUSA_HP", et, o.matrix);
+                         }});
+    }
+    cases.push_back({"an unknown spacecraft", [good](computeElements& ce, Outputs& o) {
+                         ce.computePos("NO_SUCH_CRAFT", "ITOKAWA", good, o.sun, o.earth, o.sc, o.target);
+                     }});
+    cases.push_back({"an unknown instrument", [good](computeElements& ce, Outputs& o) {
+                         ce.computeAttitude(-42, "HAYABUSA_HP", good, o.boresight, o.up, &o.roll, &o.pitch, &o.yaw);
+                     }});
+    cases.push_back({"an unknown frame", [good](computeElements& ce, Outputs& o) {
+                         ce.computeAttitude(-130102, "NO_SUCH_FRAME", good, o.boresight, o.up, &o.roll, &o.pitch,
+                                            &o.yaw);
+                     }});
+    cases.push_back({"hand-set angles of an unknown instrument", [](computeElements& ce, Outputs& o) {
+                         ce.computeBoresightAndUpInstfromInput("", -42, 150, 10, -80, o.handBoresight, o.handUp,
+                                                               o.bounds);
+                     }});
+    cases.push_back({"an unknown target", [good](computeElements& ce, Outputs& o) {
+                         ce.computeIllum("HAYABUSA", -130102, good, "NO_SUCH_TARGET", &o.phase, &o.incidence,
+                                         &o.emission, &o.found);
+                     }});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The instance first computes a good epoch, as the view's does
+        // between frames, so its fields hold real values.
+        computeElements ce;
+        Outputs first;
+        first.computeAll(ce, good);
+        ASSERT_TRUE(ce.lastCallValid());
+
+        Outputs o;
+        const std::vector<double> before = numbers(o, ce);
+        const std::string frameBefore = ce.fovFrame;
+        c.call(ce, o);
+        EXPECT_FALSE(ce.lastCallValid());
+        EXPECT_EQ(numbers(o, ce), before);
+        EXPECT_EQ(std::string(ce.fovFrame), frameBefore);
+    }
+}
+
+TEST_F(RealKernels, FailuresLeaveTheToolkitAsTheyFoundIt)
 {
     computeElements ce;
-    SpiceDouble sun[3], earth[3], sc[3], target[3];
-    ce.computePos("HAYABUSA", "ITOKAWA", 182502300.0, sun, earth, sc, target);
-    ASSERT_TRUE(ce.lastCallValid());
-
-    // An epoch between the slices, one long after them, and an unknown body.
-    for (double et : {182502600.0, 400000000.0}) {
-        ce.computePos("HAYABUSA", "ITOKAWA", et, sun, earth, sc, target);
-        EXPECT_FALSE(ce.lastCallValid()) << et;
-        SpiceDouble b[3], u[3], r, p, y;
-        ce.computeAttitude(-130102, "HAYABUSA_HP", et, b, u, &r, &p, &y);
-        EXPECT_FALSE(ce.lastCallValid()) << et;
-    }
-    ce.computePos("NO_SUCH_CRAFT", "ITOKAWA", 182502300.0, sun, earth, sc, target);
+    Outputs o;
+    o.computeAll(ce, 182502600.0);
     EXPECT_FALSE(ce.lastCallValid());
-
-    // An instrument the pool does not know.
-    SpiceDouble b[3], u[3], r, p, y;
-    ce.computeAttitude(-42, "HAYABUSA_HP", 182502300.0, b, u, &r, &p, &y);
-    EXPECT_FALSE(ce.lastCallValid());
-    SpiceDouble bounds[5][3];
-    ce.computeBoresightAndUpInstfromInput("", -42, 180, 0, -90, b, u, bounds);
-    EXPECT_FALSE(ce.lastCallValid());
-    EXPECT_EQ(ce.fovBoundsCount, 0);
 
     // The probe leaves the process-wide action as it was, and no failure flag behind.
     char action[32] = {};
@@ -382,24 +495,44 @@ TEST_F(RealKernels, FailuresAreReportedNotLeftStale)
     EXPECT_FALSE(failed_c());
 
     // Valid again once the epoch is back inside the kernels.
-    ce.computePos("HAYABUSA", "ITOKAWA", 182502300.0, sun, earth, sc, target);
+    ce.computePos("HAYABUSA", "ITOKAWA", 182502300.0, o.sun, o.earth, o.sc, o.target);
     EXPECT_TRUE(ce.lastCallValid());
 }
 
-TEST(NoKernels, EveryOperationReportsInvalid)
+TEST(NoKernels, EveryOperationReportsInvalidAndLeavesItsOutputs)
 {
     kclear_c();
+    char action[] = "IGNORE";
+    erract_c("SET", 0, action);
     computeElements ce;
-    SpiceDouble sun[3], earth[3], sc[3], target[3];
-    ce.computePos("HAYABUSA", "ITOKAWA", 0.0, sun, earth, sc, target);
-    EXPECT_FALSE(ce.lastCallValid());
-    GLfloat m[16];
-    ce.compTargetRotateMatrix("ITOKAWA", "HAYABUSA_HP", 0.0, m);
-    EXPECT_FALSE(ce.lastCallValid());
-    SpiceDouble phase, incidence, emission;
-    SpiceBoolean found = SPICETRUE;
-    ce.computeIllum("HAYABUSA", -130102, 0.0, "ITOKAWA", &phase, &incidence, &emission, &found);
-    EXPECT_FALSE(found);
+    const struct
+    {
+        const char* what;
+        std::function<void(Outputs&)> call;
+    } cases[] = {
+        {"positions", [&ce](Outputs& o) { ce.computePos("HAYABUSA", "ITOKAWA", 0.0, o.sun, o.earth, o.sc, o.target); }},
+        {"attitude",
+         [&ce](Outputs& o) {
+             ce.computeAttitude(-130102, "HAYABUSA_HP", 0.0, o.boresight, o.up, &o.roll, &o.pitch, &o.yaw);
+         }},
+        {"hand-set angles",
+         [&ce](Outputs& o) {
+             ce.computeBoresightAndUpInstfromInput("", -130102, 150, 10, -80, o.handBoresight, o.handUp, o.bounds);
+         }},
+        {"illumination",
+         [&ce](Outputs& o) {
+             ce.computeIllum("HAYABUSA", -130102, 0.0, "ITOKAWA", &o.phase, &o.incidence, &o.emission, &o.found);
+         }},
+        {"target rotation", [&ce](Outputs& o) { ce.compTargetRotateMatrix("ITOKAWA", "HAYABUSA_HP", 0.0, o.matrix); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outputs o;
+        const std::vector<double> before = numbers(o, ce);
+        c.call(o);
+        EXPECT_FALSE(ce.lastCallValid());
+        EXPECT_EQ(numbers(o, ce), before);
+    }
 }
 
 } // namespace

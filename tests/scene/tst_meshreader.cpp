@@ -412,8 +412,8 @@ TEST(ItokawaModel, MatchesThePlateFileAndTheSphereTree)
     // nearly every plate faces away from the body's centre.
     int outward = 0;
     for (int k = 0; k < fLines; ++k) {
-        const QVector3D cen = spheretree::centroid(m.vertices[3 * k].toVector3D(), m.vertices[3 * k + 1].toVector3D(),
-                                                   m.vertices[3 * k + 2].toVector3D());
+        const QVector3D cen = (m.vertices[3 * k].toVector3D() + m.vertices[3 * k + 1].toVector3D() +
+                                 m.vertices[3 * k + 2].toVector3D()) / 3.0f;
         EXPECT_NEAR(m.normals[3 * k].length(), 1.0f, 1e-5f);
         outward += QVector3D::dotProduct(m.normals[3 * k], cen) > 0.0f;
     }
@@ -437,8 +437,8 @@ TEST(ItokawaModel, MatchesThePlateFileAndTheSphereTree)
         const int s = int(w);
         ASSERT_TRUE(s >= 0 && s < 512 && float(s) == w);
         used.insert(s);
-        const QVector3D cen = spheretree::centroid(m.vertices[3 * k].toVector3D(), m.vertices[3 * k + 1].toVector3D(),
-                                                   m.vertices[3 * k + 2].toVector3D());
+        const QVector3D cen = (m.vertices[3 * k].toVector3D() + m.vertices[3 * k + 1].toVector3D() +
+                                 m.vertices[3 * k + 2].toVector3D()) / 3.0f;
         for (int axis = 0; axis < 3; ++axis) {
             float best = axisValues[0];
             for (float v : axisValues)

@@ -382,21 +382,24 @@ TEST_F(Catalogue, RealInstrumentKernels)
     EXPECT_EQ(sc.isInstRegistered("HAYABUSA_AMICA"), 1);
     EXPECT_EQ(sc.isInstRegistered("NO_SUCH_INSTRUMENT"), 1);
 
-    struct Expect { const char* name; int id; const char* color; };
-    const Expect expects[] = {{"HAYABUSA_AMICA", -130102, "Red"}, {"HAYABUSA_NIRS", -130200, "Green"}};
+    // FOV angles worked out with numpy from the kernels' corners (z set to
+    // the focal length, corners 0 to 2 made unit, the boresight's angles to
+    // the two edge midpoints, each raised to the next 0.01 degree, doubled):
+    // AMICA 2.9116 -> 2.92 -> 5.84, NIRS 1.8376 -> 1.84 -> 3.68.
+    struct Expect { const char* name; int id; const char* color; double fov; };
+    const Expect expects[] = {{"HAYABUSA_AMICA", -130102, "Red", 5.84}, {"HAYABUSA_NIRS", -130200, "Green", 3.68}};
     for (const Expect& e : expects) {
         const instParam& p = sc.instruments[sc.getParamSCInstID(e.name)];
         EXPECT_EQ(p.instID, QString::number(e.id));
         EXPECT_EQ(sc.getFootprintColorName(e.name), QString(e.color));
         const QByteArray prefix = "INS" + QByteArray::number(e.id);
-        SpiceDouble focal = 0, corners[4][3] = {}, bore[3] = {};
+        SpiceDouble focal = 0, corners[4][3] = {};
         SpiceInt n = 0;
         SpiceBoolean found = 0;
         gdpool_c((prefix + "_FOCAL_LENGTH").constData(), 0, 1, &n, &focal, &found);
         ASSERT_TRUE(found) << e.name;
         gdpool_c((prefix + "_FOV_BOUNDARY_CORNERS").constData(), 0, 12, &n, &corners[0][0], &found);
         ASSERT_EQ(n, 12) << e.name;
-        gdpool_c((prefix + "_BORESIGHT").constData(), 0, 3, &n, bore, &found);
         for (auto& c : corners)
             c[2] = focal;
         SpiceDouble held[4][3];
@@ -404,9 +407,8 @@ TEST_F(Catalogue, RealInstrumentKernels)
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 3; ++j)
                 EXPECT_EQ(held[i][j], corners[i][j]) << e.name;
-        const SpiceDouble fov = spacecraftParam::fovAngleOf(corners, bore);
-        EXPECT_DOUBLE_EQ(sc.getFOVAngle(e.name), QString::number(fov, 'g', 6).toDouble());
-        EXPECT_EQ(sc.getInstType(e.name), fov > 0.01 ? QString("FOV") : QString("Boresight"));
+        EXPECT_DOUBLE_EQ(sc.getFOVAngle(e.name), e.fov) << e.name;
+        EXPECT_EQ(sc.getInstType(e.name), QString("FOV")) << e.name;
         GLfloat expected[16], got[16];
         frustum(corners[1][0], corners[0][0], corners[3][0], corners[2][0], focal, 1000, expected);
         p.getProjection(got);

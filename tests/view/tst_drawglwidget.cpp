@@ -10,6 +10,8 @@
 #include <QTimerEvent>
 #include <QtTest>
 
+#include <QSet>
+
 #include <cmath>
 
 using namespace viewtest;
@@ -453,31 +455,118 @@ void TestDrawGLWidget::footprintSwitchReachesCurrentSpacecraft()
     QCOMPARE(view->spacecrafts[0].instruments[0].getIsDrawFootprint(), 0);
 }
 
+namespace {
+
+// Plates by the colour they show (their first vertex's rgb): the material's
+// grey of the model file (Kd 0.6), the shadow's dark grey, the footprint's green.
+enum class Shown { Material, Shadow, Footprint, Other };
+
+Shown shownAs(const QVector<QVector4D>& colours, int plate)
+{
+    const QVector3D rgb = colours.at(3 * plate).toVector3D();
+    const auto near = [&rgb](float r, float g, float b) { return (rgb - QVector3D(r, g, b)).length() < 1e-5f; };
+    if (near(0.6f, 0.6f, 0.6f))
+        return Shown::Material;
+    if (near(0.1f, 0.1f, 0.1f))
+        return Shown::Shadow;
+    if (near(0.0f, 1.0f, 0.0f))
+        return Shown::Footprint;
+    return Shown::Other;
+}
+
+QSet<int> platesShownAs(const QVector<QVector4D>& colours, Shown kind)
+{
+    QSet<int> plates;
+    for (int k = 0; 3 * k + 2 < colours.size(); ++k)
+        if (shownAs(colours, k) == kind)
+            plates.insert(k);
+    return plates;
+}
+
+} // namespace
+
 void TestDrawGLWidget::shadowSwitchCycle()
 {
-    view->setTime_slot(1000, 5000, 60);
+    // The Itokawa model at an AMICA epoch where the boresight meets the body.
+    constexpr SpiceDouble observedEpoch = 182502450.0;
+    loadHayabusaKernels();
+    view->setSC_slot("HAYABUSA");
+    view->setInst_slot("HAYABUSA_AMICA");
+    view->setLoadTargetMTLFile_slot(dataPath(hayabusa::itokawaMtl));
+    view->setLoadTargetModelFile_slot(dataPath(hayabusa::itokawaObj));
+    const int plates = view->targetModel.model.polygonNum;
+    QCOMPARE(plates, 49152);
+    QVERIFY2(view->isCLReady, "the passes need an OpenCL device");
+    view->setTime_slot(observedEpoch, observedEpoch + 600, 60);
     QCOMPARE(int(view->isShadowDone), 0);
+    QCOMPARE(platesShownAs(readColours(view), Shown::Material).size(), plates);
 
-    // Switched on at a new epoch: the next frame runs the shadow pass.
+    // A footprint first: the plates AMICA observes turn green. From the
+    // kernels' 9 km the body lies wholly inside the field, so the camera is
+    // set by hand at a third of that distance, where the border crosses it.
+    const SpiceDouble eye[3] = {view->eye[0], view->eye[1], view->eye[2]};
+    view->setIsChangeVal_slot(1);
+    view->setInputPosAndAtt_slot(0.3 * eye[0], 0.3 * eye[1], 0.3 * eye[2], view->roll, view->pitch, view->yaw);
+    view->drawFootprintsOnTarget_slot();
+    const QSet<int> observed = platesShownAs(readColours(view), Shown::Footprint);
+    QVERIFY2(observed.size() > 100, qPrintable(QString::number(observed.size())));
+    // Back to the kernels' state, a minute on: a new epoch for the shadow.
+    view->setIsChangeVal_slot(0);
+    view->stepChanged_slot(60);
+    QCOMPARE(platesShownAs(readColours(view), Shown::Footprint), observed);
+
+    // Switched on at a new epoch: the next frame runs the shadow pass. Plates
+    // turn dark where the Sun does not reach; observed plates it reaches keep their green.
     view->isDrawShadow_slot(1);
     QCOMPARE(int(view->isShadowDone), 1);
     QCOMPARE(int(view->isRestoreShadow), 0);
+    const QVector<QVector4D> shadowed = readColours(view);
+    const QSet<int> dark = platesShownAs(shadowed, Shown::Shadow);
+    const QSet<int> stillGreen = platesShownAs(shadowed, Shown::Footprint);
+    QVERIFY2(dark.size() > plates / 10, qPrintable(QString::number(dark.size())));
+    QVERIFY(stillGreen.size() > 0);
+    QVERIFY(stillGreen - observed == QSet<int>());
+    QCOMPARE(platesShownAs(shadowed, Shown::Other).size(), 0);
+    const QSet<int> darkened = dark - observed; // shadow alone
 
-    // Off and on again while that pass still holds: one frame puts the recorded shadow back.
+    // Off: the shadow goes and the material shows again; the footprint stays.
     view->isDrawShadow_slot(0);
+    const QVector<QVector4D> off = readColours(view);
+    for (int k : darkened)
+        QVERIFY2(shownAs(off, k) == Shown::Material, qPrintable(QString("plate %1").arg(k)));
+    QCOMPARE(platesShownAs(off, Shown::Footprint), stillGreen);
+
+    // On again while that pass still holds: one frame puts the recorded
+    // shadow back, plate for plate as the pass left it.
     view->isDrawShadow_slot(1);
     QCOMPARE(int(view->isRestoreShadow), 1);
     QCOMPARE(int(view->isShadowRestored), 1);
+    const QVector<QVector4D> restored = readColours(view);
+    for (int k = 0; k < plates; ++k)
+        QVERIFY2(restored.at(3 * k).toVector3D() == shadowed.at(3 * k).toVector3D(),
+                 qPrintable(QString("plate %1").arg(k)));
 
-    // A footprint reset with the shadow on is served by the next frame.
+    // A footprint reset with the shadow on is served by the next frame: the
+    // observations are dropped, the shadow stays.
     view->initializeFootprintsInfo_slot();
     QCOMPARE(int(view->isInitFootprints), 0);
     QCOMPARE(int(view->isShadowDone), 1);
+    const QVector<QVector4D> reset = readColours(view);
+    QCOMPARE(platesShownAs(reset, Shown::Footprint).size(), 0);
+    QCOMPARE(platesShownAs(reset, Shown::Other).size(), 0);
+    QVERIFY(darkened - platesShownAs(reset, Shown::Shadow) == QSet<int>());
+    // Each observed plate shows what it would without the observation: dark
+    // where the pass shadowed it, the material where it was lit.
+    for (int k : observed) {
+        const Shown want = shownAs(shadowed, k) == Shown::Shadow ? Shown::Shadow : Shown::Material;
+        QVERIFY2(shownAs(reset, k) == want, qPrintable(QString("plate %1").arg(k)));
+    }
 
-    // A step makes the shadow stale again.
+    // A step makes the shadow stale again: the step's frame runs the pass for the new epoch.
     view->stepChanged_slot(60);
     QCOMPARE(int(view->isShadowRestored), 0);
     QCOMPARE(int(view->isShadowDone), 1);
+    QVERIFY(platesShownAs(readColours(view), Shown::Shadow).size() > plates / 10);
 }
 
 void TestDrawGLWidget::targetModelArrivesThroughSlots()

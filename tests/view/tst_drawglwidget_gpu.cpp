@@ -19,17 +19,6 @@ namespace {
 // Inside the AMICA slice; from about ET 182502410 on, the boresight meets the body.
 constexpr SpiceDouble amicaEpoch = 182502450.0;
 
-QVector<QVector4D> readColours(drawGLWidget* view)
-{
-    view->makeCurrent();
-    const Model& model = view->targetModel.model;
-    QVector<QVector4D> colours(model.vertexNum);
-    glBindBuffer(GL_ARRAY_BUFFER, model.colorBuffer);
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, colours.size() * GLsizeiptr(sizeof(QVector4D)), colours.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return colours;
-}
-
 float codeOf(const QVector<QVector4D>& colours, int polygon) { return colours.at(3 * polygon).w(); }
 
 // Polygons that some observation reached: every code but 0 (untouched) and 100 (shadow only).

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
+#include <QSet>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtTest>
@@ -478,10 +479,44 @@ void TestDrawGLWidgetScene::mouseAndWheelSteerTheViews()
     }
 }
 
-void TestDrawGLWidgetScene::textureIsProjectedFromTheImageEpoch()
+namespace {
+
+// The quadrants of the texture picture, as it stands (row 0 at the top).
+enum Quadrant { TopLeft, TopRight, BottomLeft, BottomRight, NoQuadrant };
+
+QImage quadrantPicture()
 {
     QImage picture(64, 64, QImage::Format_RGB32);
-    picture.fill(QColor(200, 120, 40));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool right = x >= 32, bottom = y >= 32;
+            picture.setPixel(x, y, !bottom ? (right ? qRgb(0, 255, 0) : qRgb(255, 0, 0))
+                                           : (right ? qRgb(255, 255, 0) : qRgb(0, 0, 255)));
+        }
+    return picture;
+}
+
+// Which quadrant's colour a drawn pixel shows: the lit grey of the target
+// times the texel keeps the texel's hue.
+Quadrant quadrantShown(QRgb p)
+{
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    if (r > 40 && g < 15 && b < 15)
+        return TopLeft;
+    if (g > 40 && r < 15 && b < 15)
+        return TopRight;
+    if (b > 40 && r < 15 && g < 15)
+        return BottomLeft;
+    if (r > 40 && g > 40 && b < 15 && std::abs(r - g) < 10)
+        return BottomRight;
+    return NoQuadrant;
+}
+
+} // namespace
+
+void TestDrawGLWidgetScene::textureIsProjectedFromTheImageEpoch()
+{
+    const QImage picture = quadrantPicture();
     const QString path = artifactPath("scene_texture_source.png");
     QVERIFY(picture.save(path));
 
@@ -492,6 +527,20 @@ void TestDrawGLWidgetScene::textureIsProjectedFromTheImageEpoch()
     QCOMPARE(view->targetModel.model.texture, GLuint(0));
     QCOMPARE(view->eye[0], eyeBefore[0]);
     QCOMPARE(view->eye[2], eyeBefore[2]);
+
+    // An epoch the kernels do not cover gives no camera: nothing is mapped,
+    // and the view keeps the geometry of its own epoch (not mirrored or moved),
+    // in the next frame too.
+    const SpiceDouble scBefore[3] = {view->scPos[0], view->scPos[1], view->scPos[2]};
+    const SpiceDouble sunBefore[3] = {view->sunPos[0], view->sunPos[1], view->sunPos[2]};
+    view->mapTexture_slot(path, "2005-09-30T11:58:56");
+    QCOMPARE(view->targetModel.model.texture, GLuint(0));
+    view->updateGL();
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(view->scPos[i], scBefore[i]);
+        QCOMPARE(view->sunPos[i], sunBefore[i]);
+        QCOMPARE(view->eye[i], scBefore[i]);
+    }
 
     // The camera of the image's epoch, along the kernels' boresight.
     char utc[64] = {};
@@ -509,7 +558,51 @@ void TestDrawGLWidgetScene::textureIsProjectedFromTheImageEpoch()
     GLint matrixMode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
     QCOMPARE(matrixMode, GLint(GL_MODELVIEW));
-    grab("scene_textured.png");
+    // The camera the picture is projected from, as a lookAt of our own.
+    QMatrix4x4 lookAt;
+    lookAt.lookAt(QVector3D(float(view->eye[0]), float(view->eye[1]), float(view->eye[2])),
+                  QVector3D(float(view->eyeCenter[0]), float(view->eyeCenter[1]), float(view->eyeCenter[2])),
+                  QVector3D(float(view->eyeUp[0]), float(view->eyeUp[1]), float(view->eyeUp[2])));
+    const QImage frame = grab("scene_textured.png");
+
+    // Every pixel of the target, taken back to the model's own coordinates
+    // through the depth the frame left, must show the quadrant of the picture
+    // its point projects to: the picture's centre on the camera's axis, its
+    // top towards the camera's up and its left towards the camera's left.
+    view->makeCurrent();
+    QVector<GLfloat> depth(side * side);
+    glReadPixels(0, 0, side, side, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    GLdouble modelview[16], projection[16];
+    GLint viewport[4];
+    std::copy(view->savedModelview, view->savedModelview + 16, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const QMatrix4x4 toModel = view->modelMatrix.inverted();
+    int checked = 0, agreeing = 0;
+    QSet<int> quadrantsSeen;
+    for (int y = 0; y < textTop; ++y)
+        for (int x = 0; x < side; ++x) {
+            const GLfloat z = depth[(side - 1 - y) * side + x];
+            if (z >= 1.0f || (std::abs(x - side / 2) < 15 && std::abs(y - side / 2) < 15))
+                continue;
+            GLdouble px = 0, py = 0, pz = 0;
+            gluUnProject(x + 0.5, side - 1 - y + 0.5, z, modelview, projection, viewport, &px, &py, &pz);
+            const QVector3D scene(float(px - view->targetPos[0]), float(py - view->targetPos[1]),
+                                  float(pz - view->targetPos[2]));
+            const QVector3D camera = lookAt.map(toModel.map(scene));
+            const float s = 0.5f + camera.x(), t = 0.5f + camera.y();
+            // Away from the quadrants' borders, where the texels blend.
+            if (std::abs(s - 0.5f) < 0.03f || std::abs(t - 0.5f) < 0.03f || s < 0.03f || s > 0.97f || t < 0.03f
+                || t > 0.97f)
+                continue;
+            const Quadrant want = t > 0.5f ? (s < 0.5f ? TopLeft : TopRight) : (s < 0.5f ? BottomLeft : BottomRight);
+            ++checked;
+            agreeing += quadrantShown(frame.pixel(x, y)) == want;
+            quadrantsSeen.insert(want);
+        }
+    QVERIFY2(checked > 5000, qPrintable(QString::number(checked)));
+    QVERIFY2(quadrantsSeen.size() >= 2, qPrintable(QString::number(quadrantsSeen.size())));
+    QVERIFY2(agreeing > checked * 95 / 100, qPrintable(QString("%1 of %2").arg(agreeing).arg(checked)));
 
     view->clearTexture_slot();
     QCOMPARE(view->targetModel.model.texture, GLuint(0));

@@ -1,6 +1,11 @@
 #ifndef VIEWTESTSUPPORT_H
 #define VIEWTESTSUPPORT_H
 
+// The buffer reads below are GL 1.5 entry points, taken straight from libGL.
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES 1
+#endif
+
 #include "drawglwidget.h"
 #include "spicetoolkit.h"
 
@@ -10,6 +15,8 @@
 #include <QMetaType>
 #include <QStringList>
 #include <QTest>
+#include <QVector>
+#include <QVector4D>
 #include <QWidget>
 
 #include <memory>
@@ -35,6 +42,18 @@ inline void loadHayabusaKernels()
 {
     for (const char* f : hayabusa::bothImages())
         furnsh_c(dataPath(f).constData());
+}
+
+// The target's colour buffer as GL holds it, one entry per vertex.
+inline QVector<QVector4D> readColours(drawGLWidget* view)
+{
+    view->makeCurrent();
+    const Model& model = view->targetModel.model;
+    QVector<QVector4D> colours(model.vertexNum);
+    glBindBuffer(GL_ARRAY_BUFFER, model.colorBuffer);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, colours.size() * GLsizeiptr(sizeof(QVector4D)), colours.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return colours;
 }
 
 inline void ignoreSpiceErrors()
