@@ -59,7 +59,14 @@ void CKSetFileDialog::CKTextSettingFile_slot()
 void CKSetFileDialog::createCKSettingFile_slot()
 {
     lastWriteError.clear();
-    lastWriteOk = kernelfiles::writeTextFile(setupFilePath, ui->CKSetTextEdit->toPlainText(), &lastWriteError);
+    const QString text = ui->CKSetTextEdit->toPlainText();
+    if (const QStringList empty = kernelfiles::emptySetupValues(text); !empty.isEmpty()) {
+        lastWriteOk = false;
+        lastWriteError = kernelfiles::emptySetupValuesMessage(empty);
+        qWarning("%s", qUtf8Printable(lastWriteError));
+        return;
+    }
+    lastWriteOk = kernelfiles::writeTextFile(setupFilePath, text, &lastWriteError);
     if (!lastWriteOk)
         qWarning("%s", qUtf8Printable(lastWriteError));
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTextStream>
 
@@ -16,13 +17,32 @@ namespace kernelfiles {
 
 namespace {
 
-QString quoted(const QString& value)
+QString quotedPiece(const QString& piece)
 {
     // A text kernel ends a string at a lone quote; a doubled one stands for
     // one quote inside it.
-    QString inner = value;
+    QString inner = piece;
     inner.replace("'", "''");
     return "'" + inner + "'";
+}
+
+// The toolkit keeps at most 80 characters of one string value and cuts the
+// rest without a word, and reads no line over 132 characters; so a longer
+// path goes out as pieces continued with "+", one a line, which the
+// utilities join again. Forty characters stay inside both limits even with
+// every quote doubled.
+constexpr int longestPiece = 40;
+
+QString quoted(const QString& value)
+{
+    if (value.size() < 80 && value.size() + value.count('\'') < 100)
+        return quotedPiece(value);
+    QStringList pieces;
+    for (int at = 0; at < value.size(); at += longestPiece) {
+        const QString piece = value.mid(at, longestPiece);
+        pieces << quotedPiece(at + longestPiece < value.size() ? piece + "+" : piece);
+    }
+    return "( " + pieces.join("\n      ") + " )";
 }
 
 QString spkKey(const char* keyword)
@@ -153,6 +173,26 @@ QStringList ckSetupLines(const CkSetup& s)
         "INPUT_DATA_TYPE        = 'SPICE QUATERNIONS'",
         "PRODUCER_ID            = 'QUILLNOVA2'",
     };
+}
+
+QStringList emptySetupValues(const QString& setupText)
+{
+    static const QRegularExpression emptyValue(QStringLiteral("^\\s*(\\w+)\\s*=\\s*''\\s*$"));
+    QStringList keys;
+    for (const QString& line : setupText.split('\n')) {
+        const QRegularExpressionMatch m = emptyValue.match(line);
+        if (m.hasMatch())
+            keys << m.captured(1);
+    }
+    return keys;
+}
+
+QString emptySetupValuesMessage(const QStringList& keys)
+{
+    return QString("The setup file would leave %1 empty, and no kernel-making utility can read a setup file "
+                   "with an empty value. Load the kernels it names (leapseconds, spacecraft clock, frames) "
+                   "and read the data set first.")
+        .arg(keys.join(", "));
 }
 
 QString setupText(const QStringList& lines)

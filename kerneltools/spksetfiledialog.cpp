@@ -105,7 +105,14 @@ void SPKSetFileDialog::createSPKSettingFile_slot()
     std::printf("call create spk setting file\n");
     std::fflush(stdout);
     lastWriteError.clear();
-    lastWriteOk = kernelfiles::writeTextFile(setupFilePath, ui->SPKSetTextEdit->toPlainText(), &lastWriteError);
+    const QString text = ui->SPKSetTextEdit->toPlainText();
+    if (const QStringList empty = kernelfiles::emptySetupValues(text); !empty.isEmpty()) {
+        lastWriteOk = false;
+        lastWriteError = kernelfiles::emptySetupValuesMessage(empty);
+        qWarning("%s", qUtf8Printable(lastWriteError));
+        return;
+    }
+    lastWriteOk = kernelfiles::writeTextFile(setupFilePath, text, &lastWriteError);
     if (!lastWriteOk)
         qWarning("%s", qUtf8Printable(lastWriteError));
 }

@@ -124,6 +124,20 @@ private:
         return tool;
     }
 
+    // The kernel names a data-set load hands the windows; the stand-in
+    // utilities never open them.
+    static void giveKernels(InputAndMakeSPKKernelWindow& w)
+    {
+        w.setLSKFile_slot("/k/naif0012.tls");
+        w.setFKFile_slot("/k/hayabusa_hp.tf");
+    }
+    static void giveKernels(InputAndMakeCKKernelWindow& w)
+    {
+        w.setLSKFile_slot("/k/naif0012.tls");
+        w.setSCLKFile_slot("/k/hayabusa.tsc");
+        w.setFKFile_slot("/k/hayabusa_hp.tf");
+    }
+
     static void removeWorkFiles()
     {
         for (const QString& name : QDir::current().entryList({"*.txt", "*.bsp", "*.bc", "ran"}, QDir::Files))
@@ -339,6 +353,7 @@ private slots:
         SPKSetFileDialog spk;
         spk.setSPKParam_slot("HAYABUSA_HP", "EARTH", "MOON"); // names the toolkit knows built in
         spk.setLSKFile_slot("/k/naif0012.tls");
+        spk.setFKFile_slot("/k/hayabusa_hp.tf");
         spk.setSPKKenrelAndDataName("/tmp/x/run1.bsp", "./run1.txt");
         spk.SPKTextSettingFile_slot();
         const QString first = spk.text();
@@ -441,7 +456,7 @@ private slots:
         InputAndMakeSPKKernelWindow w;
         if (!target.isEmpty())
             w.setSPKParam_slot("HAYABUSA_HP", target, "MOON");
-        w.setLSKFile_slot("/k/naif0012.tls");
+        giveKernels(w);
         if (setupUnwritable)
             w.setFileDialogObject()->setSetupFileName(work.filePath("no/such/folder/SPKsetFile.txt"));
         w.findChild<QTextEdit*>("SPKtextEdit")->setPlainText(editor);
@@ -457,10 +472,43 @@ private slots:
         QVERIFY(!QFile::exists("ran"));
     }
 
+    void createRefusesASetupFileWithoutItsKernels()
+    {
+        // The toolkit's text-kernel reader refuses a whole file over one empty
+        // string, so such a setup file would only make the utility fail.
+        useUtility("mkspk", "touch ran");
+        useUtility("msopck", "touch ran");
+        QString error;
+        InputAndMakeSPKKernelWindow spk;
+        spk.setSPKParam_slot("HAYABUSA_HP", "EARTH", "MOON");
+        spk.setLSKFile_slot("/k/naif0012.tls");
+        spk.findChild<QTextEdit*>("SPKtextEdit")->setPlainText("2010-01-01T00:00:00 1 2 3");
+        QVERIFY(!spk.makeKernel(work.filePath("run1.bsp"), &error));
+        QVERIFY2(error.contains("FRAME_DEF_FILE") && !error.contains("LEAPSECONDS_FILE"), qPrintable(error));
+        QVERIFY(!QFile::exists("./SPKsetFile.txt"));
+
+        InputAndMakeCKKernelWindow ck;
+        ck.setCKParam_slot("HAYABUSA_HP", -130102);
+        ck.setLSKFile_slot("/k/naif0012.tls");
+        ck.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90");
+        QVERIFY(!ck.makeKernel(work.filePath("att.bc"), &error));
+        QVERIFY2(error.contains("SCLK_FILE_NAME, FRAMES_FILE_NAME"), qPrintable(error));
+        QVERIFY(!QFile::exists("./CKsetFile.txt"));
+        QVERIFY(!QFile::exists("./att.txt"));
+        QTest::qWait(100);
+        QVERIFY(!QFile::exists("ran"));
+
+        // Given them, the same Create goes ahead.
+        giveKernels(spk);
+        QVERIFY2(spk.makeKernel(work.filePath("run1.bsp"), &error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("ran"), 10000);
+    }
+
     void createRefusesWhileARunGoesOn()
     {
         useUtility("mkspk", "sleep 2; touch ran");
         InputAndMakeSPKKernelWindow w;
+        giveKernels(w);
         w.setSPKParam_slot("HAYABUSA_HP", "EARTH", "MOON");
         auto* edit = w.findChild<QTextEdit*>("SPKtextEdit");
         edit->setPlainText("2010-01-01T00:00:00 1 2 3");
@@ -487,6 +535,7 @@ private slots:
     {
         useUtility("mkspk", "echo 'no kernel for you'; exit 3");
         InputAndMakeSPKKernelWindow w;
+        giveKernels(w);
         w.setSPKParam_slot("HAYABUSA_HP", "EARTH", "MOON");
         QString error;
         QVERIFY2(w.makeKernel(work.filePath("run1.bsp"), &error), qPrintable(error));
@@ -514,6 +563,7 @@ private slots:
         InputAndMakeCKKernelWindow w;
         w.setCKParam_slot("HAYABUSA_HP", -130102);
         w.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90");
+        giveKernels(w);
         QString error;
         QVERIFY2(w.makeKernel(work.filePath("att.bc"), &error), qPrintable(error));
         QStringList problems;
@@ -552,6 +602,7 @@ private slots:
         InputAndMakeCKKernelWindow w;
         w.setCKParam_slot("HAYABUSA_HP", -130102);
         w.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90\n\n");
+        giveKernels(w);
         QSignalSpy name(&w, SIGNAL(sendCKDataName_signal(QString)));
         const QString kernel = work.filePath("my kernels/run 1.bc");
         QString error;

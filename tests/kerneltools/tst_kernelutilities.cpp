@@ -168,6 +168,44 @@ TEST_F(UtilityRun, MkspkGivesBackTheWindowsPositionsAtAndBetweenTheEpochs)
     EXPECT_EQ(entries(), QStringList({"SPKsetFile.txt", "run1.bsp", "run1.txt"}));
 }
 
+TEST_F(UtilityRun, PathsLongerThanOneToolkitStringReachTheProgramWhole)
+{
+    // Kernels deep in a user's folders: every path the setup file names is
+    // longer than the 80 characters the toolkit keeps of one string.
+    const QString deep = folder() + "/" + QString("mission kernels of o'brien ").repeated(4).trimmed() + "/"
+                         + QString("hayabusa").repeated(8);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString deepLsk = deep + "/naif0012.tls";
+    const QString deepFk = deep + "/hayabusa_hp.tf";
+    ASSERT_TRUE(QFile::copy(lsk, deepLsk));
+    ASSERT_TRUE(QFile::copy(hpFk, deepFk));
+    SpkSetup setup = spkSetup();
+    setup.lskFile = deepLsk;
+    setup.fkFile = deepFk;
+    setup.outputSPKFileName = deep + "/run1.bsp";
+    ASSERT_GT(deepLsk.size(), 160);
+
+    QString editor;
+    for (int m = 0; m < 3; ++m)
+        editor += editorLine(et("2005-10-13T01:00:00") + 60.0 * m, -1.0 - m, 2.0, 3.0) + "\n";
+    write("SPKsetFile.txt", setupText(spkSetupLines(setup)));
+    write("run1.txt", dataText(spkDataLines(editor)));
+
+    const ProgramRun run = windowMkspk();
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString() << setupText(spkSetupLines(setup)).toStdString();
+    ASSERT_TRUE(QFile::exists(deep + "/run1.bsp")) << run.output.toStdString();
+    furnsh_c((deep + "/run1.bsp").toUtf8().constData());
+    furnsh_c(hpFk.toUtf8().constData());
+    SpiceDouble position[3];
+    SpiceDouble lt = 0;
+    SpiceErrorProbe probe;
+    spkpos_c("HAYABUSA", et("2005-10-13T01:01:00"), "HAYABUSA_HP", "NONE", "ITOKAWA", position, &lt);
+    ASSERT_FALSE(probe.failed()) << SpiceErrorProbe::shortMessage();
+    EXPECT_NEAR(position[0], 2.0, 1e-9);
+    EXPECT_NEAR(position[1], -2.0, 1e-9);
+    EXPECT_NEAR(position[2], 3.0, 1e-9);
+}
+
 TEST_F(UtilityRun, MkspkKeepsNaifsMeaningOfLayoutUnitsAndTimeKeys)
 {
     // Commas, a header line, two lines a record, metres, the epoch in TDB
