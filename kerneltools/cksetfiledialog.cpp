@@ -59,14 +59,7 @@ void CKSetFileDialog::CKTextSettingFile_slot()
 void CKSetFileDialog::createCKSettingFile_slot()
 {
     lastWriteError.clear();
-    const QString text = ui->CKSetTextEdit->toPlainText();
-    if (const QStringList empty = kernelfiles::emptySetupValues(text); !empty.isEmpty()) {
-        lastWriteOk = false;
-        lastWriteError = kernelfiles::emptySetupValuesMessage(empty);
-        qWarning("%s", qUtf8Printable(lastWriteError));
-        return;
-    }
-    lastWriteOk = kernelfiles::writeTextFile(setupFilePath, text, &lastWriteError);
+    lastWriteOk = kernelfiles::writeSetupFile(setupFilePath, ui->CKSetTextEdit->toPlainText(), &lastWriteError);
     if (!lastWriteOk)
         qWarning("%s", qUtf8Printable(lastWriteError));
 }

@@ -195,6 +195,16 @@ QString emptySetupValuesMessage(const QStringList& keys)
         .arg(keys.join(", "));
 }
 
+bool writeSetupFile(const QString& path, const QString& text, QString* error)
+{
+    if (const QStringList empty = emptySetupValues(text); !empty.isEmpty()) {
+        if (error)
+            *error = emptySetupValuesMessage(empty);
+        return false;
+    }
+    return writeTextFile(path, text, error);
+}
+
 QString setupText(const QStringList& lines)
 {
     return lines.join('\n') + "\n\n";

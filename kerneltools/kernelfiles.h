@@ -46,6 +46,10 @@ QString emptySetupValuesMessage(const QStringList& keys);
 // Lines as a setup file holds them: each ended by a line feed, then one empty line.
 QString setupText(const QStringList& lines);
 
+// Writes a setup text as writeTextFile does, refusing one that assigns an
+// empty string (the error then names the keys).
+bool writeSetupFile(const QString& path, const QString& text, QString* error);
+
 // Writes text to a file in the locale's codec, replacing the file.
 bool writeTextFile(const QString& path, const QString& text, QString* error = nullptr);
 

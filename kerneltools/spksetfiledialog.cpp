@@ -105,14 +105,7 @@ void SPKSetFileDialog::createSPKSettingFile_slot()
     std::printf("call create spk setting file\n");
     std::fflush(stdout);
     lastWriteError.clear();
-    const QString text = ui->SPKSetTextEdit->toPlainText();
-    if (const QStringList empty = kernelfiles::emptySetupValues(text); !empty.isEmpty()) {
-        lastWriteOk = false;
-        lastWriteError = kernelfiles::emptySetupValuesMessage(empty);
-        qWarning("%s", qUtf8Printable(lastWriteError));
-        return;
-    }
-    lastWriteOk = kernelfiles::writeTextFile(setupFilePath, text, &lastWriteError);
+    lastWriteOk = kernelfiles::writeSetupFile(setupFilePath, ui->SPKSetTextEdit->toPlainText(), &lastWriteError);
     if (!lastWriteOk)
         qWarning("%s", qUtf8Printable(lastWriteError));
 }

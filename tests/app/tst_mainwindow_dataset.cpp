@@ -7,6 +7,7 @@
 #include "drawglwidget.h"
 
 #include "../support/hayabusadata.h"
+#include "../support/qtappsuite.h"
 
 #include <gtest/gtest.h>
 
@@ -146,23 +147,9 @@ public:
     QStringList kernelList;
 };
 
-class MainWindowDataSet : public ::testing::Test
+class MainWindowDataSet : public QtAppSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "tst_mainwindow_dataset";
-        static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete app;
-        app = nullptr;
-    }
-
     void SetUp() override
     {
         window = std::make_unique<MainWindow>();
@@ -175,12 +162,10 @@ protected:
         window.reset();
     }
 
-    static QApplication* app;
     std::unique_ptr<MainWindow> window;
     MessageBoxCloser closer;
 };
 
-QApplication* MainWindowDataSet::app = nullptr;
 
 TEST_F(MainWindowDataSet, RealDataSetReachesFormViewAndReadouts)
 {

@@ -11,6 +11,7 @@
 #include "spiceerrorprobe.h"
 
 #include "../support/hayabusadata.h"
+#include "../support/qtappsuite.h"
 
 #include <gtest/gtest.h>
 
@@ -124,23 +125,9 @@ bool waitFor(Done done, int ms)
 
 QDateTime utc(const char* text) { return QDateTime::fromString(text, Qt::ISODate).toUTC(); }
 
-class MainWindowKernels : public ::testing::Test
+class MainWindowKernels : public QtAppSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "tst_mainwindow_kernels";
-        static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete app;
-        app = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(work.isValid());
@@ -184,13 +171,11 @@ protected:
                     box->click();
     }
 
-    static QApplication* app;
     QTemporaryDir work;
     QString startDir;
     std::unique_ptr<MainWindow> window;
 };
 
-QApplication* MainWindowKernels::app = nullptr;
 
 TEST_F(MainWindowKernels, PositionsWrittenFromTheReadoutsComeBackFromTheMadeSpk)
 {
