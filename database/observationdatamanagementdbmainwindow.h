@@ -12,6 +12,7 @@
 #include "spicetoolkit.h"
 
 class DrawTargetModel;
+class DskShape;
 
 namespace Ui {
 class ObservationDataManagementDBMainWindow;
@@ -61,6 +62,23 @@ private slots:
     void on_UnloadpushButton_clicked();
 
 private:
+    // False, after telling the user, when no database is open.
+    bool requireDatabase();
+    // The project of the project table's current row (its name column);
+    // empty when no row is current.
+    QString currentProject() const;
+    void refreshProjectTable();
+    void listUpReadFilesWidget(QStringList paths);
+    // The image list shows file names or full paths; every entry keeps its
+    // full path, by which the image is looked up.
+    void addImageEntry(const QString& path, const QString& shown);
+    void warn(const QString& title, const QString& text);
+
+    // Add images, one image at a time.
+    SpiceInt getInstID(QString kernelPath);
+    bool getImageUTC(QString imagePath, QString* error);
+    bool searchPolygonID(QString time, const DskShape& shape, QString imagePath, QString* error);
+
     DrawTargetModel* targetModel = nullptr;
     QStringList observedTimes;
     QString spacecraftName;
