@@ -1,52 +1,478 @@
 #include "imagecoverage.h"
 
+#include "computeelements.h"
+#include "spiceerrorprobe.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <CCfits/CCfits>
+
+#include <cmath>
+
 namespace {
-const QString notReady = QStringLiteral("image coverage is not available yet");
-}
 
-DskShape::DskShape(const QString& path) : m_path(path), m_error(notReady) {}
-
-DskShape::~DskShape() = default;
-
-bool DskShape::rayHitsSurface(const SpiceDouble*, const SpiceDouble*) const { return false; }
-
-FieldOfView FieldOfView::detector(const SpiceDouble*, const SpiceDouble (*)[3], const SpiceDouble*,
-                                  const CameraConstants&)
+QString toolkitReason()
 {
-    return FieldOfView();
+    const QString message = QString::fromLatin1(SpiceErrorProbe::shortMessage());
+    return message.isEmpty() ? QStringLiteral("the toolkit reported an error") : message;
 }
 
-FieldOfView FieldOfView::boundary(const SpiceDouble*, const SpiceDouble (*)[3], const QString&, const SpiceDouble*,
-                                  const SpiceDouble (*)[3], int)
+// The offset of `w` (instrument frame, in front of the spacecraft) on the
+// plane one unit along the unit boresight `b`, from the boresight's foot.
+void onUnitPlane(const SpiceDouble w[3], const SpiceDouble b[3], SpiceDouble out[3])
 {
-    return FieldOfView();
+    const SpiceDouble along = vdot_c(w, b);
+    SpiceDouble scaled[3];
+    vscl_c(1.0 / along, w, scaled);
+    vsub_c(scaled, b, out);
 }
 
-bool FieldOfView::contains(const SpiceDouble*) const { return false; }
+// Crossing-number test; points on an edge may fall either way, which only
+// matters for centroids exactly on the boundary of a polygonal view.
+bool insidePolygon(const std::vector<SpiceDouble>& us, const std::vector<SpiceDouble>& vs, SpiceDouble u,
+                   SpiceDouble v)
+{
+    bool inside = false;
+    const size_t n = us.size();
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        if ((vs[i] > v) != (vs[j] > v)) {
+            const SpiceDouble crossU = us[j] + (v - vs[j]) * (us[i] - us[j]) / (vs[i] - vs[j]);
+            if (u < crossU)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
 
-bool FieldOfView::pixelOf(const SpiceDouble*, SpiceDouble*, SpiceDouble*) const { return false; }
+} // namespace
 
-void FieldOfView::toInstrument(const SpiceDouble*, SpiceDouble*) const {}
+// ---------------------------------------------------------------------------
+// DskShape
 
-QVector<int> seenPlates(const DskShape&, const SpiceDouble*, const FieldOfView*, CoverageOrder) { return {}; }
+DskShape::DskShape(const QString& path) : m_path(path)
+{
+    if (path.trimmed().isEmpty()) {
+        m_error = QStringLiteral("no DSK file was given");
+        return;
+    }
+    if (!QFileInfo(path).isFile()) {
+        m_error = QStringLiteral("the DSK file %1 does not exist").arg(path);
+        return;
+    }
+    SpiceErrorProbe probe;
+    const QByteArray name = QFile::encodeName(path);
+    dasopr_c(name.constData(), &m_handle);
+    if (probe.failed()) {
+        m_error = QStringLiteral("the DSK file %1 cannot be opened: %2").arg(path, toolkitReason());
+        return;
+    }
+    m_open = true;
+    SpiceBoolean found = SPICEFALSE;
+    dlabfs_c(m_handle, &m_descriptor, &found);
+    if (probe.failed() || !found) {
+        m_error = QStringLiteral("the DSK file %1 holds no segment").arg(path);
+        return;
+    }
+    SpiceInt vertexCount = 0;
+    SpiceInt plateCount = 0;
+    dskz02_c(m_handle, &m_descriptor, &vertexCount, &plateCount);
+    if (probe.failed() || vertexCount < 3 || plateCount < 1) {
+        m_error = QStringLiteral("the first segment of the DSK file %1 holds no plates").arg(path);
+        return;
+    }
 
-ImageCoverage computeImageCoverage(const DskShape&, const QString&, const ObservationSetup&, const QString& imagePath,
-                                   CoverageOrder)
+    std::vector<SpiceInt> plates(size_t(plateCount) * 3);
+    std::vector<SpiceDouble> vertices(size_t(vertexCount) * 3);
+    SpiceInt n = 0;
+    dskp02_c(m_handle, &m_descriptor, 1, plateCount, &n, reinterpret_cast<SpiceInt(*)[3]>(plates.data()));
+    SpiceInt nv = 0;
+    dskv02_c(m_handle, &m_descriptor, 1, vertexCount, &nv, reinterpret_cast<SpiceDouble(*)[3]>(vertices.data()));
+    if (probe.failed() || n != plateCount || nv != vertexCount) {
+        m_error = QStringLiteral("the plates of the DSK file %1 cannot be read").arg(path);
+        return;
+    }
+
+    m_normals.resize(size_t(plateCount));
+    m_centroids.resize(size_t(plateCount));
+    for (SpiceInt p = 1; p <= plateCount; ++p) {
+        dskn02_c(m_handle, &m_descriptor, p, m_normals[size_t(p - 1)].v);
+        SpiceDouble* c = m_centroids[size_t(p - 1)].v;
+        c[0] = c[1] = c[2] = 0;
+        for (int k = 0; k < 3; ++k) {
+            const SpiceInt vertex = plates[size_t(p - 1) * 3 + size_t(k)];
+            if (vertex < 1 || vertex > vertexCount) {
+                m_error = QStringLiteral("plate %1 of the DSK file %2 names vertex %3, which does not exist")
+                              .arg(p)
+                              .arg(path)
+                              .arg(vertex);
+                m_normals.clear();
+                m_centroids.clear();
+                return;
+            }
+            for (int axis = 0; axis < 3; ++axis)
+                c[axis] += vertices[size_t(vertex - 1) * 3 + size_t(axis)];
+        }
+        for (int axis = 0; axis < 3; ++axis)
+            c[axis] /= 3.0;
+    }
+    if (probe.failed()) {
+        m_error = QStringLiteral("the plate normals of the DSK file %1 cannot be read").arg(path);
+        m_normals.clear();
+        m_centroids.clear();
+        return;
+    }
+    m_valid = true;
+}
+
+DskShape::~DskShape()
+{
+    if (!m_open)
+        return;
+    SpiceErrorProbe probe;
+    dascls_c(m_handle);
+}
+
+bool DskShape::rayHitsSurface(const SpiceDouble vertex[3], const SpiceDouble direction[3]) const
+{
+    if (!m_valid)
+        return false;
+    SpiceInt plate = 0;
+    SpiceDouble point[3];
+    SpiceBoolean found = SPICEFALSE;
+    dskx02_c(m_handle, &m_descriptor, vertex, direction, &plate, point, &found);
+    return found != SPICEFALSE;
+}
+
+// ---------------------------------------------------------------------------
+// FieldOfView
+
+FieldOfView FieldOfView::detector(const SpiceDouble spacecraft[3], const SpiceDouble instrumentToBody[3][3],
+                                  const SpiceDouble boresight[3], const CameraConstants& camera)
+{
+    FieldOfView view;
+    view.m_shape = Shape::Detector;
+    for (int i = 0; i < 3; ++i)
+        view.m_spacecraft[i] = spacecraft[i];
+    xpose_c(instrumentToBody, view.m_bodyToInstrument);
+    if (vnorm_c(boresight) <= 0 || camera.focal <= 0 || camera.pixelSize <= 0 || camera.samplesLines[0] < 1
+        || camera.samplesLines[1] < 1)
+        return view;
+    vhat_c(boresight, view.m_boresight);
+    view.m_camera = camera;
+    view.m_valid = true;
+    return view;
+}
+
+FieldOfView FieldOfView::boundary(const SpiceDouble spacecraft[3], const SpiceDouble instrumentToBody[3][3],
+                                  const QString& shape, const SpiceDouble boresight[3], const SpiceDouble bounds[][3],
+                                  int boundCount)
+{
+    FieldOfView view;
+    for (int i = 0; i < 3; ++i)
+        view.m_spacecraft[i] = spacecraft[i];
+    xpose_c(instrumentToBody, view.m_bodyToInstrument);
+    if (vnorm_c(boresight) <= 0)
+        return view;
+    vhat_c(boresight, view.m_boresight);
+    const SpiceDouble* b = view.m_boresight;
+    for (int i = 0; i < boundCount; ++i)
+        if (vdot_c(bounds[i], b) <= 0)
+            return view; // a view of a half-space or more is no camera of this system
+
+    const QString kind = shape.trimmed().toUpper();
+    if (kind == QLatin1String("CIRCLE")) {
+        if (boundCount < 1)
+            return view;
+        view.m_shape = Shape::Circle;
+        view.m_cosHalfAngle = std::cos(vsep_c(bounds[0], b));
+        view.m_valid = true;
+        return view;
+    }
+    if (kind == QLatin1String("ELLIPSE")) {
+        if (boundCount < 2)
+            return view;
+        SpiceDouble major[3], minor[3];
+        onUnitPlane(bounds[0], b, major);
+        onUnitPlane(bounds[1], b, minor);
+        view.m_semiMajor = vnorm_c(major);
+        view.m_semiMinor = vnorm_c(minor);
+        if (view.m_semiMajor <= 0 || view.m_semiMinor <= 0)
+            return view;
+        view.m_shape = Shape::Ellipse;
+        vhat_c(major, view.m_axisU);
+        vcrss_c(b, view.m_axisU, view.m_axisV);
+        view.m_valid = true;
+        return view;
+    }
+    if (kind == QLatin1String("POLYGON") || kind == QLatin1String("RECTANGLE")) {
+        if (boundCount < 3)
+            return view;
+        SpiceDouble first[3];
+        onUnitPlane(bounds[0], b, first);
+        if (vnorm_c(first) <= 0)
+            return view;
+        view.m_shape = Shape::Polygon;
+        vhat_c(first, view.m_axisU);
+        vcrss_c(b, view.m_axisU, view.m_axisV);
+        for (int i = 0; i < boundCount; ++i) {
+            SpiceDouble q[3];
+            onUnitPlane(bounds[i], b, q);
+            view.m_polygonU.push_back(vdot_c(q, view.m_axisU));
+            view.m_polygonV.push_back(vdot_c(q, view.m_axisV));
+        }
+        view.m_valid = true;
+    }
+    return view;
+}
+
+void FieldOfView::toInstrument(const SpiceDouble point[3], SpiceDouble out[3]) const
+{
+    SpiceDouble offset[3];
+    vsub_c(point, m_spacecraft, offset);
+    mxv_c(m_bodyToInstrument, offset, out);
+}
+
+bool FieldOfView::pixelOf(const SpiceDouble point[3], SpiceDouble* sample, SpiceDouble* line) const
+{
+    if (!m_valid || m_shape != Shape::Detector)
+        return false;
+    SpiceDouble w[3];
+    toInstrument(point, w);
+    const SpiceDouble along = vdot_c(w, m_boresight);
+    if (along <= 0)
+        return false;
+    // Where the ray to the spacecraft cuts the focal plane, as an offset from
+    // the spacecraft; its first two components are the detector coordinates.
+    SpiceDouble onPlane[3];
+    vscl_c(m_camera.focal / along, w, onPlane);
+    *sample = onPlane[0] / m_camera.pixelSize + m_camera.center[0];
+    *line = onPlane[1] / m_camera.pixelSize + m_camera.center[1];
+    return true;
+}
+
+bool FieldOfView::contains(const SpiceDouble point[3]) const
+{
+    if (!m_valid)
+        return false;
+    if (m_shape == Shape::Detector) {
+        SpiceDouble sample = 0, line = 0;
+        if (!pixelOf(point, &sample, &line))
+            return false;
+        // Pixel centres at whole numbers: pixel k spans [k - 0.5, k + 0.5).
+        return sample >= -0.5 && sample < m_camera.samplesLines[0] - 0.5 && line >= -0.5
+               && line < m_camera.samplesLines[1] - 0.5;
+    }
+    SpiceDouble w[3];
+    toInstrument(point, w);
+    const SpiceDouble along = vdot_c(w, m_boresight);
+    if (along <= 0)
+        return false;
+    if (m_shape == Shape::Circle)
+        return along / vnorm_c(w) >= m_cosHalfAngle;
+    SpiceDouble q[3];
+    onUnitPlane(w, m_boresight, q);
+    const SpiceDouble u = vdot_c(q, m_axisU);
+    const SpiceDouble v = vdot_c(q, m_axisV);
+    if (m_shape == Shape::Ellipse) {
+        const SpiceDouble x = u / m_semiMajor;
+        const SpiceDouble y = v / m_semiMinor;
+        return x * x + y * y <= 1.0;
+    }
+    return insidePolygon(m_polygonU, m_polygonV, u, v);
+}
+
+// ---------------------------------------------------------------------------
+// Coverage
+
+QVector<int> seenPlates(const DskShape& shape, const SpiceDouble spacecraft[3], const FieldOfView* view,
+                        CoverageOrder order)
+{
+    QVector<int> seen;
+    if (!shape.isValid())
+        return seen;
+    SpiceErrorProbe probe;
+    const SpiceDouble rightAngle = halfpi_c();
+    const int plates = shape.plateCount();
+    for (int p = 1; p <= plates; ++p) {
+        const SpiceDouble* centroid = shape.centroid(p);
+        const SpiceDouble* normal = shape.normal(p);
+        SpiceDouble towardSpacecraft[3];
+        vsub_c(spacecraft, centroid, towardSpacecraft);
+        // The facing test uses the spacecraft's vector from the target's
+        // centre, not the direction from the plate.
+        const auto facing = [&] { return vsep_c(normal, spacecraft) < rightAngle; };
+        // A plate with the spacecraft behind its own plane hides itself. The
+        // intercept alone decides that case by rounding (the ray starts on
+        // the plate), so it is settled here first.
+        const auto hidden = [&] {
+            return vdot_c(towardSpacecraft, normal) <= 0 || shape.rayHitsSurface(centroid, towardSpacecraft);
+        };
+        if (order == CoverageOrder::FacingFirst) {
+            if (!facing() || (view && !view->contains(centroid)) || hidden())
+                continue;
+        } else {
+            if (hidden() || !facing() || (view && !view->contains(centroid)))
+                continue;
+        }
+        seen.append(p);
+    }
+    if (probe.failed())
+        seen.clear();
+    return seen;
+}
+
+bool naifIdOfBody(const QString& name, SpiceInt* id)
+{
+    const QByteArray text = name.trimmed().toLatin1();
+    if (text.isEmpty())
+        return false;
+    SpiceErrorProbe probe;
+    SpiceInt code = 0;
+    SpiceBoolean found = SPICEFALSE;
+    bodn2c_c(text.constData(), &code, &found);
+    if (probe.failed() || !found)
+        return false;
+    *id = code;
+    return true;
+}
+
+ImageCoverage computeImageCoverage(const DskShape& shape, const QString& utcText, const ObservationSetup& setup,
+                                   const QString& imagePath, CoverageOrder order)
 {
     ImageCoverage result;
-    result.error = imagePath + QStringLiteral(": ") + notReady;
+    const auto fail = [&result, &imagePath](const QString& why) {
+        result.error = QStringLiteral("%1: %2").arg(imagePath, why);
+        result.plates.clear();
+        return result;
+    };
+    if (!shape.isValid())
+        return fail(shape.errorText());
+
+    SpiceErrorProbe probe;
+    SpiceInt spacecraftId = 0;
+    if (!naifIdOfBody(setup.spacecraftName, &spacecraftId))
+        return fail(QStringLiteral("the spacecraft \"%1\" is not known to the loaded kernels")
+                        .arg(setup.spacecraftName));
+
+    const QByteArray time = utcText.trimmed().toLatin1();
+    if (time.isEmpty())
+        return fail(QStringLiteral("the image has no observation time"));
+    str2et_c(time.constData(), &result.et);
+    if (probe.failed())
+        return fail(QStringLiteral("the time \"%1\" cannot be read (%2)").arg(utcText, toolkitReason()));
+
+    // The observer is the spacecraft's own id: the position of the target as
+    // the spacecraft sees it, negated.
+    const QByteArray target = setup.targetName.toLatin1();
+    const QByteArray frame = setup.bodyFixedFrame.toLatin1();
+    const QByteArray observer = QByteArray::number(spacecraftId);
+    SpiceDouble targetFromSpacecraft[3];
+    SpiceDouble lightTime = 0;
+    spkpos_c(target.constData(), result.et, frame.constData(), "LT+S", observer.constData(), targetFromSpacecraft,
+             &lightTime);
+    if (probe.failed())
+        return fail(QStringLiteral("the loaded kernels give no position of %1 relative to %2 in %3 at %4 (%5)")
+                        .arg(setup.spacecraftName, setup.targetName, setup.bodyFixedFrame, utcText,
+                             toolkitReason()));
+    vminus_c(targetFromSpacecraft, result.spacecraft);
+
+    char fovShape[32] = {};
+    char fovFrame[64] = {};
+    SpiceDouble boresight[3];
+    SpiceDouble bounds[16][3];
+    SpiceInt boundCount = 0;
+    getfov_c(setup.instrumentId, 16, sizeof fovShape, sizeof fovFrame, fovShape, fovFrame, boresight, &boundCount,
+             bounds);
+    if (probe.failed())
+        return fail(QStringLiteral("the loaded kernels hold no field of view of instrument %1 (%2)")
+                        .arg(setup.instrumentId)
+                        .arg(toolkitReason()));
+
+    // The instrument at the image's epoch, the body-fixed frame at the epoch
+    // the light left the target, as for the position above.
+    SpiceDouble instrumentToJ2000[3][3];
+    SpiceDouble j2000ToBody[3][3];
+    SpiceDouble instrumentToBody[3][3];
+    pxform_c(fovFrame, "J2000", result.et, instrumentToJ2000);
+    pxform_c("J2000", frame.constData(), result.et - lightTime, j2000ToBody);
+    if (probe.failed())
+        return fail(QStringLiteral("the loaded kernels give no attitude of %1 at %2 (%3)")
+                        .arg(QString::fromLatin1(fovFrame), utcText, toolkitReason()));
+    mxm_c(j2000ToBody, instrumentToJ2000, instrumentToBody);
+
+    CameraConstants camera;
+    const bool hasCamera = get_cam_info(setup.instrumentId, camera.center, camera.samplesLines, &camera.pixelSize,
+                                        &camera.focal)
+                           == 1;
+    const FieldOfView view = hasCamera && camera.pixelSize > 0
+                                 ? FieldOfView::detector(result.spacecraft, instrumentToBody, boresight, camera)
+                                 : FieldOfView::boundary(result.spacecraft, instrumentToBody,
+                                                         QString::fromLatin1(fovShape), boresight, bounds, boundCount);
+    if (!view.isValid())
+        return fail(QStringLiteral("the field of view of instrument %1 cannot be used (shape \"%2\")")
+                        .arg(setup.instrumentId)
+                        .arg(QString::fromLatin1(fovShape)));
+
+    result.plates = seenPlates(shape, result.spacecraft, &view, order);
+    if (probe.failed())
+        return fail(QStringLiteral("the surface intercepts failed (%1)").arg(toolkitReason()));
+    result.ok = true;
     return result;
 }
 
-bool naifIdOfBody(const QString&, SpiceInt*) { return false; }
+// ---------------------------------------------------------------------------
+// Files
 
-SpiceInt readInstrumentId(const QString&) { return 0; }
-
-bool isCoverageImagePath(const QString&) { return false; }
-
-bool readImageUtc(const QString&, QString*, QString* error)
+SpiceInt readInstrumentId(const QString& kernelPath)
 {
-    if (error)
-        *error = notReady;
-    return false;
+    QFile file(kernelPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (!line.contains(QLatin1String("NAIF_INSTRUMENT_ID")))
+            continue;
+        const QStringList fields = line.trimmed().split(QLatin1Char('='));
+        if (fields.size() < 2)
+            return 0;
+        bool isNumber = false;
+        const int id = fields.at(1).trimmed().toInt(&isNumber, 10);
+        return isNumber ? id : 0;
+    }
+    return 0;
+}
+
+bool isCoverageImagePath(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("fit") || suffix == QLatin1String("fits") || suffix == QLatin1String("fts");
+}
+
+bool readImageUtc(const QString& path, QString* utc, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!isCoverageImagePath(path))
+        return fail(QStringLiteral("%1 is no FITS image (suffix fit, fits or fts)").arg(path));
+    std::string value;
+    try {
+        // Only the header: the time needs no pixel.
+        CCfits::FITS file(QFile::encodeName(path).toStdString(), CCfits::Read, false);
+        file.pHDU().readKey("UTC_0", value);
+    } catch (const CCfits::FitsException& e) {
+        return fail(QStringLiteral("%1: no \"UTC_0\" can be read (%2)").arg(path, QString::fromStdString(e.message())));
+    } catch (const std::exception& e) {
+        return fail(QStringLiteral("%1: no \"UTC_0\" can be read (%2)").arg(path, QString::fromLocal8Bit(e.what())));
+    }
+    const QString text = QString::fromStdString(value).trimmed();
+    if (text.isEmpty())
+        return fail(QStringLiteral("%1: the keyword \"UTC_0\" is empty").arg(path));
+    *utc = text;
+    return true;
 }

@@ -1,71 +1,381 @@
 #include "observationstore.h"
 
+#include "imagecoverage.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
 namespace {
-const QString notReady = QStringLiteral("the observation store is not available yet");
-bool fail(QString* error)
+
+bool fail(QString* error, const QString& why)
 {
     if (error)
-        *error = notReady;
+        *error = why;
     return false;
 }
+
+// Qt binds a null QString as SQL NULL; the tables hold empty text instead.
+QString text(const QString& value) { return value.isNull() ? QStringLiteral("") : value; }
+
+QString statementError(const QSqlQuery& query) { return query.lastError().text().trimmed(); }
+
+// Runs a prepared statement; on failure puts `what` and the driver's reason
+// into `error`.
+bool run(QSqlQuery& query, const QString& what, QString* error)
+{
+    if (query.exec())
+        return true;
+    return fail(error, QStringLiteral("%1 failed: %2").arg(what, statementError(query)));
 }
+
+bool prepare(QSqlQuery& query, const QString& sql, const QString& what, QString* error)
+{
+    if (query.prepare(sql))
+        return true;
+    return fail(error, QStringLiteral("%1 failed: %2").arg(what, statementError(query)));
+}
+
+// A write group: one transaction in OneTransaction mode (rolled back unless
+// committed), nothing in PerStatement mode.
+class WriteGroup
+{
+public:
+    WriteGroup(QSqlDatabase& db, StoreWriteMode mode) : m_db(db), m_active(mode == StoreWriteMode::OneTransaction) {}
+    ~WriteGroup()
+    {
+        if (m_active)
+            m_db.rollback();
+    }
+    bool begin(QString* error)
+    {
+        if (!m_active || m_db.transaction())
+            return true;
+        m_active = false;
+        return fail(error, QStringLiteral("a transaction cannot be started: %1").arg(m_db.lastError().text()));
+    }
+    bool commit(QString* error)
+    {
+        if (!m_active)
+            return true;
+        m_active = false;
+        if (m_db.commit())
+            return true;
+        const QString why = m_db.lastError().text();
+        m_db.rollback();
+        return fail(error, QStringLiteral("the changes cannot be committed: %1").arg(why));
+    }
+
+private:
+    QSqlDatabase& m_db;
+    bool m_active;
+};
+
+} // namespace
 
 ObservationStore::ObservationStore(QSqlDatabase database) : m_db(database) {}
 
-bool ObservationStore::ensureProjectsTable(QString* error) { return fail(error); }
+QString ObservationStore::quotedIdentifier(const QString& name)
+{
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString ObservationStore::normalText(double value)
+{
+    // Qt's 'g' matches the C library's "%g" (6 significant digits, trailing
+    // zeros dropped, two exponent digits at least) and ignores the locale.
+    return QString::number(value, 'g', 6);
+}
+
+QString ObservationStore::plateListText(const QVector<int>& plates)
+{
+    QStringList texts;
+    texts.reserve(plates.size());
+    for (int p : plates)
+        texts.append(QString::number(p));
+    return texts.join(QLatin1Char(','));
+}
+
+bool ObservationStore::tableExists(const QString& table) const
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+    query.addBindValue(table);
+    return query.exec() && query.next();
+}
+
+bool ObservationStore::ensureProjectsTable(QString* error)
+{
+    if (!m_db.isOpen())
+        return fail(error, QStringLiteral("no database is open"));
+    if (tableExists(QStringLiteral("Projects")))
+        return true;
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("CREATE TABLE \"Projects\" (\"ProjectName\" text, \"InstrumentKernel\" text, "
+                                   "\"ShapeModel\" text, \"Version\" text, \"KernelFiles\" text)")))
+        return fail(error, QStringLiteral("the table Projects cannot be created: %1").arg(statementError(query)));
+    return true;
+}
 
 QVector<ProjectRecord> ObservationStore::projects(QString* error) const
 {
-    fail(error);
-    return {};
+    QVector<ProjectRecord> rows;
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("SELECT * FROM \"Projects\""))) {
+        fail(error, QStringLiteral("the projects cannot be listed: %1").arg(statementError(query)));
+        return rows;
+    }
+    // Read by position: files made elsewhere may name the columns otherwise.
+    while (query.next()) {
+        ProjectRecord row;
+        row.name = query.value(0).toString();
+        row.instrumentKernel = query.value(1).toString();
+        row.shapeModel = query.value(2).toString();
+        row.version = query.value(3).toString();
+        row.kernelFiles = query.value(4).toString();
+        rows.append(row);
+    }
+    return rows;
 }
 
-bool ObservationStore::nameInUse(const QString&) const { return false; }
-
-bool ObservationStore::makeProject(const ProjectRecord&, const DskShape&, QString* error,
-                                   const std::function<void(int, int)>&, StoreWriteMode)
+bool ObservationStore::nameInUse(const QString& name) const
 {
-    return fail(error);
+    if (tableExists(polygonTable(name)) || tableExists(imageTable(name)))
+        return true;
+    // By position: files made elsewhere may name the columns otherwise.
+    for (const ProjectRecord& row : projects())
+        if (row.name == name)
+            return true;
+    return false;
 }
 
-bool ObservationStore::recordImage(const QString&, const QString&, const QString&, const QVector<int>&, QString* error,
-                                   StoreWriteMode)
+bool ObservationStore::makeProject(const ProjectRecord& project, const DskShape& shape, QString* error,
+                                   const std::function<void(int, int)>& progress, StoreWriteMode mode)
 {
-    return fail(error);
+    if (!m_db.isOpen())
+        return fail(error, QStringLiteral("no database is open"));
+    if (project.name.isEmpty())
+        return fail(error, QStringLiteral("the project has no name"));
+    if (project.instrumentKernel.isEmpty())
+        return fail(error, QStringLiteral("the project has no instrument kernel"));
+    if (project.shapeModel.isEmpty())
+        return fail(error, QStringLiteral("the project has no DSK shape model"));
+    if (!shape.isValid())
+        return fail(error, shape.errorText());
+    if (nameInUse(project.name))
+        return fail(error, QStringLiteral("the name \"%1\" is already used in this database").arg(project.name));
+    if (!ensureProjectsTable(error))
+        return false;
+
+    WriteGroup group(m_db, mode);
+    if (!group.begin(error))
+        return false;
+    QSqlQuery query(m_db);
+    if (!prepare(query, QStringLiteral("INSERT INTO \"Projects\" VALUES (?, ?, ?, ?, ?)"),
+                 QStringLiteral("recording the project"), error))
+        return false;
+    query.addBindValue(text(project.name));
+    query.addBindValue(text(project.instrumentKernel));
+    query.addBindValue(text(project.shapeModel));
+    query.addBindValue(text(project.version));
+    query.addBindValue(text(project.kernelFiles));
+    if (!run(query, QStringLiteral("recording the project"), error))
+        return false;
+
+    const QString polygons = quotedIdentifier(polygonTable(project.name));
+    const QString images = quotedIdentifier(imageTable(project.name));
+    if (!query.exec(QStringLiteral("CREATE TABLE %1 (PolygonID int primary key, ImageList text default 'NULL', "
+                                   "NormalVectorX text, NormalVectorY text, NormalVectorZ text)")
+                        .arg(polygons)))
+        return fail(error, QStringLiteral("the plate table cannot be created: %1").arg(statementError(query)));
+    if (!query.exec(QStringLiteral("CREATE TABLE %1 (Image int primary key, PolygonID text, ObservedTime text)")
+                        .arg(images)))
+        return fail(error, QStringLiteral("the image table cannot be created: %1").arg(statementError(query)));
+
+    if (!prepare(query,
+                 QStringLiteral("INSERT INTO %1 (PolygonID, NormalVectorX, NormalVectorY, NormalVectorZ) "
+                                "VALUES (?, ?, ?, ?)")
+                     .arg(polygons),
+                 QStringLiteral("writing the plates"), error))
+        return false;
+    const int plates = shape.plateCount();
+    for (int p = 1; p <= plates; ++p) {
+        const double* n = shape.normal(p);
+        query.bindValue(0, p);
+        query.bindValue(1, normalText(n[0]));
+        query.bindValue(2, normalText(n[1]));
+        query.bindValue(3, normalText(n[2]));
+        if (!run(query, QStringLiteral("writing plate %1").arg(p), error))
+            return false;
+        if (progress)
+            progress(p, plates);
+    }
+    return group.commit(error);
 }
 
-QVector<ImageRecord> ObservationStore::images(const QString&, QString* error) const
+bool ObservationStore::recordImage(const QString& project, const QString& imagePath, const QString& observedTime,
+                                   const QVector<int>& plates, QString* error, StoreWriteMode mode)
 {
-    fail(error);
-    return {};
+    if (!m_db.isOpen())
+        return fail(error, QStringLiteral("no database is open"));
+    if (project.isEmpty())
+        return fail(error, QStringLiteral("no project is chosen"));
+    if (!tableExists(polygonTable(project)) || !tableExists(imageTable(project)))
+        return fail(error, QStringLiteral("the project \"%1\" has no tables in this database").arg(project));
+
+    const QString polygons = quotedIdentifier(polygonTable(project));
+    const QString images = quotedIdentifier(imageTable(project));
+    WriteGroup group(m_db, mode);
+    if (!group.begin(error))
+        return false;
+
+    QSqlQuery query(m_db);
+    const QString what = QStringLiteral("recording %1").arg(imagePath);
+    if (!prepare(query, QStringLiteral("SELECT 1 FROM %1 WHERE Image = ?").arg(images), what, error))
+        return false;
+    query.addBindValue(text(imagePath));
+    if (!run(query, what, error))
+        return false;
+    const bool known = query.next();
+    query.finish();
+    if (!known) {
+        if (!prepare(query, QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(images), what, error))
+            return false;
+        query.addBindValue(text(imagePath));
+        query.addBindValue(text(plateListText(plates)));
+        query.addBindValue(text(observedTime));
+        if (!run(query, what, error))
+            return false;
+    }
+
+    QSqlQuery select(m_db);
+    QSqlQuery update(m_db);
+    if (!prepare(select, QStringLiteral("SELECT ImageList FROM %1 WHERE PolygonID = ?").arg(polygons), what, error)
+        || !prepare(update, QStringLiteral("UPDATE %1 SET ImageList = ? WHERE PolygonID = ?").arg(polygons), what,
+                    error))
+        return false;
+    const QString entry = imagePath + QLatin1Char(',');
+    for (int p : plates) {
+        select.bindValue(0, p);
+        if (!run(select, what, error))
+            return false;
+        if (!select.next())
+            continue; // a plate without a row changes nothing
+        QString list = select.value(0).toString();
+        select.finish();
+        if (list == QLatin1String("NULL"))
+            list.clear();
+        update.bindValue(0, list + entry);
+        update.bindValue(1, p);
+        if (!run(update, what, error))
+            return false;
+    }
+    return group.commit(error);
 }
 
-QStringList ObservationStore::imagesCoveringPlates(const QString&, const QVector<int>&, QString* error) const
+QVector<ImageRecord> ObservationStore::images(const QString& project, QString* error) const
 {
-    fail(error);
-    return {};
+    QVector<ImageRecord> rows;
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("SELECT * FROM %1").arg(quotedIdentifier(imageTable(project))))) {
+        fail(error, QStringLiteral("the images of \"%1\" cannot be listed: %2").arg(project, statementError(query)));
+        return rows;
+    }
+    while (query.next())
+        rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+    return rows;
 }
 
-QMap<int, QString> ObservationStore::plateImageLists(const QString&, QString* error) const
+QStringList ObservationStore::imagesCoveringPlates(const QString& project, const QVector<int>& plates,
+                                                   QString* error) const
 {
-    fail(error);
-    return {};
+    QStringList found;
+    QSqlQuery query(m_db);
+    if (!query.prepare(QStringLiteral("SELECT ImageList FROM %1 WHERE PolygonID = ?")
+                           .arg(quotedIdentifier(polygonTable(project))))) {
+        fail(error, QStringLiteral("the plates of \"%1\" cannot be read: %2").arg(project, statementError(query)));
+        return found;
+    }
+    for (int p : plates) {
+        query.bindValue(0, p);
+        if (!query.exec()) {
+            fail(error, QStringLiteral("the plates of \"%1\" cannot be read: %2").arg(project, statementError(query)));
+            return {};
+        }
+        if (!query.next())
+            continue;
+        const QString list = query.value(0).toString();
+        if (list == QLatin1String("NULL"))
+            continue;
+        for (const QString& image : list.split(QLatin1Char(',')))
+            if (!image.isEmpty() && !found.contains(image))
+                found.append(image);
+    }
+    return found;
 }
 
-bool ObservationStore::platesOfImage(const QString&, const QString&, QStringList*, QString* error) const
+QMap<int, QString> ObservationStore::plateImageLists(const QString& project, QString* error) const
 {
-    return fail(error);
+    QMap<int, QString> lists;
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("SELECT PolygonID, ImageList FROM %1").arg(quotedIdentifier(polygonTable(project))))) {
+        fail(error, QStringLiteral("the plates of \"%1\" cannot be read: %2").arg(project, statementError(query)));
+        return lists;
+    }
+    while (query.next())
+        lists.insert(query.value(0).toString().toInt(nullptr, 10), query.value(1).toString());
+    return lists;
 }
 
-QString ObservationStore::quotedIdentifier(const QString& name) { return name; }
-
-QString ObservationStore::normalText(double) { return {}; }
-
-QString ObservationStore::plateListText(const QVector<int>&) { return {}; }
-
-bool ObservationStore::tableExists(const QString&) const { return false; }
-
-bool projectFromLoadedFiles(const QStringList&, const QString&, const QString&, ProjectRecord*, QString* error)
+bool ObservationStore::platesOfImage(const QString& project, const QString& imagePath, QStringList* plates,
+                                     QString* error) const
 {
-    return fail(error);
+    QSqlQuery query(m_db);
+    if (!query.prepare(
+            QStringLiteral("SELECT PolygonID FROM %1 WHERE Image = ?").arg(quotedIdentifier(imageTable(project)))))
+        return fail(error,
+                    QStringLiteral("the images of \"%1\" cannot be read: %2").arg(project, statementError(query)));
+    query.addBindValue(imagePath);
+    if (!query.exec())
+        return fail(error,
+                    QStringLiteral("the images of \"%1\" cannot be read: %2").arg(project, statementError(query)));
+    if (!query.next())
+        return fail(error, QStringLiteral("the project \"%1\" holds no image %2").arg(project, imagePath));
+    *plates = query.value(0).toString().split(QLatin1Char(','));
+    return true;
+}
+
+bool projectFromLoadedFiles(const QStringList& loadedFiles, const QString& pickedKernel, const QString& name,
+                            ProjectRecord* project, QString* error)
+{
+    const auto suffixOf = [](const QString& path) { return QFileInfo(path).suffix().toUpper(); };
+    QString instrumentKernel;
+    QString shape;
+    QString others;
+    for (const QString& path : loadedFiles) {
+        const QString suffix = suffixOf(path);
+        if (suffix == QLatin1String("TI")) {
+            if (!pickedKernel.isEmpty()
+                && (path == pickedKernel || QFileInfo(path).fileName() == pickedKernel))
+                instrumentKernel = path;
+        } else if (suffix == QLatin1String("BDS")) {
+            shape = path;
+        } else {
+            others += path + QLatin1Char(',');
+        }
+    }
+    if (instrumentKernel.isEmpty())
+        return fail(error, QStringLiteral("pick a loaded instrument kernel (.ti) for the project"));
+    if (shape.isEmpty())
+        return fail(error, QStringLiteral("no DSK shape model (.bds) is loaded"));
+    ProjectRecord record;
+    record.name = name.isEmpty() ? QFileInfo(instrumentKernel).fileName() : name;
+    record.instrumentKernel = instrumentKernel;
+    record.shapeModel = shape;
+    record.kernelFiles = others;
+    *project = record;
+    return true;
 }

@@ -1,0 +1,404 @@
+// The observation store over a real SQLite file: the schema a new file gets,
+// projects made from written and real DSKs, image coverage recorded in the
+// list formats, the refusals, and names that would break unquoted SQL. Every
+// check reads the file back with plain SQL on a connection of its own.
+#include "imagecoverage.h"
+#include "observationstore.h"
+#include "spicetoolkit.h"
+
+#include "../support/hayabusadata.h"
+#include "../support/testdsk.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+// Readable failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("; ").toStdString() << ']'; }
+
+namespace {
+
+class StoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        char action[] = "IGNORE";
+        erract_c("SET", 0, action);
+        file = dir.path() + "/observations.sqlite";
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "store");
+            db.setDatabaseName(file);
+            ASSERT_TRUE(db.open());
+        }
+        {
+            QSqlDatabase check = QSqlDatabase::addDatabase("QSQLITE", "check");
+            check.setDatabaseName(file);
+            ASSERT_TRUE(check.open());
+        }
+        store = std::make_unique<ObservationStore>(QSqlDatabase::database("store"));
+
+        // Four plates: a square of two in z = 0 seen from above, and two in
+        // x = 2 seen along +x. Plate 1's normal is +z, plate 3's +x.
+        testdsk::Mesh mesh;
+        mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 0, 1}};
+        mesh.plates = {{1, 2, 3}, {1, 3, 4}, {5, 6, 7}, {5, 7, 8}};
+        dsk = dir.path() + "/four.bds";
+        std::string error;
+        ASSERT_TRUE(testdsk::writeDsk(dsk.toStdString(), mesh, &error)) << error;
+        shape = std::make_unique<DskShape>(dsk);
+        ASSERT_TRUE(shape->isValid()) << shape->errorText().toStdString();
+    }
+    void TearDown() override
+    {
+        store.reset();
+        QSqlDatabase::removeDatabase("store");
+        QSqlDatabase::removeDatabase("check");
+    }
+
+    ProjectRecord project(const QString& name) const
+    {
+        ProjectRecord p;
+        p.name = name;
+        p.instrumentKernel = "/kernels/ik/amica31.ti";
+        p.shapeModel = dsk;
+        p.kernelFiles = "/kernels/naif0012.tls,/kernels/hayabusa.tsc,";
+        return p;
+    }
+
+    // One column of a plain query on the checking connection.
+    QStringList column(const QString& sql) const
+    {
+        QSqlQuery q(QSqlDatabase::database("check"));
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        QStringList values;
+        while (q.next())
+            values << q.value(0).toString();
+        return values;
+    }
+    QString imageList(const QString& table, int plate) const
+    {
+        QSqlQuery q(QSqlDatabase::database("check"));
+        q.prepare(QString("SELECT ImageList FROM %1 WHERE PolygonID = ?").arg(table));
+        q.addBindValue(plate);
+        EXPECT_TRUE(q.exec());
+        return q.next() ? q.value(0).toString() : QString("<no row>");
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    QString dsk;
+    std::unique_ptr<ObservationStore> store;
+    std::unique_ptr<DskShape> shape;
+};
+
+TEST_F(StoreTest, NewFileGetsTheProjectsTableAndMakeWritesOneRowPerPlate)
+{
+    QString error;
+    ASSERT_TRUE(store->ensureProjectsTable(&error)) << error.toStdString();
+    QSqlQuery info(QSqlDatabase::database("check"));
+    ASSERT_TRUE(info.exec("PRAGMA table_info(Projects)"));
+    QStringList names;
+    while (info.next())
+        names << info.value(1).toString();
+    EXPECT_EQ(names, QStringList({"ProjectName", "InstrumentKernel", "ShapeModel", "Version", "KernelFiles"}));
+
+    int lastDone = 0, total = 0;
+    ASSERT_TRUE(store->makeProject(project("AMICA"), *shape, &error, [&](int done, int of) {
+        lastDone = done;
+        total = of;
+    })) << error.toStdString();
+    EXPECT_EQ(lastDone, 4);
+    EXPECT_EQ(total, 4);
+
+    EXPECT_EQ(column("SELECT ProjectName || '|' || InstrumentKernel || '|' || ShapeModel || '|' || Version || '|' || "
+                     "KernelFiles FROM Projects"),
+              QStringList({"AMICA|/kernels/ik/amica31.ti|" + dsk
+                           + "|1.00|/kernels/naif0012.tls,/kernels/hayabusa.tsc,"}));
+    EXPECT_EQ(column("SELECT PolygonID FROM AMICA ORDER BY PolygonID"), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(column("SELECT DISTINCT ImageList FROM AMICA"), QStringList({"NULL"}));
+    // Unit normals as "%g" text: +z for the floor, +x for the wall.
+    EXPECT_EQ(column("SELECT NormalVectorX || ' ' || NormalVectorY || ' ' || NormalVectorZ FROM AMICA "
+                     "ORDER BY PolygonID"),
+              QStringList({"0 0 1", "0 0 1", "1 0 0", "1 0 0"}));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM AMICAImages"), QStringList({"0"}));
+
+    const QVector<ProjectRecord> listed = store->projects(&error);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].name, "AMICA");
+    EXPECT_EQ(listed[0].instrumentKernel, "/kernels/ik/amica31.ti");
+    EXPECT_EQ(listed[0].version, "1.00");
+}
+
+TEST_F(StoreTest, NormalsOfARealDskMatchTheCLibrarysGeneralFormat)
+{
+    // The normals of the real Phobos DSK, worked out here from its vertices
+    // and printed with the C library's "%g", must be what Make stores.
+    const QString phobos = QString::fromStdString(hayabusa::dataPath(hayabusa::phobosDsk));
+    DskShape real(phobos);
+    ASSERT_TRUE(real.isValid());
+    ProjectRecord p = project("Phobos");
+    p.shapeModel = phobos;
+    QString error;
+    ASSERT_TRUE(store->makeProject(p, real, &error)) << error.toStdString();
+    EXPECT_EQ(column("SELECT COUNT(*) FROM Phobos"), QStringList({"840"}));
+
+    SpiceInt handle = 0;
+    dasopr_c(phobos.toLocal8Bit().constData(), &handle);
+    SpiceDLADescr dla{};
+    SpiceBoolean found = SPICEFALSE;
+    dlabfs_c(handle, &dla, &found);
+    QSqlQuery q(QSqlDatabase::database("check"));
+    ASSERT_TRUE(q.exec("SELECT PolygonID, NormalVectorX, NormalVectorY, NormalVectorZ FROM Phobos "
+                       "WHERE PolygonID IN (1, 2, 417, 840) ORDER BY PolygonID"));
+    int rows = 0;
+    while (q.next()) {
+        ++rows;
+        const SpiceInt plate = q.value(0).toInt();
+        SpiceInt n = 0;
+        SpiceInt vertexIds[1][3];
+        dskp02_c(handle, &dla, plate, 1, &n, vertexIds);
+        double v[3][3];
+        for (int k = 0; k < 3; ++k) {
+            SpiceDouble one[1][3];
+            dskv02_c(handle, &dla, vertexIds[0][k], 1, &n, one);
+            for (int a = 0; a < 3; ++a)
+                v[k][a] = one[0][a];
+        }
+        const double e1[3] = {v[1][0] - v[0][0], v[1][1] - v[0][1], v[1][2] - v[0][2]};
+        const double e2[3] = {v[2][0] - v[0][0], v[2][1] - v[0][1], v[2][2] - v[0][2]};
+        double c[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const double len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        for (int a = 0; a < 3; ++a) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", c[a] / len);
+            EXPECT_EQ(q.value(1 + a).toString(), QString(text)) << "plate " << plate << " axis " << a;
+        }
+    }
+    dascls_c(handle);
+    EXPECT_EQ(rows, 4);
+    // Small components use the exponent form with two digits at least.
+    EXPECT_EQ(ObservationStore::normalText(0.0000123456789), "1.23457e-05");
+    EXPECT_EQ(ObservationStore::normalText(-0.5), "-0.5");
+    EXPECT_EQ(ObservationStore::normalText(0.000123), "0.000123");
+}
+
+TEST_F(StoreTest, ImageListsGrowInOrderAndRepeatsAreKept)
+{
+    QString error;
+    ASSERT_TRUE(store->makeProject(project("P"), *shape, &error)) << error.toStdString();
+    ASSERT_TRUE(store->recordImage("P", "/img/first.fits", "2005-10-13T01:00:00", {1, 3}, &error));
+    EXPECT_EQ(imageList("P", 1), "/img/first.fits,");
+    EXPECT_EQ(imageList("P", 2), "NULL");
+    ASSERT_TRUE(store->recordImage("P", "/img/second.fits", "2005-10-13T02:00:00", {1, 2}, &error));
+    EXPECT_EQ(imageList("P", 1), "/img/first.fits,/img/second.fits,");
+    EXPECT_EQ(imageList("P", 2), "/img/second.fits,");
+    EXPECT_EQ(imageList("P", 3), "/img/first.fits,");
+    // The same image again: one row, its path twice in each of its plates.
+    ASSERT_TRUE(store->recordImage("P", "/img/first.fits", "2005-10-13T01:00:00", {1, 3}, &error));
+    EXPECT_EQ(imageList("P", 1), "/img/first.fits,/img/second.fits,/img/first.fits,");
+    EXPECT_EQ(imageList("P", 3), "/img/first.fits,/img/first.fits,");
+    // An image that covers nothing, and one naming a plate the table lacks.
+    ASSERT_TRUE(store->recordImage("P", "/img/dark.fits", "2005-10-13T03:00:00", {}, &error));
+    ASSERT_TRUE(store->recordImage("P", "/img/beyond.fits", "2005-10-13T04:00:00", {4, 99}, &error));
+    EXPECT_EQ(imageList("P", 4), "/img/beyond.fits,");
+
+    EXPECT_EQ(column("SELECT Image || '|' || PolygonID || '|' || ObservedTime FROM PImages ORDER BY ObservedTime"),
+              QStringList({"/img/first.fits|1,3|2005-10-13T01:00:00", "/img/second.fits|1,2|2005-10-13T02:00:00",
+                           "/img/dark.fits||2005-10-13T03:00:00", "/img/beyond.fits|4,99|2005-10-13T04:00:00"}));
+
+    // Searches: plates in the given order, each image once.
+    EXPECT_EQ(store->imagesCoveringPlates("P", {2, 1}, &error),
+              QStringList({"/img/second.fits", "/img/first.fits"}));
+    EXPECT_EQ(store->imagesCoveringPlates("P", {4, 3}, &error),
+              QStringList({"/img/beyond.fits", "/img/first.fits"}));
+    // A plate without images, a plate that does not exist: nothing.
+    ASSERT_TRUE(store->recordImage("P", "/img/x.fits", "t", {}, &error));
+    EXPECT_TRUE(store->imagesCoveringPlates("P", {99}, &error).isEmpty());
+    const QMap<int, QString> lists = store->plateImageLists("P", &error);
+    EXPECT_EQ(lists.size(), 4);
+    EXPECT_EQ(lists.value(2), "/img/second.fits,");
+
+    // The plates of an image are found by its path, whatever its row.
+    QStringList plates;
+    ASSERT_TRUE(store->platesOfImage("P", "/img/second.fits", &plates, &error));
+    EXPECT_EQ(plates, QStringList({"1", "2"}));
+    ASSERT_TRUE(store->platesOfImage("P", "/img/dark.fits", &plates, &error));
+    EXPECT_EQ(plates, QStringList({""}));
+    EXPECT_FALSE(store->platesOfImage("P", "/img/never.fits", &plates, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(StoreTest, AFailingWriteUndoesTheWholeImage)
+{
+    QString error;
+    ASSERT_TRUE(store->makeProject(project("P"), *shape, &error)) << error.toStdString();
+    QSqlQuery q(QSqlDatabase::database("check"));
+    ASSERT_TRUE(q.exec("CREATE TRIGGER refuse BEFORE UPDATE ON P WHEN NEW.PolygonID = 3 "
+                       "BEGIN SELECT RAISE(ABORT, 'plate 3 is locked'); END"));
+    EXPECT_FALSE(store->recordImage("P", "/img/a.fits", "t", {1, 2, 3}, &error));
+    EXPECT_TRUE(error.contains("/img/a.fits")) << error.toStdString();
+    EXPECT_TRUE(error.contains("plate 3 is locked")) << error.toStdString();
+    EXPECT_EQ(imageList("P", 1), "NULL");
+    EXPECT_EQ(imageList("P", 2), "NULL");
+    EXPECT_EQ(column("SELECT COUNT(*) FROM PImages"), QStringList({"0"}));
+}
+
+TEST_F(StoreTest, MakeRefusesWhatWouldCorruptTheFile)
+{
+    QString error;
+    ASSERT_TRUE(store->makeProject(project("AMICA"), *shape, &error)) << error.toStdString();
+    ASSERT_TRUE(store->recordImage("AMICA", "/img/a.fits", "t", {1}, &error));
+
+    DskShape missing(dir.path() + "/none.bds");
+    ProjectRecord noKernel = project("NoKernel");
+    noKernel.instrumentKernel.clear();
+    ProjectRecord noShape = project("NoShape");
+    noShape.shapeModel.clear();
+    struct Case {
+        ProjectRecord record;
+        const DskShape* shape;
+        const char* what;
+    };
+    const Case cases[] = {
+        {project("AMICA"), shape.get(), "a used name"},
+        {project("amica"), shape.get(), "a used name in other case (SQLite table names ignore case)"},
+        {project("AMICAImages"), shape.get(), "a name whose table is another project's image table"},
+        {project("Projects"), shape.get(), "the name of the projects table"},
+        {project(""), shape.get(), "no name"},
+        {project("Lost"), &missing, "no readable DSK"},
+        {noKernel, shape.get(), "no instrument kernel"},
+        {noShape, shape.get(), "no DSK path"},
+    };
+    for (const Case& c : cases) {
+        error.clear();
+        EXPECT_FALSE(store->makeProject(c.record, *c.shape, &error)) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+    }
+    EXPECT_EQ(column("SELECT ProjectName FROM Projects"), QStringList({"AMICA"}));
+    EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+              QStringList({"AMICA", "AMICAImages", "Projects"}));
+    EXPECT_EQ(imageList("AMICA", 1), "/img/a.fits,");
+    EXPECT_EQ(column("SELECT COUNT(*) FROM AMICAImages"), QStringList({"1"}));
+
+    // Writing into a project that does not exist is an error, not silence.
+    EXPECT_FALSE(store->recordImage("Ghost", "/img/b.fits", "t", {1}, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(StoreTest, HostileNamesChangeNothingButTheirOwnRows)
+{
+    QString error;
+    ASSERT_TRUE(store->makeProject(project("Plain"), *shape, &error)) << error.toStdString();
+    ASSERT_TRUE(store->recordImage("Plain", "/img/plain.fits", "t0", {1}, &error));
+
+    const QString names[] = {"x'); DROP TABLE Projects;--", "a\"b", "with space", "a.b", "Robert'); --"};
+    for (const QString& name : names) {
+        ASSERT_TRUE(store->makeProject(project(name), *shape, &error)) << name.toStdString() << error.toStdString();
+        const QString image = "/img/it's \"" + name + "\".fits";
+        ASSERT_TRUE(store->recordImage(name, image, "t1", {2, 4}, &error)) << name.toStdString();
+        QStringList plates;
+        ASSERT_TRUE(store->platesOfImage(name, image, &plates, &error)) << name.toStdString();
+        EXPECT_EQ(plates, QStringList({"2", "4"}));
+        EXPECT_EQ(store->imagesCoveringPlates(name, {4}, &error), QStringList({image}));
+        // Tables of exactly that name, read back with plain SQL.
+        QSqlQuery q(QSqlDatabase::database("check"));
+        q.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN (?, ?)");
+        q.addBindValue(name);
+        q.addBindValue(name + "Images");
+        ASSERT_TRUE(q.exec() && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 2) << name.toStdString();
+        QString quoted = name;
+        quoted.replace("\"", "\"\"");
+        quoted = "\"" + quoted + "\"";
+        EXPECT_EQ(imageList(quoted, 2), image + ",") << name.toStdString();
+        EXPECT_EQ(imageList(quoted, 1), "NULL") << name.toStdString();
+    }
+    QStringList wantProjects{"Plain"};
+    for (const QString& name : names)
+        wantProjects << name;
+    EXPECT_EQ(column("SELECT ProjectName FROM Projects"), wantProjects);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"),
+              QStringList({QString::number(1 + 2 * (1 + int(std::size(names))))}));
+    // The first project is untouched.
+    EXPECT_EQ(imageList("Plain", 1), "/img/plain.fits,");
+    EXPECT_EQ(imageList("Plain", 2), "NULL");
+    EXPECT_EQ(column("SELECT Image FROM PlainImages"), QStringList({"/img/plain.fits"}));
+}
+
+TEST_F(StoreTest, FilesMadeElsewhereKeepTheirProjectsTable)
+{
+    // A Projects table with other column names and types: left as it is,
+    // read and written by position.
+    QSqlQuery q(QSqlDatabase::database("check"));
+    ASSERT_TRUE(q.exec("CREATE TABLE Projects (n text, ik text, dsk text, ver text, other text)"));
+    ASSERT_TRUE(q.exec("INSERT INTO Projects VALUES ('Old', '/ik.ti', '/old.bds', '0.9', '')"));
+    QString error;
+    ASSERT_TRUE(store->ensureProjectsTable(&error));
+    ASSERT_TRUE(store->makeProject(project("New"), *shape, &error)) << error.toStdString();
+    EXPECT_FALSE(store->makeProject(project("Old"), *shape, &error));
+    EXPECT_EQ(column("SELECT n || '|' || ver FROM Projects"), QStringList({"Old|0.9", "New|1.00"}));
+    const QVector<ProjectRecord> listed = store->projects(&error);
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0].shapeModel, "/old.bds");
+    EXPECT_EQ(listed[1].name, "New");
+}
+
+TEST(LoadedFiles, MakeTakesThePickedInstrumentKernelAndTheLastDsk)
+{
+    const QStringList loaded{"/k/naif0012.tls", "/k/amica31.ti", "/k/old.bds", "/k/nirs10.ti",
+                             "/k/hayabusa.tsc",  "/k/itokawa_64q.BDS"};
+    struct Case {
+        QString pick;
+        QString name;
+        bool ok;
+        QString kernel, projectName;
+    };
+    const Case cases[] = {
+        {"amica31.ti", "", true, "/k/amica31.ti", "amica31.ti"},
+        {"/k/amica31.ti", "Mine", true, "/k/amica31.ti", "Mine"},
+        {"nirs10.ti", "N", true, "/k/nirs10.ti", "N"},
+        {"hayabusa.tsc", "", false, "", ""},
+        {"None", "", false, "", ""},
+        {"other.ti", "", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        ProjectRecord record;
+        QString error;
+        EXPECT_EQ(projectFromLoadedFiles(loaded, c.pick, c.name, &record, &error), c.ok) << c.pick.toStdString();
+        if (!c.ok) {
+            EXPECT_FALSE(error.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(record.instrumentKernel, c.kernel);
+        EXPECT_EQ(record.name, c.projectName);
+        EXPECT_EQ(record.shapeModel, "/k/itokawa_64q.BDS");
+        EXPECT_EQ(record.kernelFiles, "/k/naif0012.tls,/k/hayabusa.tsc,");
+        EXPECT_EQ(record.version, "1.00");
+    }
+    ProjectRecord record;
+    QString error;
+    EXPECT_FALSE(projectFromLoadedFiles({"/k/amica31.ti", "/k/naif0012.tls"}, "amica31.ti", "", &record, &error));
+    EXPECT_TRUE(error.contains("DSK"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
