@@ -36,6 +36,7 @@ ObservationDataManagementDBMainWindow::ObservationDataManagementDBMainWindow(QWi
     // every later statement to a table that is not there.
     ui->projectsTableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     targetModel = nullptr;
+    viewGeometry = ui->targetOpenGLWidget->geometry();
 
     DatabaseDrawGL* view = ui->targetOpenGLWidget;
     connect(this, SIGNAL(sendTargetModel_signal(DrawTargetModel*)), view,
@@ -101,6 +102,10 @@ void ObservationDataManagementDBMainWindow::openDBWindow_slot(QString path)
     }
     query = QSqlQuery(database);
     show();
+    // The GL view's native window is made with the widget's default size
+    // before the form places it; on xcb that first size can come back from
+    // the window system while the window is still hidden.
+    ui->targetOpenGLWidget->setGeometry(viewGeometry);
 
     // A new, empty file is how a user starts: it gets the project table.
     QString error;

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QModelIndex>
+#include <QRect>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -94,6 +95,8 @@ private:
     QSqlQuery query;
     QSqlDatabase database;
     QStringList readFiles;
+    // Where the form puts the region-search view (see openDBWindow_slot).
+    QRect viewGeometry;
 };
 
 #endif
