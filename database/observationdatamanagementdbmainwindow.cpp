@@ -51,7 +51,19 @@ ObservationDataManagementDBMainWindow::ObservationDataManagementDBMainWindow(QWi
 
 ObservationDataManagementDBMainWindow::~ObservationDataManagementDBMainWindow()
 {
+    closeDatabase();
     delete ui;
+}
+
+void ObservationDataManagementDBMainWindow::closeDatabase()
+{
+    // The connection can go only once no query and no handle uses it.
+    query = QSqlQuery();
+    if (!database.isValid())
+        return;
+    database.close();
+    database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
 }
 
 void ObservationDataManagementDBMainWindow::warn(const QString& title, const QString& text)
@@ -84,19 +96,13 @@ void ObservationDataManagementDBMainWindow::openDBWindow_slot(QString path)
         return;
     }
 
-    query = QSqlQuery();
-    if (database.isValid()) {
-        database.close();
-        database = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
-    }
+    closeDatabase();
     database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     database.setDatabaseName(path);
     if (!database.open()) {
         warn(tr("Open database"),
              tr("The database file %1 cannot be opened:\n%2").arg(path, database.lastError().text()));
-        database = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+        closeDatabase();
         ui->projectsTableWidget->setRowCount(0);
         return;
     }

@@ -63,6 +63,7 @@ private slots:
     void on_UnloadpushButton_clicked();
 
 private:
+    void closeDatabase();
     // False, after telling the user, when no database is open.
     bool requireDatabase();
     // The project of the project table's current row (its name column);

@@ -12,6 +12,7 @@
 
 #include "../support/hayabusadata.h"
 #include "../support/modalanswerer.h"
+#include "../support/qtapptest.h"
 #include "../support/sqlreadback.h"
 
 #include <CCfits/CCfits>
@@ -155,27 +156,7 @@ bool squareInside(const std::array<std::array<double, 2>, 3>& t, double x, doubl
     return true;
 }
 
-class DatabaseRoad : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "tst_databaseroad";
-        static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete app;
-        app = nullptr;
-    }
-
-    static QApplication* app;
-};
-
-QApplication* DatabaseRoad::app = nullptr;
+using DatabaseRoad = QtAppTest;
 
 TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
 {

@@ -8,6 +8,7 @@
 
 #include "../support/hayabusadata.h"
 #include "../support/modalanswerer.h"
+#include "../support/qtapptest.h"
 #include "../support/sqlreadback.h"
 
 #include <gtest/gtest.h>
@@ -62,23 +63,9 @@ QStringList listTexts(QListWidget* list)
     return texts;
 }
 
-class DatabaseWindow : public ::testing::Test
+class DatabaseWindow : public QtAppTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "tst_databasewindow";
-        static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete app;
-        app = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -117,7 +104,6 @@ protected:
         QTest::mouseClick(child<QPushButton>(window.get(), "MakepushButton"), Qt::LeftButton);
     }
 
-    static QApplication* app;
     QTemporaryDir dir;
     QString amicaIk;
     QString nirsIk;
@@ -127,24 +113,27 @@ protected:
     ModalAnswerer answerer;
 };
 
-QApplication* DatabaseWindow::app = nullptr;
-
 TEST_F(DatabaseWindow, EmptyPathIsRefusedAndANewFileGetsItsProjectTable)
 {
     window->openDBWindow_slot("");
     ASSERT_EQ(answerer.messages.size(), 1);
     EXPECT_TRUE(answerer.messages.first().contains("No database file")) << qPrintable(answerer.messages.first());
     EXPECT_FALSE(window->isVisible());
+    const QString unreachable = dir.filePath("no/such/folder/observations.db");
+    window->openDBWindow_slot(unreachable);
+    ASSERT_EQ(answerer.messages.size(), 2);
+    EXPECT_TRUE(answerer.messages.last().contains("cannot be opened")) << qPrintable(answerer.messages.last());
+    EXPECT_FALSE(QFile::exists(unreachable));
 
     // Nothing is open, so Make has nowhere to write and says so.
     window->sendLoadKernels_slot({amicaIk, phobosDsk});
     make(0, "early");
-    ASSERT_EQ(answerer.messages.size(), 2);
+    ASSERT_EQ(answerer.messages.size(), 3);
     EXPECT_TRUE(answerer.messages.last().contains("No database is open")) << qPrintable(answerer.messages.last());
 
     const QString path = openNewDatabase();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(answerer.messages.size(), 2) << qPrintable(answerer.messages.join("\n"));
+    EXPECT_EQ(answerer.messages.size(), 3) << qPrintable(answerer.messages.join("\n"));
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(child<QTableWidget>(window.get(), "projectsTableWidget")->rowCount(), 0);
 
