@@ -55,6 +55,15 @@ ObservationDataManagementDBMainWindow::~ObservationDataManagementDBMainWindow()
     delete ui;
 }
 
+void ObservationDataManagementDBMainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The GL view's native window is made with the widget's default size
+    // before the form places it; on xcb that first size can come back from
+    // the window system while the window is still hidden.
+    ui->targetOpenGLWidget->setGeometry(viewGeometry);
+}
+
 void ObservationDataManagementDBMainWindow::closeDatabase()
 {
     // The connection can go only once no query and no handle uses it.
@@ -68,8 +77,7 @@ void ObservationDataManagementDBMainWindow::closeDatabase()
 
 void ObservationDataManagementDBMainWindow::warn(const QString& title, const QString& text)
 {
-    // A box over the window before it was ever shown would make the window
-    // native early, and the GL view would lose its size (xcb).
+    // Refusals can come before the window is shown; the box then stands alone.
     QMessageBox::warning(isVisible() ? this : nullptr, title, text, QMessageBox::Ok);
 }
 
@@ -108,10 +116,6 @@ void ObservationDataManagementDBMainWindow::openDBWindow_slot(QString path)
     }
     query = QSqlQuery(database);
     show();
-    // The GL view's native window is made with the widget's default size
-    // before the form places it; on xcb that first size can come back from
-    // the window system while the window is still hidden.
-    ui->targetOpenGLWidget->setGeometry(viewGeometry);
 
     // A new, empty file is how a user starts: it gets the project table.
     QString error;

@@ -29,6 +29,9 @@ public:
     explicit ObservationDataManagementDBMainWindow(QWidget* parent = nullptr);
     ~ObservationDataManagementDBMainWindow() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 signals:
     DrawTargetModel* getTargetModel_signal();
     void sendTargetModel_signal(DrawTargetModel*);
