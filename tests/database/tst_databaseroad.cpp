@@ -188,6 +188,7 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     auto* projects = db->findChild<QTableWidget*>("projectsTableWidget");
     auto* images = db->findChild<QListWidget*>("imagesListWidget");
     auto* view = db->findChild<DatabaseDrawGL*>("targetOpenGLWidget");
+    EXPECT_EQ(view->size(), QSize(420, 420));
     QStringList loadedNames;
     for (const QString& f : main.loadState.allLoadedFiles)
         loadedNames << QFileInfo(f).fileName();
