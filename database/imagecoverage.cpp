@@ -304,16 +304,17 @@ QVector<int> seenPlates(const DskShape& shape, const SpiceDouble spacecraft[3], 
         // centre, not the direction from the plate.
         const auto facing = [&] { return vsep_c(normal, spacecraft) < rightAngle; };
         // A plate with the spacecraft behind its own plane hides itself. The
-        // intercept alone decides that case by rounding (the ray starts on
-        // the plate), so it is settled here first.
-        const auto hidden = [&] {
-            return vdot_c(towardSpacecraft, normal) <= 0 || shape.rayHitsSurface(centroid, towardSpacecraft);
-        };
+        // intercept alone would decide that case by rounding (the ray starts
+        // on the plate), so the plane test settles it whatever the intercept says.
+        const auto behindPlane = [&] { return vdot_c(towardSpacecraft, normal) <= 0; };
         if (order == CoverageOrder::FacingFirst) {
-            if (!facing() || (view && !view->contains(centroid)) || hidden())
+            if (!facing() || (view && !view->contains(centroid)) || behindPlane()
+                || shape.rayHitsSurface(centroid, towardSpacecraft))
                 continue;
         } else {
-            if (hidden() || !facing() || (view && !view->contains(centroid)))
+            // Every plate pays for its intercept, as when nothing is tested first.
+            if (shape.rayHitsSurface(centroid, towardSpacecraft) || behindPlane() || !facing()
+                || (view && !view->contains(centroid)))
                 continue;
         }
         seen.append(p);

@@ -16,7 +16,8 @@
 // project name may hold any character.
 //
 // Every operation returns false (or an empty result) with a clear text in
-// `error` when it cannot do its work; a failed write leaves the file as it was.
+// `error` when it cannot do its work; in the default write mode a failed
+// write leaves the file as it was.
 
 #include <QMap>
 #include <QSqlDatabase>
@@ -66,11 +67,12 @@ public:
     // is already taken by another table.
     bool nameInUse(const QString& name) const;
 
-    // Makes a project: refuses an empty or used name, an invalid shape or an
-    // empty instrument-kernel path; otherwise writes the "Projects" row,
-    // creates the polygon and image tables and inserts one polygon row per
-    // plate of `shape` with its normal. `progress` (may be empty) is told the
-    // number of plates written and the plate count.
+    // Makes a project: refuses an empty or used name, an empty instrument-
+    // kernel or DSK path and an invalid shape; otherwise writes the
+    // "Projects" row (creating that table in a file without one), creates
+    // the polygon and image tables and inserts one polygon row per plate of
+    // `shape` with its normal, all in one transaction. `progress` (may be
+    // empty) is told the number of plates written and the plate count.
     bool makeProject(const ProjectRecord& project, const DskShape& shape, QString* error = nullptr,
                      const std::function<void(int, int)>& progress = {},
                      StoreWriteMode mode = StoreWriteMode::OneTransaction);

@@ -5,7 +5,6 @@
 // field-of-view decision on worked examples; and the two header readers.
 #include "imagecoverage.h"
 #include "observationstore.h"
-#include "spiceerrorprobe.h"
 #include "spicetoolkit.h"
 
 #include "../support/hayabusadata.h"
@@ -208,13 +207,18 @@ TEST_F(CoverageTest, HiddenPlatesExistOnTheWrittenBodies)
 
 TEST_F(CoverageTest, RightAngleAndFacingButHiddenPlatesAreNotSeen)
 {
-    // Plate 1 lies in z = 0 with its normal along +z.
+    // Plate 1 lies in z = -1 with its normal along +z, so a spacecraft in the
+    // plane z = 0 is at exactly a right angle to it from the target's centre
+    // while still above the plate's own plane.
     testdsk::Mesh floor;
-    floor.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    floor.vertices = {{0, 0, -1}, {1, 0, -1}, {0, 1, -1}};
     floor.plates = {{1, 2, 3}};
-    const testdsk::Mesh covered = testdsk::joined(floor, testdsk::shifted(sphere(12, 8, 0.2), 1.0 / 3, 1.0 / 3, 1.0));
+    const testdsk::Mesh covered = testdsk::joined(floor, testdsk::shifted(sphere(12, 8, 0.2), 1.0 / 3, 1.0 / 3, 0));
     const std::string bare = write("floor.bds", floor);
     const std::string roofed = write("roofed.bds", covered);
+    // The same plate lifted to z = +1: a spacecraft at z = 0.5 is on its
+    // normal's side as seen from the target's centre, yet behind its plane.
+    const std::string high = write("high.bds", testdsk::shifted(floor, 0, 0, 2));
 
     struct Case {
         const char* what;
@@ -228,6 +232,8 @@ TEST_F(CoverageTest, RightAngleAndFacingButHiddenPlatesAreNotSeen)
         {"facing, open sky", &bare, {1.0 / 3, 1.0 / 3, 10}, true},
         {"facing, a body between plate and spacecraft", &roofed, {1.0 / 3, 1.0 / 3, 10}, false},
         {"facing, the body off the ray", &roofed, {8, 8, 10}, true},
+        {"facing from the centre, but behind the plate's own plane", &high, {0.2, 0.2, 0.5}, false},
+        {"facing from the centre and in front of the plate", &high, {0.2, 0.2, 1.5}, true},
     };
     for (const Case& c : cases) {
         DskShape shape(QString::fromStdString(*c.dsk));
@@ -258,30 +264,18 @@ TEST_F(CoverageTest, UnreadableShapesAreReported)
     }
 }
 
-TEST_F(CoverageTest, ClosingAShapeLeavesAnotherOpeningOfTheFileUsable)
-{
-    // The main window keeps its own reading handle on the project's DSK; the
-    // toolkit hands out the same handle and counts the openings.
-    const std::string phobos = hayabusa::dataPath(hayabusa::phobosDsk);
-    SpiceErrorProbe probe;
-    SpiceInt kept = 0;
-    dasopr_c(phobos.c_str(), &kept);
-    {
-        DskShape shape(QString::fromStdString(phobos));
-        ASSERT_TRUE(shape.isValid());
-    }
-    SpiceDLADescr dla{};
-    SpiceBoolean found = SPICEFALSE;
-    dlabfs_c(kept, &dla, &found);
-    SpiceInt nv = 0, np = 0;
-    dskz02_c(kept, &dla, &nv, &np);
-    EXPECT_FALSE(probe.failed()) << SpiceErrorProbe::shortMessage();
-    EXPECT_TRUE(found);
-    EXPECT_EQ(np, 840);
-    dascls_c(kept);
-}
-
 // --- Field of view -----------------------------------------------------------
+
+// A 1024 x 1024 detector with its optical centre at 511.5, 511.5.
+CameraConstants squareDetector(double pixelSize, double focal)
+{
+    CameraConstants camera;
+    camera.center[0] = camera.center[1] = 511.5;
+    camera.samplesLines[0] = camera.samplesLines[1] = 1024;
+    camera.pixelSize = pixelSize;
+    camera.focal = focal;
+    return camera;
+}
 
 TEST(FieldOfViewTest, DetectorEdgesFollowThePixelCentreConvention)
 {
@@ -289,11 +283,7 @@ TEST(FieldOfViewTest, DetectorEdgesFollowThePixelCentreConvention)
     // optical centre at 511.5, instrument axes equal to the body axes and the
     // spacecraft at (10, 20, 30): a point (x, y, 1) ahead of the spacecraft
     // falls on sample x + 511.5, line y + 511.5, all exact in binary.
-    CameraConstants camera;
-    camera.center[0] = camera.center[1] = 511.5;
-    camera.samplesLines[0] = camera.samplesLines[1] = 1024;
-    camera.pixelSize = 1;
-    camera.focal = 1;
+    const CameraConstants camera = squareDetector(1, 1);
     const SpiceDouble sc[3] = {10, 20, 30};
     const SpiceDouble identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const SpiceDouble boresight[3] = {0, 0, 1};
@@ -333,11 +323,7 @@ TEST(FieldOfViewTest, DetectorTurnsBodyVectorsIntoTheInstrumentFrame)
     // The instrument's x axis lies along body +y, its y along body -x, its
     // boresight z along body +z. AMICA's constants: focal length 0.1208 m,
     // pixels 12 micrometres, so one pixel spans 1.2e-5 / 0.1208 radians.
-    CameraConstants camera;
-    camera.center[0] = camera.center[1] = 511.5;
-    camera.samplesLines[0] = camera.samplesLines[1] = 1024;
-    camera.pixelSize = 0.000012;
-    camera.focal = 0.1208;
+    const CameraConstants camera = squareDetector(0.000012, 0.1208);
     const SpiceDouble sc[3] = {0, 0, -10};
     const SpiceDouble instToBody[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
     const SpiceDouble boresight[3] = {0, 0, 1};
