@@ -168,10 +168,8 @@ TEST_F(DatabaseWindow, MakeRecordsThePickedKernelAndRefusesWhatItCannotMake)
         ASSERT_EQ(projects.size(), 1);
         EXPECT_EQ(projects[0], (QVariantList{hostile, amicaIk, phobosDsk, "1.00", lsk + ","}));
         // The DSK's 840 plates, numbered from 1, none covered yet.
-        EXPECT_EQ(db.column("SELECT COUNT(*), MIN(PolygonID), MAX(PolygonID) FROM \"" + hostile + "\""),
-                  QStringList{"840"});
-        EXPECT_EQ(db.rows("SELECT MIN(PolygonID), MAX(PolygonID) FROM \"" + hostile + "\"").value(0),
-                  (QVariantList{1, 840}));
+        EXPECT_EQ(db.rows("SELECT COUNT(*), MIN(PolygonID), MAX(PolygonID) FROM \"" + hostile + "\"").value(0),
+                  (QVariantList{840, 1, 840}));
         EXPECT_EQ(db.column("SELECT DISTINCT ImageList FROM \"" + hostile + "\""), QStringList{"NULL"});
         EXPECT_EQ(db.column("SELECT COUNT(*) FROM \"" + hostile + "Images\""), QStringList{"0"});
     }
@@ -205,6 +203,7 @@ TEST_F(DatabaseWindow, MakeRecordsThePickedKernelAndRefusesWhatItCannotMake)
         EXPECT_EQ(answerer.messages.size(), before + 1) << qPrintable(answerer.messages.join("\n"));
         SqlReadBack db(path);
         EXPECT_EQ(db.column("SELECT COUNT(*) FROM Projects"), QStringList{"1"});
+        EXPECT_EQ(db.column("SELECT COUNT(*) FROM \"" + hostile + "\""), QStringList{"840"});
         if (!r.newTable.isEmpty()) {
             EXPECT_TRUE(db.rows("SELECT name FROM sqlite_master WHERE name = '" + r.newTable + "'").isEmpty());
         }
