@@ -10,12 +10,12 @@
 #include "drawglwidget.h"
 #include "observationdatamanagementdbmainwindow.h"
 
+#include "../support/fitstestfiles.h"
 #include "../support/hayabusadata.h"
 #include "../support/modalanswerer.h"
-#include "../support/qtapptest.h"
+#include "../support/qtappsuite.h"
 #include "../support/sqlreadback.h"
 
-#include <CCfits/CCfits>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -84,16 +84,6 @@ int firstPlateOnRay(const QVector<QVector4D>& vertices, const Vec& origin, const
     return best;
 }
 
-void writeFits(const QString& path, const char* utc)
-{
-    std::vector<long> axes = {8, 8};
-    CCfits::FITS file("!" + path.toStdString(), BYTE_IMG, 2, axes.data());
-    if (utc)
-        file.pHDU().addKey("UTC_0", std::string(utc), "observation time");
-    std::valarray<unsigned char> pixels(64);
-    file.pHDU().write(1, 64, pixels);
-}
-
 QStringList listTexts(QListWidget* list)
 {
     QStringList texts;
@@ -156,7 +146,7 @@ bool squareInside(const std::array<std::array<double, 2>, 3>& t, double x, doubl
     return true;
 }
 
-using DatabaseRoad = QtAppTest;
+using DatabaseRoad = QtAppSuite;
 
 TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
 {
@@ -211,10 +201,10 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     const QString second = dir.filePath("amica_1913.fits");
     const QString gap = dir.filePath("amica_1908.fits");
     const QString timeless = dir.filePath("amica_notime.fits");
-    writeFits(first, "2005-10-13T19:03:00.000");
-    writeFits(second, "2005-10-13T19:13:30");
-    writeFits(gap, "2005-10-13T19:08:00");
-    writeFits(timeless, nullptr);
+    ASSERT_EQ(fitstest::writeCapturedImage(first, "2005-10-13T19:03:00.000", 8), 0);
+    ASSERT_EQ(fitstest::writeCapturedImage(second, "2005-10-13T19:13:30", 8), 0);
+    ASSERT_EQ(fitstest::writeCapturedImage(gap, "2005-10-13T19:08:00", 8), 0);
+    ASSERT_EQ(fitstest::writeCapturedImage(timeless, nullptr, 8), 0);
 
     QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualItemRect(projects->item(0, 0)).center());
     answerer.chooseFiles({first, gap, timeless, second});

@@ -8,7 +8,7 @@
 
 #include "../support/hayabusadata.h"
 #include "../support/modalanswerer.h"
-#include "../support/qtapptest.h"
+#include "../support/qtappsuite.h"
 #include "../support/sqlreadback.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ QStringList listTexts(QListWidget* list)
     return texts;
 }
 
-class DatabaseWindow : public QtAppTest
+class DatabaseWindow : public QtAppSuite
 {
 protected:
     void SetUp() override

@@ -1,20 +1,20 @@
-#ifndef QTAPPTEST_H
-#define QTAPPTEST_H
+#ifndef QTAPPSUITE_H
+#define QTAPPSUITE_H
 
-// A Google Test fixture whose suite runs inside one QApplication, made
-// before the suite's first test and deleted after its last.
+// A GoogleTest suite whose tests share one QApplication, made before the
+// suite's first test and deleted after its last.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
-class QtAppTest : public ::testing::Test
+class QtAppSuite : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
         static int argc = 1;
-        static char name[] = "quillnova2-test";
+        static char name[] = "quillnova-test";
         static char* argv[] = {name, nullptr};
         app = new QApplication(argc, argv);
     }
