@@ -462,6 +462,38 @@ TEST_F(RegionView, PicksTheNearestPlateAndAMissChangesNothing)
     EXPECT_EQ(colourAt(365, 80), QColor(Qt::black));
 }
 
+TEST_F(RegionView, ADragOutsideSearchModeTurnsTheModelAboutX)
+{
+    DatabaseDrawGL view;
+    view.resize(420, 420);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    DrawTargetModel target;
+    buildSmallModel(target.model);
+    view.sendTargetModel_slot(&target);
+
+    // Where the bottom edge of plate 1 (row 310, depth -0.1) shows once the
+    // model is turned about x: a drag over the whole height is half a turn.
+    const double dragged = 42;
+    const double turn = 180.0 * dragged / 420 * M_PI / 180;
+    const QVector4D edge = pointAt(210, 310, -0.1);
+    const double y = edge.y() * std::cos(turn) - edge.z() * std::sin(turn);
+    const double z = edge.y() * std::sin(turn) + edge.z() * std::cos(turn);
+    const int row = int(std::lround(210 - 210 * y / ((1 - z) * std::tan(15.0 * M_PI / 180))));
+    ASSERT_LT(row, 300);
+
+    auto colourAt = [&view](int x, int y) { return QColor(view.grabFrameBuffer().pixel(x, y)); };
+    ASSERT_NE(colourAt(210, 300), QColor(Qt::black));
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(50, 100));
+    QMouseEvent drag(QEvent::MouseMove, QPoint(50, 100 + int(dragged)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &drag);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(50, 100 + int(dragged)));
+    // The turned plate is lit a little less squarely, but still grey.
+    const QColor inside = colourAt(210, row - 4);
+    EXPECT_TRUE(inside.red() == inside.blue() && inside.red() > 60) << qPrintable(inside.name());
+    EXPECT_EQ(colourAt(210, row + 4), QColor(Qt::black));
+}
+
 TEST(SelectionHits, TheNearestRecordWins)
 {
     // Records: name count, minimum depth, maximum depth, name.
