@@ -135,9 +135,10 @@ enum class CoverageOrder { FacingFirst, InterceptFirst };
 
 // The plates (1-based, ascending) that face `spacecraft` (angle between the
 // plate's normal and the spacecraft's position vector from the target's
-// centre strictly below a right angle), are not hidden (the ray from the
-// plate's centroid toward the spacecraft meets no surface) and, when `view`
-// is given, whose centroid shows in the image.
+// centre strictly below a right angle), are not hidden (the spacecraft lies
+// in front of the plate's own plane and the ray from the plate's centroid
+// toward the spacecraft meets no surface) and, when `view` is given, whose
+// centroid shows in the image.
 QVector<int> seenPlates(const DskShape& shape, const SpiceDouble spacecraft[3], const FieldOfView* view = nullptr,
                         CoverageOrder order = CoverageOrder::FacingFirst);
 

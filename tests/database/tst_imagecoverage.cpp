@@ -131,6 +131,17 @@ testdsk::Mesh lumpy(int longitudes, int latitudes)
     });
 }
 
+// A 1024 x 1024 detector with its optical centre at 511.5, 511.5.
+CameraConstants squareDetector(double pixelSize, double focal)
+{
+    CameraConstants camera;
+    camera.center[0] = camera.center[1] = 511.5;
+    camera.samplesLines[0] = camera.samplesLines[1] = 1024;
+    camera.pixelSize = pixelSize;
+    camera.focal = focal;
+    return camera;
+}
+
 class CoverageTest : public ::testing::Test
 {
 protected:
@@ -186,6 +197,39 @@ TEST_F(CoverageTest, SeenPlatesMatchBruteForceOnWrittenAndRealMeshes)
             EXPECT_GT(want.size(), 10) << c.what;
         }
     }
+}
+
+TEST_F(CoverageTest, DetectorCutMatchesBruteForceInBothOrders)
+{
+    // A camera 9 km out looking at the centre, 0.2 mrad pixels: the
+    // 1024-pixel frame spans about +-0.9 around the boresight, less than the
+    // lumpy body, so the detector cuts it.
+    const testdsk::Mesh mesh = lumpy(24, 14);
+    DskShape shape(QString::fromStdString(write("lumpy.bds", mesh)));
+    ASSERT_TRUE(shape.isValid());
+    const Vec sc{9, 0.8, 0.4};
+    const double len = std::sqrt(dot(sc, sc));
+    const Vec z{-sc[0] / len, -sc[1] / len, -sc[2] / len};
+    Vec x = cross(z, Vec{0, 0, 1});
+    const double xl = std::sqrt(dot(x, x));
+    x = {x[0] / xl, x[1] / xl, x[2] / xl};
+    const Vec y = cross(z, x);
+    // Columns are the instrument axes in body coordinates.
+    const SpiceDouble instToBody[3][3] = {{x[0], y[0], z[0]}, {x[1], y[1], z[1]}, {x[2], y[2], z[2]}};
+    const SpiceDouble boresight[3] = {0, 0, 1};
+    const FieldOfView view = FieldOfView::detector(sc.data(), instToBody, boresight, squareDetector(0.0002, 1));
+    const auto inFrame = [&](const Vec& c) {
+        const Vec w = sub(c, sc);
+        const double depth = dot(w, z);
+        const double s = 511.5 + dot(w, x) / depth / 0.0002;
+        const double l = 511.5 + dot(w, y) / depth / 0.0002;
+        return depth > 0 && s >= -0.5 && s < 1023.5 && l >= -0.5 && l < 1023.5;
+    };
+    const QVector<int> want = bruteForce(mesh, sc, inFrame);
+    EXPECT_EQ(seenPlates(shape, sc.data(), &view), want);
+    EXPECT_EQ(seenPlates(shape, sc.data(), &view, CoverageOrder::InterceptFirst), want);
+    EXPECT_GT(want.size(), 10);
+    EXPECT_LT(want.size(), bruteForce(mesh, sc).size());
 }
 
 TEST_F(CoverageTest, HiddenPlatesExistOnTheWrittenBodies)
@@ -266,16 +310,6 @@ TEST_F(CoverageTest, UnreadableShapesAreReported)
 
 // --- Field of view -----------------------------------------------------------
 
-// A 1024 x 1024 detector with its optical centre at 511.5, 511.5.
-CameraConstants squareDetector(double pixelSize, double focal)
-{
-    CameraConstants camera;
-    camera.center[0] = camera.center[1] = 511.5;
-    camera.samplesLines[0] = camera.samplesLines[1] = 1024;
-    camera.pixelSize = pixelSize;
-    camera.focal = focal;
-    return camera;
-}
 
 TEST(FieldOfViewTest, DetectorEdgesFollowThePixelCentreConvention)
 {
@@ -573,6 +607,14 @@ TEST_F(HayabusaCoverage, NirsUsesItsBoundaryAndEpochsOutsideTheKernelsAreErrors)
     }
     // The failures leave the toolkit usable.
     EXPECT_TRUE(computeImageCoverage(shape, utcOf(et), nirs, "/images/nirs.fits").ok);
+
+    // A position but no attitude: without the spacecraft's C-kernels.
+    for (const char* ck : {hayabusa::nirsCk0, hayabusa::nirsCk1, hayabusa::amicaCk0, hayabusa::amicaCk1})
+        unload_c(hayabusa::dataPath(ck).c_str());
+    const ImageCoverage noAttitude = computeImageCoverage(shape, utcOf(et), nirs, "/images/nirs.fits");
+    EXPECT_FALSE(noAttitude.ok);
+    EXPECT_TRUE(noAttitude.plates.isEmpty());
+    EXPECT_TRUE(noAttitude.error.contains("attitude")) << noAttitude.error.toStdString();
 }
 
 // --- Header and kernel readers -----------------------------------------------
