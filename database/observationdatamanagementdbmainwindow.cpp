@@ -169,7 +169,12 @@ void ObservationDataManagementDBMainWindow::on_MakepushButton_clicked()
 {
     if (!requireDatabase())
         return;
-    const QString picked = readFiles.value(ui->readFIleListWidget->currentRow());
+    // The user names the instrument kernel by clicking it, and the label
+    // shows the name; the current entry gives the whole path when it is the
+    // one named.
+    const QString named = ui->Instrumentlabel->text();
+    const QString current = readFiles.value(ui->readFIleListWidget->currentRow());
+    const QString picked = fileNamePart(current) == named ? current : named;
     ProjectRecord project;
     QString error;
     if (!projectFromLoadedFiles(readFiles, picked, ui->projectLineEdit->text(), &project, &error)) {

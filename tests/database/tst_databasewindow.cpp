@@ -219,6 +219,13 @@ TEST_F(DatabaseWindow, MakeRecordsThePickedKernelAndRefusesWhatItCannotMake)
               (QVector<QVariantList>{{"nirs.ti", nirsIk}}));
     EXPECT_EQ(db.column("SELECT COUNT(*) FROM \"nirs.ti\""), QStringList{"840"});
     EXPECT_EQ(table->rowCount(), 2);
+
+    // The files sent again leave no entry current; the label still names the pick.
+    window->sendLoadKernels_slot({lsk, amicaIk, nirsIk, phobosDsk});
+    make(-1, "again");
+    EXPECT_EQ(db.rows("SELECT InstrumentKernel FROM Projects WHERE ProjectName = 'again'"),
+              (QVector<QVariantList>{{nirsIk}}));
+    EXPECT_EQ(table->rowCount(), 3);
 }
 
 TEST_F(DatabaseWindow, TheCurrentRowNamesTheProjectAndImagesAreFoundByPath)
