@@ -245,6 +245,30 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
 
     const QVector<QVector4D>& vertices = main.ui->GLwidget->targetModel.model.vertices;
     ASSERT_EQ(vertices.size(), 3 * 49152);
+    // Each plate's outward normal as text of at most six significant
+    // digits: the unit normal of the same triangle of the OBJ model (whose
+    // float coordinates agree with the DSK's to about 1e-7 km).
+    for (int plate : {1, 777, 24576, 49152}) {
+        SCOPED_TRACE(plate);
+        const QVariantList texts = sql.rows("SELECT NormalVectorX, NormalVectorY, NormalVectorZ FROM " + polygons +
+                                            " WHERE PolygonID = " + QString::number(plate))
+                                       .value(0);
+        ASSERT_EQ(texts.size(), 3);
+        const Vec a = vertexOf(vertices[3 * (plate - 1)]), b = vertexOf(vertices[3 * (plate - 1) + 1]),
+                  c = vertexOf(vertices[3 * (plate - 1) + 2]);
+        const Vec n = cross(sub(b, a), sub(c, a));
+        const double length = std::sqrt(dot(n, n));
+        for (int i = 0; i < 3; ++i) {
+            const QString text = texts[i].toString();
+            EXPECT_NEAR(text.toDouble(), n[size_t(i)] / length, 1e-4) << qPrintable(text);
+            QString digits = text.section('e', 0, 0);
+            digits.remove('-').remove('.');
+            while (digits.startsWith('0'))
+                digits.remove(0, 1);
+            EXPECT_LE(digits.size(), 6) << qPrintable(text);
+        }
+    }
+
     const char* utcs[] = {"2005-10-13T19:03:00", "2005-10-13T19:13:30"};
     QVector<QVector<int>> covered;
     for (int i = 0; i < 2; ++i) {
