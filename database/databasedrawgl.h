@@ -13,8 +13,20 @@
 
 class DrawTargetModel;
 
+// The name of the nearest hit of a selection-mode pick: the record with the
+// smallest minimum depth (compared as unsigned words, the earliest of equals),
+// or 0 when nothing was hit or the records overflowed (hits <= 0). Every
+// record holds one name: count, minimum depth, maximum depth, name.
+GLuint nearestSelectionHit(GLint hits, const GLuint* buffer);
+
+// The images that cover any of `plates`, from the map plate number ->
+// `ImageList` text: in the order of the plates and, within a plate, of its
+// list, each image once. "NULL" and plates the map lacks give nothing.
+QStringList imagesCoveringPlates(const QMap<int, QString>& imageLists, const QVector<int>& plates);
+
 // The database window's view of the target shape, where plates are picked to
-// search the images that cover them.
+// search the images that cover them. Triangle k of the borrowed model is
+// plate k + 1 of the project's DSK.
 class DatabaseDrawGL : public QGLWidget
 {
     Q_OBJECT
@@ -43,6 +55,14 @@ protected:
     void paintGL() override;
 
 private:
+    // The mode makes no difference: the plate names are loaded whether the
+    // model is rendered or selected.
+    void drawTarget(unsigned int mode);
+    void setTargetDefaultColor();
+    void mousePicking(float x, float y, float width, float height);
+    void selectHits(int hits, unsigned int* buffer);
+    void searchImageFromPolygon(QVector<int> plates);
+
     QVector<int> selectedPolygons;
     float rotationX = 0;
     float rotationY = 0;

@@ -2,6 +2,28 @@
 #include "ui_observationdatamanagementdbmainwindow.h"
 
 #include "databasedrawgl.h"
+#include "imagecoverage.h"
+#include "observationstore.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSqlError>
+
+#include <memory>
+
+namespace {
+
+const QString windowTitleText = QStringLiteral("Observation database");
+
+QString fileNamePart(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
 
 ObservationDataManagementDBMainWindow::ObservationDataManagementDBMainWindow(QWidget* parent)
     : QMainWindow(parent), ui(new Ui::ObservationDataManagementDBMainWindow)
@@ -10,7 +32,11 @@ ObservationDataManagementDBMainWindow::ObservationDataManagementDBMainWindow(QWi
     ui->projectsTableWidget->setColumnCount(3);
     ui->projectsTableWidget->setHorizontalHeaderLabels(
         QStringList() << tr("Project") << tr("Instrument") << tr("Version"));
+    // The name column names the project's tables: an edited cell would send
+    // every later statement to a table that is not there.
+    ui->projectsTableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     targetModel = nullptr;
+    viewGeometry = ui->targetOpenGLWidget->geometry();
 
     DatabaseDrawGL* view = ui->targetOpenGLWidget;
     connect(this, SIGNAL(sendTargetModel_signal(DrawTargetModel*)), view,
@@ -25,27 +51,333 @@ ObservationDataManagementDBMainWindow::ObservationDataManagementDBMainWindow(QWi
 
 ObservationDataManagementDBMainWindow::~ObservationDataManagementDBMainWindow()
 {
+    closeDatabase();
     delete ui;
 }
 
-// The database behaviour of the slots below is not built yet.
-void ObservationDataManagementDBMainWindow::openDBWindow_slot(QString) {}
-void ObservationDataManagementDBMainWindow::sendLoadKernels_slot(QStringList) {}
+void ObservationDataManagementDBMainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The GL view's native window is made with the widget's default size
+    // before the form places it; on xcb that first size can come back from
+    // the window system while the window is still hidden.
+    ui->targetOpenGLWidget->setGeometry(viewGeometry);
+}
+
+void ObservationDataManagementDBMainWindow::closeDatabase()
+{
+    // The connection can go only once no query and no handle uses it.
+    query = QSqlQuery();
+    if (!database.isValid())
+        return;
+    database.close();
+    database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+}
+
+void ObservationDataManagementDBMainWindow::warn(const QString& title, const QString& text)
+{
+    // Refusals can come before the window is shown; the box then stands alone.
+    QMessageBox::warning(isVisible() ? this : nullptr, title, text, QMessageBox::Ok);
+}
+
+bool ObservationDataManagementDBMainWindow::requireDatabase()
+{
+    if (database.isOpen())
+        return true;
+    warn(windowTitleText, tr("No database is open. Choose a database file in the main window and open it."));
+    return false;
+}
+
+QString ObservationDataManagementDBMainWindow::currentProject() const
+{
+    const QTableWidgetItem* name = ui->projectsTableWidget->item(ui->projectsTableWidget->currentRow(), 0);
+    return name ? name->text() : QString();
+}
+
+void ObservationDataManagementDBMainWindow::openDBWindow_slot(QString path)
+{
+    // An empty name would give SQLite's private temporary database, whose
+    // projects are lost as soon as the connection goes.
+    if (path.trimmed().isEmpty()) {
+        warn(tr("Open database"), tr("No database file is chosen. Choose one with \"Set\" first."));
+        return;
+    }
+
+    closeDatabase();
+    database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    database.setDatabaseName(path);
+    if (!database.open()) {
+        warn(tr("Open database"),
+             tr("The database file %1 cannot be opened:\n%2").arg(path, database.lastError().text()));
+        closeDatabase();
+        ui->projectsTableWidget->setRowCount(0);
+        return;
+    }
+    query = QSqlQuery(database);
+    show();
+
+    // A new, empty file is how a user starts: it gets the project table.
+    QString error;
+    if (!ObservationStore(database).ensureProjectsTable(&error))
+        warn(tr("Open database"), error);
+    refreshProjectTable();
+}
+
+void ObservationDataManagementDBMainWindow::refreshProjectTable()
+{
+    QString error;
+    const QVector<ProjectRecord> projects =
+        database.isOpen() ? ObservationStore(database).projects(&error) : QVector<ProjectRecord>();
+    QTableWidget* table = ui->projectsTableWidget;
+    table->setRowCount(projects.size());
+    for (int k = 0; k < projects.size(); ++k) {
+        table->setItem(k, 0, new QTableWidgetItem(projects.at(k).name));
+        table->setItem(k, 1, new QTableWidgetItem(fileNamePart(projects.at(k).instrumentKernel)));
+        table->setItem(k, 2, new QTableWidgetItem(projects.at(k).version));
+    }
+    if (!error.isEmpty())
+        warn(windowTitleText, error);
+}
+
+void ObservationDataManagementDBMainWindow::sendLoadKernels_slot(QStringList paths)
+{
+    readFiles = paths;
+    listUpReadFilesWidget(readFiles);
+}
+
+void ObservationDataManagementDBMainWindow::setReadFileToDBWindow_slot(QStringList paths)
+{
+    readFiles += paths;
+    listUpReadFilesWidget(readFiles);
+}
+
+void ObservationDataManagementDBMainWindow::listUpReadFilesWidget(QStringList paths)
+{
+    ui->readFIleListWidget->clear();
+    for (const QString& path : qAsConst(paths))
+        ui->readFIleListWidget->addItem(fileNamePart(path));
+}
+
+void ObservationDataManagementDBMainWindow::on_readFIleListWidget_clicked(QModelIndex)
+{
+    if (const QListWidgetItem* item = ui->readFIleListWidget->currentItem())
+        ui->Instrumentlabel->setText(item->text());
+}
+
+void ObservationDataManagementDBMainWindow::on_MakepushButton_clicked()
+{
+    if (!requireDatabase())
+        return;
+    // The user names the instrument kernel by clicking it, and the label
+    // shows the name; the current entry gives the whole path when it is the
+    // one named.
+    const QString named = ui->Instrumentlabel->text();
+    const QString current = readFiles.value(ui->readFIleListWidget->currentRow());
+    const QString picked = fileNamePart(current) == named ? current : named;
+    ProjectRecord project;
+    QString error;
+    if (!projectFromLoadedFiles(readFiles, picked, ui->projectLineEdit->text(), &project, &error)) {
+        warn(tr("Make"), error);
+        return;
+    }
+    const DskShape shape(project.shapeModel);
+    if (!shape.isValid()) {
+        warn(tr("Make"), shape.errorText());
+        return;
+    }
+
+    std::unique_ptr<QProgressBar> progress(new QProgressBar());
+    progress->setRange(0, shape.plateCount());
+    const bool made = ObservationStore(database).makeProject(project, shape, &error, [&progress](int written, int) {
+        progress->setValue(written);
+        progress->show();
+    });
+    progress.reset();
+    if (!made)
+        warn(tr("Make"), error);
+    refreshProjectTable();
+}
+
+void ObservationDataManagementDBMainWindow::addImageEntry(const QString& path, const QString& shown)
+{
+    auto* item = new QListWidgetItem(shown);
+    item->setData(Qt::UserRole, path);
+    ui->imagesListWidget->addItem(item);
+}
+
+void ObservationDataManagementDBMainWindow::on_projectsTableWidget_clicked(QModelIndex)
+{
+    // Whatever column was clicked, the row's project is the one every later
+    // statement works on, so it is the one listed.
+    projectName = currentProject();
+    ui->imagesListWidget->clear();
+    if (projectName.isEmpty() || !database.isOpen())
+        return;
+    QString error;
+    for (const ImageRecord& image : ObservationStore(database).images(projectName, &error))
+        addImageEntry(image.path, fileNamePart(image.path));
+    if (!error.isEmpty())
+        warn(windowTitleText, error);
+}
+
+void ObservationDataManagementDBMainWindow::on_imagesListWidget_clicked(QModelIndex)
+{
+    const QListWidgetItem* item = ui->imagesListWidget->currentItem();
+    const QString project = currentProject();
+    if (!item || project.isEmpty() || !database.isOpen())
+        return;
+    QStringList plates;
+    if (ObservationStore(database).platesOfImage(project, item->data(Qt::UserRole).toString(), &plates))
+        emit sendObservedAreas_signal(plates);
+}
+
+SpiceInt ObservationDataManagementDBMainWindow::getInstID(QString kernelPath)
+{
+    return readInstrumentId(kernelPath);
+}
+
+bool ObservationDataManagementDBMainWindow::getImageUTC(QString imagePath, QString* error)
+{
+    QString utc;
+    if (!readImageUtc(imagePath, &utc, error))
+        return false;
+    observedTimes << utc;
+    return true;
+}
+
+bool ObservationDataManagementDBMainWindow::searchPolygonID(QString time, const DskShape& shape, QString imagePath,
+                                                            QString* error)
+{
+    ObservationSetup setup;
+    setup.targetName = targetName;
+    setup.bodyFixedFrame = bodyFixedFrame;
+    setup.spacecraftName = spacecraftName;
+    setup.instrumentId = instrumentId;
+    const ImageCoverage coverage = computeImageCoverage(shape, time, setup, imagePath);
+    if (!coverage.ok) {
+        *error = coverage.error;
+        return false;
+    }
+    polygonList = ObservationStore::plateListText(coverage.plates);
+    return ObservationStore(database).recordImage(currentProject(), imagePath, time, coverage.plates, error);
+}
+
+void ObservationDataManagementDBMainWindow::on_AddImagesPushButton_clicked()
+{
+    if (!requireDatabase())
+        return;
+    const QString project = currentProject();
+    if (project.isEmpty()) {
+        warn(tr("Add images"), tr("No project is chosen. Choose a project in the project table first."));
+        return;
+    }
+    ProjectRecord record;
+    bool known = false;
+    for (const ProjectRecord& p : ObservationStore(database).projects()) {
+        if (p.name == project) {
+            record = p;
+            known = true;
+            break;
+        }
+    }
+    if (!known) {
+        warn(tr("Add images"), tr("The project %1 is not in the database.").arg(project));
+        return;
+    }
+
+    const QStringList images = QFileDialog::getOpenFileNames(
+        this, tr("Open Kernels or Kernel List Files"), QDir::homePath(), tr("Spice Kernel Files(*.fit *.fits)"));
+    if (images.isEmpty())
+        return;
+
+    spacecraftName = emit getSCName_signal();
+    spacecraftFrame = emit getSCFrame_signal();
+    targetName = emit getTargetName_signal();
+    bodyFixedFrame = emit getBodyFixed_signal();
+    spacecraftId = emit getSCID_singal();
+    instrumentId = getInstID(record.instrumentKernel);
+    shapeModelPath = record.shapeModel;
+
+    // Without the shape no image can be placed on it: nothing is recorded.
+    const DskShape shape(shapeModelPath);
+    if (!shape.isValid()) {
+        warn(tr("Add images"), tr("No image was added.\n%1").arg(shape.errorText()));
+        return;
+    }
+
+    observedTimes.clear();
+    QStringList skipped;
+    for (const QString& image : images) {
+        QString error;
+        if (!getImageUTC(image, &error) || !searchPolygonID(observedTimes.last(), shape, image, &error))
+            skipped << error;
+    }
+    if (!skipped.isEmpty())
+        warn(tr("Add images"), tr("These images were not added:\n%1").arg(skipped.join(QLatin1Char('\n'))));
+}
+
+void ObservationDataManagementDBMainWindow::on_ReadShapeModel_clicked()
+{
+    targetModel = emit getTargetModel_signal();
+    emit sendTargetModel_signal(targetModel);
+}
+
+void ObservationDataManagementDBMainWindow::on_searchRegionPushButton_clicked(bool checked)
+{
+    if (projectName.isEmpty() || !targetModel)
+        return;
+    if (!checked) {
+        ui->searchRegionPushButton->setCheckable(true);
+        emit setSearchRegionMode_signal(false);
+    } else {
+        ui->searchRegionPushButton->setCheckable(false);
+        emit setSearchRegionMode_signal(true);
+    }
+}
 
 QMap<int, QString> ObservationDataManagementDBMainWindow::getPLAndImageMap_slot()
 {
-    return {};
+    const QString project = currentProject();
+    if (project.isEmpty() || !database.isOpen())
+        return {};
+    return ObservationStore(database).plateImageLists(project);
 }
 
-void ObservationDataManagementDBMainWindow::sendResultSearchImage_slot(QStringList) {}
-void ObservationDataManagementDBMainWindow::setReadFileToDBWindow_slot(QStringList) {}
-void ObservationDataManagementDBMainWindow::on_readFIleListWidget_clicked(QModelIndex) {}
-void ObservationDataManagementDBMainWindow::on_MakepushButton_clicked() {}
-void ObservationDataManagementDBMainWindow::on_projectsTableWidget_clicked(QModelIndex) {}
-void ObservationDataManagementDBMainWindow::on_imagesListWidget_clicked(QModelIndex) {}
-void ObservationDataManagementDBMainWindow::on_AddImagesPushButton_clicked() {}
-void ObservationDataManagementDBMainWindow::on_ReadShapeModel_clicked() {}
-void ObservationDataManagementDBMainWindow::on_searchRegionPushButton_clicked(bool) {}
-void ObservationDataManagementDBMainWindow::on_resetRegionButton_clicked() {}
-void ObservationDataManagementDBMainWindow::on_LoadpushButton_clicked() {}
-void ObservationDataManagementDBMainWindow::on_UnloadpushButton_clicked() {}
+void ObservationDataManagementDBMainWindow::sendResultSearchImage_slot(QStringList images)
+{
+    ui->imagesListWidget->clear();
+    if (images.isEmpty() || images.first() == QLatin1String("none"))
+        return;
+    for (const QString& image : qAsConst(images))
+        addImageEntry(image, image);
+}
+
+void ObservationDataManagementDBMainWindow::on_resetRegionButton_clicked()
+{
+    emit resetRegion_signal();
+    ui->imagesListWidget->clear();
+}
+
+void ObservationDataManagementDBMainWindow::on_LoadpushButton_clicked()
+{
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        this, tr("Open Kernels or Kernel List Files"), QDir::homePath(),
+        tr("Spice Kernel Files(*.bc *.bsp *.tpc *.bpm *.ti *.TF *.tsc *.tls *.tpc *.txt *.obj *.mtl *.bds)"));
+    if (chosen.isEmpty())
+        return;
+    for (const QString& path : chosen) {
+        if (!readFiles.contains(path))
+            readFiles << path;
+    }
+    listUpReadFilesWidget(readFiles);
+}
+
+void ObservationDataManagementDBMainWindow::on_UnloadpushButton_clicked()
+{
+    const int row = ui->readFIleListWidget->currentRow();
+    if (row < 0 || row >= readFiles.size())
+        return;
+    readFiles.removeAt(row);
+    listUpReadFilesWidget(readFiles);
+}

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QModelIndex>
+#include <QRect>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -12,6 +13,7 @@
 #include "spicetoolkit.h"
 
 class DrawTargetModel;
+class DskShape;
 
 namespace Ui {
 class ObservationDataManagementDBMainWindow;
@@ -26,6 +28,9 @@ class ObservationDataManagementDBMainWindow : public QMainWindow
 public:
     explicit ObservationDataManagementDBMainWindow(QWidget* parent = nullptr);
     ~ObservationDataManagementDBMainWindow() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 signals:
     DrawTargetModel* getTargetModel_signal();
@@ -61,6 +66,24 @@ private slots:
     void on_UnloadpushButton_clicked();
 
 private:
+    void closeDatabase();
+    // False, after telling the user, when no database is open.
+    bool requireDatabase();
+    // The project of the project table's current row (its name column);
+    // empty when no row is current.
+    QString currentProject() const;
+    void refreshProjectTable();
+    void listUpReadFilesWidget(QStringList paths);
+    // The image list shows file names or full paths; every entry keeps its
+    // full path, by which the image is looked up.
+    void addImageEntry(const QString& path, const QString& shown);
+    void warn(const QString& title, const QString& text);
+
+    // Add images, one image at a time.
+    SpiceInt getInstID(QString kernelPath);
+    bool getImageUTC(QString imagePath, QString* error);
+    bool searchPolygonID(QString time, const DskShape& shape, QString imagePath, QString* error);
+
     DrawTargetModel* targetModel = nullptr;
     QStringList observedTimes;
     QString spacecraftName;
@@ -76,6 +99,8 @@ private:
     QSqlQuery query;
     QSqlDatabase database;
     QStringList readFiles;
+    // Where the form puts the region-search view (see openDBWindow_slot).
+    QRect viewGeometry;
 };
 
 #endif

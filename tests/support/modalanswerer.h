@@ -1,0 +1,82 @@
+#ifndef MODALANSWERER_H
+#define MODALANSWERER_H
+
+// Answers the modal dialogs a window opens while a test drives it, as a user
+// would: every message box is read and closed with Ok, and every file dialog
+// gets the files queued for it (typed into its file-name field) or is
+// cancelled when none are queued. What each dialog showed is kept.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+
+class ModalAnswerer : public QObject
+{
+public:
+    struct FileDialogSeen
+    {
+        QString title;
+        QStringList filters;
+        QString directory;
+    };
+
+    ModalAnswerer()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { answer(); });
+        m_timer.start(30);
+    }
+
+    // The next file dialog chooses these files (absolute paths, all in one folder).
+    void chooseFiles(const QStringList& paths) { m_files = paths; }
+
+    // "title | text" of each message box, in order.
+    QStringList messages;
+    QVector<FileDialogSeen> fileDialogs;
+
+private:
+    void answer()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            messages << box->windowTitle() + " | " + box->text();
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        fileDialogs.append({dialog->windowTitle(), dialog->nameFilters(), dialog->directory().absolutePath()});
+        // A dialog that keeps refusing the answer is cancelled rather than left hanging.
+        if (m_files.isEmpty() || fileDialogs.size() > 8) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(QFileInfo(m_files.first()).absolutePath());
+        QStringList quoted;
+        for (const QString& path : qAsConst(m_files))
+            quoted << '"' + QFileInfo(path).fileName() + '"';
+        m_files.clear();
+        if (auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            nameField->setText(quoted.size() == 1 ? quoted.first().mid(1, quoted.first().size() - 2)
+                                                  : quoted.join(' '));
+        static_cast<QDialog*>(dialog)->accept();
+    }
+
+    QTimer m_timer;
+    QStringList m_files;
+};
+
+#endif
