@@ -230,6 +230,26 @@ constexpr int kClusterSize = 8;
 
 namespace detail {
 
+// Reorders items[first, end) about its middle so that the first half holds
+// the items of the lower centres along the longest side of their extent
+// (ties by number); returns the middle.
+inline int halveAtMedian(std::vector<int>& items, int first, int end, const std::vector<V3>& centre)
+{
+    V3 low = centre[items[first]], high = low;
+    for (int k = first; k < end; ++k) {
+        const V3 c = centre[items[k]];
+        low = {std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
+        high = {std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
+    }
+    const V3 size = high - low;
+    const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
+    auto along = [&](int p) { return axis == 0 ? centre[p].x : axis == 1 ? centre[p].y : centre[p].z; };
+    const int middle = first + (end - first) / 2;
+    std::nth_element(items.begin() + first, items.begin() + middle, items.begin() + end,
+                     [&](int a, int b) { return along(a) < along(b) || (along(a) == along(b) && a < b); });
+    return middle;
+}
+
 // Cuts plates[first, end) at the median centroid of its longest side until
 // each piece holds at most kClusterSize polygons.
 inline void cutIntoClusters(std::vector<int>& plates, int first, int end, const std::vector<V3>& centroid,
@@ -239,32 +259,20 @@ inline void cutIntoClusters(std::vector<int>& plates, int first, int end, const 
         out.push_back({first, end, 3 * plates[first], 0});
         return;
     }
-    V3 low = centroid[plates[first]], high = low;
-    for (int k = first; k < end; ++k) {
-        const V3 c = centroid[plates[k]];
-        low = {std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
-        high = {std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
-    }
-    const V3 size = high - low;
-    const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
-    auto along = [&](int p) { return axis == 0 ? centroid[p].x : axis == 1 ? centroid[p].y : centroid[p].z; };
-    const int middle = first + (end - first) / 2;
-    std::nth_element(plates.begin() + first, plates.begin() + middle, plates.begin() + end,
-                     [&](int a, int b) { return along(a) < along(b) || (along(a) == along(b) && a < b); });
+    const int middle = halveAtMedian(plates, first, end, centroid);
     cutIntoClusters(plates, first, middle, centroid, out);
     cutIntoClusters(plates, middle, end, centroid, out);
 }
 
-// The bound of the polygons plates[first .. end - 1] about the vertex nearest
-// the middle of their extent; k is the largest |e1| |e2| / kEpsilon among them
-// (worked out by the caller).
-inline Float4 boundAbout(const Float4* vertex, const std::vector<int>& plates, int first, int end, double k,
-                         int* anchorOut)
+// The bound of the polygons `plates` about the vertex nearest the middle of
+// their extent; k is the largest |e1| |e2| / kEpsilon among them (worked out
+// by the caller).
+inline Float4 boundAbout(const Float4* vertex, const std::vector<int>& plates, double k, int* anchorOut)
 {
     double low[3] = {1e300, 1e300, 1e300}, high[3] = {-1e300, -1e300, -1e300};
-    for (int p = first; p < end; ++p)
+    for (int p : plates)
         for (int n = 0; n < 3; ++n) {
-            const Float4& v = vertex[3 * plates[p] + n];
+            const Float4& v = vertex[3 * p + n];
             const double c[3] = {v.x, v.y, v.z};
             for (int a = 0; a < 3; ++a) {
                 low[a] = std::min(low[a], c[a]);
@@ -276,11 +284,11 @@ inline Float4 boundAbout(const Float4* vertex, const std::vector<int>& plates, i
         const double dx = v.x - to[0], dy = v.y - to[1], dz = v.z - to[2];
         return dx * dx + dy * dy + dz * dz;
     };
-    int anchor = 3 * plates[first];
+    int anchor = 3 * plates.front();
     double nearest = distance2(vertex[anchor], middle);
-    for (int p = first; p < end; ++p)
+    for (int p : plates)
         for (int n = 0; n < 3; ++n) {
-            const int index = 3 * plates[p] + n;
+            const int index = 3 * p + n;
             const double d = distance2(vertex[index], middle);
             if (d < nearest) {
                 nearest = d;
@@ -291,9 +299,9 @@ inline Float4 boundAbout(const Float4* vertex, const std::vector<int>& plates, i
     const double at[3] = {a.x, a.y, a.z};
     const double origin[3] = {0.0, 0.0, 0.0};
     double reach = 0.0;
-    for (int p = first; p < end; ++p)
+    for (int p : plates)
         for (int n = 0; n < 3; ++n)
-            reach = std::max(reach, distance2(vertex[3 * plates[p] + n], at));
+            reach = std::max(reach, distance2(vertex[3 * p + n], at));
     *anchorOut = anchor;
     return {static_cast<float>(std::sqrt(reach) * (1.0 + 1e-5)), static_cast<float>(k * (1.0 + 1e-5)),
             static_cast<float>(std::sqrt(distance2(a, origin)) * (1.0 + 1e-5)), 0.0f};
@@ -317,18 +325,7 @@ struct TreeBuild {
             groups.nodeBound[n] = groups.bound[c];
             return;
         }
-        V3 low = centre[clusters[first]], high = low;
-        for (int i = first; i < end; ++i) {
-            const V3 c = centre[clusters[i]];
-            low = {std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
-            high = {std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
-        }
-        const V3 size = high - low;
-        const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
-        auto along = [&](int c) { return axis == 0 ? centre[c].x : axis == 1 ? centre[c].y : centre[c].z; };
-        const int middle = first + (end - first) / 2;
-        std::nth_element(clusters.begin() + first, clusters.begin() + middle, clusters.begin() + end,
-                         [&](int a, int b) { return along(a) < along(b) || (along(a) == along(b) && a < b); });
+        const int middle = halveAtMedian(clusters, first, end, centre);
         build(clusters, first, middle);
         build(clusters, middle, end);
         std::vector<int> polygons;
@@ -339,7 +336,7 @@ struct TreeBuild {
             largestK = std::max(largestK, static_cast<double>(groups.bound[clusters[i]].y));
         }
         int anchor = 0;
-        groups.nodeBound[n] = boundAbout(vertex, polygons, 0, static_cast<int>(polygons.size()), largestK, &anchor);
+        groups.nodeBound[n] = boundAbout(vertex, polygons, largestK, &anchor);
         groups.node[n] = {-1, anchor, static_cast<int>(groups.node.size()), 0};
     }
 };
