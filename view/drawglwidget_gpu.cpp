@@ -218,7 +218,7 @@ struct drawGLWidget::ClPassBuffers
     QVector<QVector4D> turnedSource;
     cl::Buffer modelVertices;
     cl::Buffer turnedVertices;
-    cl::Buffer groupStart, clusters, clusterBounds, plates;
+    cl::Buffer groupStart, clusters, clusterBounds, plates, nodes, nodeBounds;
     cl::Buffer matrix;
     cl::Buffer spheres;
     cl::Buffer colours;
@@ -237,15 +237,16 @@ struct drawGLWidget::ClPassBuffers
         static_assert(sizeof(QVector4D) == sizeof(hostkernels::Float4), "four floats per element");
         hostkernels::SphereGroups groups = hostkernels::groupBySphere(
             reinterpret_cast<const hostkernels::Float4*>(list.constData()), list.size());
-        // No buffer may be empty.
-        groups.cluster.emplace_back();
-        groups.bound.emplace_back();
-        groups.plates.push_back(0);
+        hostkernels::padForDevice(groups);
         groupStart = hostBuffer(context, CL_MEM_READ_ONLY, groups.start.size() * sizeof(int), groups.start.data());
         clusters = hostBuffer(context, CL_MEM_READ_ONLY, groups.cluster.size() * sizeof(hostkernels::PlateCluster),
                               groups.cluster.data());
         clusterBounds = hostBuffer(context, CL_MEM_READ_ONLY, groups.bound.size() * float4Bytes, groups.bound.data());
         plates = hostBuffer(context, CL_MEM_READ_ONLY, groups.plates.size() * sizeof(int), groups.plates.data());
+        nodes = hostBuffer(context, CL_MEM_READ_ONLY, groups.node.size() * sizeof(hostkernels::ClusterNode),
+                           groups.node.data());
+        nodeBounds =
+            hostBuffer(context, CL_MEM_READ_ONLY, groups.nodeBound.size() * float4Bytes, groups.nodeBound.data());
     }
 
     // The turned vertices the detection and shadow kernels read: the device
@@ -479,7 +480,7 @@ void drawGLWidget::drawShadow()
     cl::Buffer lightBuffer = hostBuffer(ctx, CL_MEM_READ_ONLY, float4Bytes, &light);
 
     setBufferArgs(shadowKernel, {&device.turnedVertices, &countBuffer, &device.spheres, &lightBuffer, &device.colours,
-                                 &device.groupStart, &device.clusters, &device.clusterBounds, &device.plates});
+                                 &device.clusters, &device.plates, &device.nodes, &device.nodeBounds});
     // The device chooses the work-group size, so it can run work items side by side.
     queue.enqueueNDRangeKernel(shadowKernel, cl::NDRange(0), cl::NDRange(std::size_t(model.polygonNum)),
                                cl::NullRange);

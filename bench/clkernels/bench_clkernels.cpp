@@ -4,7 +4,9 @@
 // ":/reference/") in the same process, so the counter speedup_vs_reference is
 // a ratio of two times measured under the same load; `identical` is 1 when both
 // give the same colours and state codes on every vertex. The scaling runs give
-// the log-log slope of the pass time against the plate count. Falls back to a
+// the log-log slope of the pass time against the plate count. The plates'
+// grouping is made once for a body and kept on the device (as the view makes
+// it once per model read), so the pass times leave it out. Falls back to a
 // synthetic body of about the same size when the model file is missing.
 
 #include <benchmark/benchmark.h>

@@ -146,7 +146,7 @@ public:
         cl::Buffer observed = inout(job.observed.data(), job.observed.size());
         setArgs(m_collision, vertex, count, start, direction, spheres, color, fov, compSub, frustum, colors,
                 subId, observed);
-        GroupBuffers groups(*this, m_collision, job.vertex, 12);
+        setGroupArgs(m_collision, job.vertex, 12);
         launch(m_collision, items);
         read(colors, job.colors.data(), bytes(job.colors));
         read(subId, &job.subPolygonId, sizeof(int));
@@ -166,35 +166,49 @@ public:
         cl::Buffer l = input(&light, sizeof(Float4));
         cl::Buffer c = inout(colors.data(), bytes(colors));
         setArgs(m_shadow, v, count, s, l, c);
-        GroupBuffers groups(*this, m_shadow, vertex, 5);
+        setGroupArgs(m_shadow, vertex, 5);
         launch(m_shadow, vertexN / 3);
         read(c, colors.data(), bytes(colors));
         return finish();
     }
 
 private:
-    // The plates grouped by sphere, set as the kernel's last four arguments
-    // (from `first` on) when it takes them; kept alive for the launch.
+    // The plates grouped by sphere, made once for a vertex list and kept on
+    // the device while the next launches get the same list (as the view keeps
+    // them between passes).
     struct GroupBuffers {
-        cl::Buffer start, cluster, bound, plates;
-        GroupBuffers(ClKernelRig& rig, cl::Kernel& kernel, const std::vector<Float4>& vertex, cl_uint first)
-        {
-            if (kernel.getInfo<CL_KERNEL_NUM_ARGS>() < first + 4)
-                return;
+        std::vector<Float4> vertex;
+        cl::Buffer start, cluster, bound, plates, node, nodeBound;
+    };
+
+    // Sets the grouping of `vertex` as the kernel's last four arguments (from
+    // `first` on) when it takes them: the detection kernel reads the groups'
+    // clusters, the shadow kernel the clusters' tree.
+    void setGroupArgs(cl::Kernel& kernel, const std::vector<Float4>& vertex, cl_uint first)
+    {
+        if (kernel.getInfo<CL_KERNEL_NUM_ARGS>() < first + 4)
+            return;
+        GroupBuffers& g = m_groups;
+        if (g.vertex.size() != vertex.size() || g.start() == nullptr
+            || !std::equal(vertex.begin(), vertex.end(), g.vertex.begin(), [](const Float4& a, const Float4& b) {
+                   return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+               })) {
             hostkernels::SphereGroups groups =
                 hostkernels::groupBySphere(vertex.data(), static_cast<int>(vertex.size()));
-            // A buffer may not be empty: a model without polygons still gets one entry.
-            groups.cluster.emplace_back();
-            groups.bound.emplace_back();
-            groups.plates.push_back(0);
-            start = rig.input(groups.start.data(), bytes(groups.start));
-            cluster = rig.input(groups.cluster.data(), bytes(groups.cluster));
-            bound = rig.input(groups.bound.data(), bytes(groups.bound));
-            plates = rig.input(groups.plates.data(), bytes(groups.plates));
-            for (const cl::Buffer* b : {&start, &cluster, &bound, &plates})
-                rig.check(kernel.setArg(first++, *b), "setArg");
+            hostkernels::padForDevice(groups);
+            g.start = input(groups.start.data(), bytes(groups.start));
+            g.cluster = input(groups.cluster.data(), bytes(groups.cluster));
+            g.bound = input(groups.bound.data(), bytes(groups.bound));
+            g.plates = input(groups.plates.data(), bytes(groups.plates));
+            g.node = input(groups.node.data(), bytes(groups.node));
+            g.nodeBound = input(groups.nodeBound.data(), bytes(groups.nodeBound));
+            g.vertex = vertex;
         }
-    };
+        const cl::Buffer* clusters[] = {&g.start, &g.cluster, &g.bound, &g.plates};
+        const cl::Buffer* tree[] = {&g.cluster, &g.plates, &g.node, &g.nodeBound};
+        for (const cl::Buffer* b : &kernel == &m_shadow ? tree : clusters)
+            check(kernel.setArg(first++, *b), "setArg");
+    }
 
     template <typename T>
     static size_t bytes(const std::vector<T>& v) { return v.size() * sizeof(T); }
@@ -276,6 +290,7 @@ private:
     cl::Context m_context;
     cl::CommandQueue m_queue;
     cl::Kernel m_affine, m_ray, m_collision, m_shadow;
+    GroupBuffers m_groups;
 };
 
 #endif // CLKERNELRIG_H

@@ -200,9 +200,21 @@ inline int sphereGroupOf(float w)
 // kEpsilon, z the anchor's distance from the origin; x and y bound how far a
 // single-precision intersection can stray (see the kernels). All are rounded
 // up and hold under any rotation of the vertices about the origin, so the
-// grouping holds until the vertex list changes.
+// grouping holds until the vertex list changes. cluster[c].group is the group
+// the cluster belongs to.
+//
+// The clusters of all groups are also the leaves of one binary tree of
+// nearby clusters, node[0] its root, laid out depth first: a node's subtree
+// is node[n] .. node[node[n].skip - 1], so a walk that passes over a node
+// goes on at its skip. node[n].cluster is the cluster of a leaf (-1 for an
+// inner node) and nodeBound[n] bounds all the node's polygons about its
+// anchor vertex as bound does a cluster's.
 struct PlateCluster {
-    int first = 0, end = 0, anchor = 0, unused = 0;
+    int first = 0, end = 0, anchor = 0, group = 0;
+};
+
+struct ClusterNode {
+    int cluster = -1, anchor = 0, skip = 0, unused = 0;
 };
 
 struct SphereGroups {
@@ -210,11 +222,33 @@ struct SphereGroups {
     std::vector<PlateCluster> cluster;
     std::vector<Float4> bound;
     std::vector<int> plates;
+    std::vector<ClusterNode> node;
+    std::vector<Float4> nodeBound;
 };
 
 constexpr int kClusterSize = 8;
 
 namespace detail {
+
+// Reorders items[first, end) about its middle so that the first half holds
+// the items of the lower centres along the longest side of their extent
+// (ties by number); returns the middle.
+inline int halveAtMedian(std::vector<int>& items, int first, int end, const std::vector<V3>& centre)
+{
+    V3 low = centre[items[first]], high = low;
+    for (int k = first; k < end; ++k) {
+        const V3 c = centre[items[k]];
+        low = {std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
+        high = {std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
+    }
+    const V3 size = high - low;
+    const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
+    auto along = [&](int p) { return axis == 0 ? centre[p].x : axis == 1 ? centre[p].y : centre[p].z; };
+    const int middle = first + (end - first) / 2;
+    std::nth_element(items.begin() + first, items.begin() + middle, items.begin() + end,
+                     [&](int a, int b) { return along(a) < along(b) || (along(a) == along(b) && a < b); });
+    return middle;
+}
 
 // Cuts plates[first, end) at the median centroid of its longest side until
 // each piece holds at most kClusterSize polygons.
@@ -225,21 +259,87 @@ inline void cutIntoClusters(std::vector<int>& plates, int first, int end, const 
         out.push_back({first, end, 3 * plates[first], 0});
         return;
     }
-    V3 low = centroid[plates[first]], high = low;
-    for (int k = first; k < end; ++k) {
-        const V3 c = centroid[plates[k]];
-        low = {std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
-        high = {std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
-    }
-    const V3 size = high - low;
-    const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
-    auto along = [&](int p) { return axis == 0 ? centroid[p].x : axis == 1 ? centroid[p].y : centroid[p].z; };
-    const int middle = first + (end - first) / 2;
-    std::nth_element(plates.begin() + first, plates.begin() + middle, plates.begin() + end,
-                     [&](int a, int b) { return along(a) < along(b) || (along(a) == along(b) && a < b); });
+    const int middle = halveAtMedian(plates, first, end, centroid);
     cutIntoClusters(plates, first, middle, centroid, out);
     cutIntoClusters(plates, middle, end, centroid, out);
 }
+
+// The bound of the polygons `plates` about the vertex nearest the middle of
+// their extent; k is the largest |e1| |e2| / kEpsilon among them (worked out
+// by the caller).
+inline Float4 boundAbout(const Float4* vertex, const std::vector<int>& plates, double k, int* anchorOut)
+{
+    double low[3] = {1e300, 1e300, 1e300}, high[3] = {-1e300, -1e300, -1e300};
+    for (int p : plates)
+        for (int n = 0; n < 3; ++n) {
+            const Float4& v = vertex[3 * p + n];
+            const double c[3] = {v.x, v.y, v.z};
+            for (int a = 0; a < 3; ++a) {
+                low[a] = std::min(low[a], c[a]);
+                high[a] = std::max(high[a], c[a]);
+            }
+        }
+    const double middle[3] = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
+    auto distance2 = [](const Float4& v, const double* to) {
+        const double dx = v.x - to[0], dy = v.y - to[1], dz = v.z - to[2];
+        return dx * dx + dy * dy + dz * dz;
+    };
+    int anchor = 3 * plates.front();
+    double nearest = distance2(vertex[anchor], middle);
+    for (int p : plates)
+        for (int n = 0; n < 3; ++n) {
+            const int index = 3 * p + n;
+            const double d = distance2(vertex[index], middle);
+            if (d < nearest) {
+                nearest = d;
+                anchor = index;
+            }
+        }
+    const Float4& a = vertex[anchor];
+    const double at[3] = {a.x, a.y, a.z};
+    const double origin[3] = {0.0, 0.0, 0.0};
+    double reach = 0.0;
+    for (int p : plates)
+        for (int n = 0; n < 3; ++n)
+            reach = std::max(reach, distance2(vertex[3 * p + n], at));
+    *anchorOut = anchor;
+    return {static_cast<float>(std::sqrt(reach) * (1.0 + 1e-5)), static_cast<float>(k * (1.0 + 1e-5)),
+            static_cast<float>(std::sqrt(distance2(a, origin)) * (1.0 + 1e-5)), 0.0f};
+}
+
+// Builds the tree over clusters[first, end) (cluster numbers, reordered in
+// place) by halving at the median centre along the longest side.
+struct TreeBuild {
+    const Float4* vertex;
+    SphereGroups& groups;
+    std::vector<V3> centre; // per cluster
+
+    void build(std::vector<int>& clusters, int first, int end)
+    {
+        const int n = static_cast<int>(groups.node.size());
+        groups.node.emplace_back();
+        groups.nodeBound.emplace_back();
+        if (end - first == 1) {
+            const int c = clusters[first];
+            groups.node[n] = {c, groups.cluster[c].anchor, n + 1, 0};
+            groups.nodeBound[n] = groups.bound[c];
+            return;
+        }
+        const int middle = halveAtMedian(clusters, first, end, centre);
+        build(clusters, first, middle);
+        build(clusters, middle, end);
+        std::vector<int> polygons;
+        double largestK = 0.0;
+        for (int i = first; i < end; ++i) {
+            const PlateCluster& c = groups.cluster[clusters[i]];
+            polygons.insert(polygons.end(), groups.plates.begin() + c.first, groups.plates.begin() + c.end);
+            largestK = std::max(largestK, static_cast<double>(groups.bound[clusters[i]].y));
+        }
+        int anchor = 0;
+        groups.nodeBound[n] = boundAbout(vertex, polygons, largestK, &anchor);
+        groups.node[n] = {-1, anchor, static_cast<int>(groups.node.size()), 0};
+    }
+};
 
 } // namespace detail
 
@@ -267,6 +367,8 @@ inline SphereGroups groupBySphere(const Float4* vertex, int vertexCount)
         groups.start[s] = static_cast<int>(groups.cluster.size());
         if (count[s + 1] > count[s])
             detail::cutIntoClusters(groups.plates, count[s], count[s + 1], centroid, groups.cluster);
+        for (std::size_t c = static_cast<std::size_t>(groups.start[s]); c < groups.cluster.size(); ++c)
+            groups.cluster[c].group = s;
     }
     groups.start[kSphereGroupCount] = static_cast<int>(groups.cluster.size());
 
@@ -296,7 +398,38 @@ inline SphereGroups groupBySphere(const Float4* vertex, int vertexCount)
                                 static_cast<float>(edges * (1.0 + 1e-5) / kEpsilon),
                                 static_cast<float>(anchorLength * (1.0 + 1e-5)), 0.0f});
     }
+
+    if (groups.cluster.empty())
+        return groups;
+    detail::TreeBuild tree{vertex, groups, {}};
+    std::vector<int> clusters(groups.cluster.size());
+    for (std::size_t c = 0; c < groups.cluster.size(); ++c) {
+        const PlateCluster& cluster = groups.cluster[c];
+        V3 low = xyz(vertex[3 * groups.plates[cluster.first]]), high = low;
+        for (int k = cluster.first; k < cluster.end; ++k)
+            for (int n = 0; n < 3; ++n) {
+                const V3 v = xyz(vertex[3 * groups.plates[k] + n]);
+                low = {std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
+                high = {std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
+            }
+        tree.centre.push_back((low + high) / 2.0f);
+        clusters[c] = static_cast<int>(c);
+    }
+    tree.build(clusters, 0, static_cast<int>(clusters.size()));
     return groups;
+}
+
+// A device buffer may not be empty: a list without polygons still gets one
+// entry in each list, a tree of one node that holds nothing.
+inline void padForDevice(SphereGroups& groups)
+{
+    groups.cluster.emplace_back();
+    groups.bound.emplace_back();
+    groups.plates.push_back(0);
+    if (groups.node.empty()) {
+        groups.node.push_back({-1, -1, 1, 0});
+        groups.nodeBound.emplace_back();
+    }
 }
 
 // ---- The kernels
