@@ -9,8 +9,10 @@
 #include "spicetoolkit.h"
 
 #include <QString>
+#include <QTemporaryDir>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 // The first segment of a type-2 DSK, opened for reading, with every plate's
@@ -19,9 +21,14 @@
 class DskShape
 {
 public:
+    // Where the intercepts find their plates: a private copy of the segment
+    // indexed with finer voxels (the default; the same plates are met, only
+    // sooner), or the file's own index.
+    enum class Index { Finer, AsFiled };
+
     // Opens the file and reads its first segment. On failure isValid() is
     // false, errorText() says why, and the shape has no plates.
-    explicit DskShape(const QString& path);
+    explicit DskShape(const QString& path, Index index = Index::Finer);
     ~DskShape();
     DskShape(const DskShape&) = delete;
     DskShape& operator=(const DskShape&) = delete;
@@ -44,11 +51,17 @@ public:
     // outward normal, so a plate does not hide itself from a ray leaving it.
     bool rayHitsSurface(const SpiceDouble vertex[3], const SpiceDouble direction[3]) const;
 
+    // Whether the intercepts run on the finer private copy; false when it was
+    // not asked for or could not be made, and the file's own index serves.
+    bool tracesOnFinerIndex() const { return m_traceOpen; }
+
 private:
     struct Vec3
     {
         SpiceDouble v[3];
     };
+    void openFinerIndex(const std::vector<SpiceInt>& plates, const std::vector<SpiceDouble>& vertices);
+
     QString m_path;
     QString m_error;
     bool m_valid = false;
@@ -57,6 +70,10 @@ private:
     SpiceDLADescr m_descriptor{};
     std::vector<Vec3> m_normals;
     std::vector<Vec3> m_centroids;
+    std::unique_ptr<QTemporaryDir> m_traceDir;
+    bool m_traceOpen = false;
+    SpiceInt m_traceHandle = 0;
+    SpiceDLADescr m_traceDescriptor{};
 };
 
 // An instrument's camera constants (as get_cam_info reads them), in the units
