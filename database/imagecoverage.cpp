@@ -146,69 +146,80 @@ void DskShape::openFinerIndex(const std::vector<SpiceInt>& plates, const std::ve
     if (!dir->isValid())
         return;
     const QByteArray file = QFile::encodeName(dir->filePath(QStringLiteral("trace.bds")));
-    const SpiceInt nv = SpiceInt(vertices.size() / 3);
-    const SpiceInt np = SpiceInt(plates.size() / 3);
-    const auto* v = reinterpret_cast<const SpiceDouble(*)[3]>(vertices.data());
-    const auto* p = reinterpret_cast<const SpiceInt(*)[3]>(plates.data());
-
     // Fine voxels one and a half average plate extents across, three to a
-    // coarse voxel's edge: measured fastest on the Itokawa model. At this
-    // scale a plate sits in about five voxels; the lists get room for more.
-    const SpiceDouble fineScale = 1.5;
-    const SpiceInt coarseScale = 3;
-    const SpiceInt voxelPointers = std::max<SpiceInt>(100000, 8 * np);
-    const SpiceInt voxelPlates = std::max<SpiceInt>(200000, 16 * np);
-    const SpiceInt workSize = voxelPlates;
-    // The fixed part of the integer index holds the coarse grid (at most
-    // 100000 voxels) and seven sizes.
-    const SpiceInt intSize = 100007 + voxelPointers + voxelPlates;
-    std::vector<SpiceInt> work(size_t(workSize) * 2);
-    std::vector<SpiceInt> indexInts(static_cast<size_t>(intSize));
-    SpiceDouble indexDoubles[10] = {};
-
+    // coarse voxel's edge: measured fastest on the Itokawa model. Only the
+    // intercept reads the copy, and it reads the plates, vertices and index
+    // alone, so the segment's labels are arbitrary.
+    const DskLayout layout{"J2000", 0, 1.5, 3, "coverage index"};
     SpiceErrorProbe probe;
-    if (probe.failed())
-        return; // an earlier failure is the caller's to see
-    dskmi2_c(nv, v, np, p, fineScale, coarseScale, workSize, voxelPointers, voxelPlates, SPICEFALSE, intSize,
-             reinterpret_cast<SpiceInt(*)[2]>(work.data()), indexDoubles, indexInts.data());
-    // Only the intercept reads the copy, and it reads the plates, vertices
-    // and index alone; the descriptor's coordinate bounds must merely hold.
-    const SpiceInt latitudinal = 1;
-    SpiceDouble corpar[10] = {};
-    SpiceDouble minRadius = 0, maxRadius = 0;
-    dskrb2_c(nv, v, np, p, latitudinal, corpar, &minRadius, &maxRadius);
-    SpiceInt handle = 0;
-    bool writing = false;
-    if (!probe.failed()) {
-        dskopn_c(file.constData(), "coverage index", 0, &handle);
-        writing = !probe.failed();
-    }
-    if (writing) {
-        dskw02_c(handle, 0, 0, 2, "J2000", latitudinal, corpar, -pi_c(), pi_c(), -halfpi_c(), halfpi_c(), minRadius,
-                 maxRadius, -1e10, 1e10, nv, v, np, p, indexDoubles, indexInts.data());
-        dskcls_c(handle, SPICETRUE);
-        writing = probe.failed();
-    }
+    if (!writePlateDsk(file.constData(), SpiceInt(vertices.size() / 3),
+                       reinterpret_cast<const SpiceDouble(*)[3]>(vertices.data()), SpiceInt(plates.size() / 3),
+                       reinterpret_cast<const SpiceInt(*)[3]>(plates.data()), layout))
+        return;
     SpiceBoolean found = SPICEFALSE;
+    dasopr_c(file.constData(), &m_traceHandle);
     if (!probe.failed()) {
-        dasopr_c(file.constData(), &m_traceHandle);
-        if (!probe.failed()) {
-            m_traceOpen = true;
-            dlabfs_c(m_traceHandle, &m_traceDescriptor, &found);
-        }
+        m_traceOpen = true;
+        dlabfs_c(m_traceHandle, &m_traceDescriptor, &found);
     }
     if (probe.failed() || !found) {
-        // Nothing had failed before the copy, so clearing the flag hides no
-        // one else's failure; the calls below would be skipped otherwise.
+        // The copy was written, so nothing had failed before; clearing the
+        // flag hides no one else's failure, and lets the close below run.
         reset_c();
-        if (writing)
-            dascls_c(handle);
         if (m_traceOpen)
             dascls_c(m_traceHandle);
         m_traceOpen = false;
         return;
     }
     m_traceDir = std::move(dir);
+}
+
+bool writePlateDsk(const char* path, SpiceInt nv, const SpiceDouble vertices[][3], SpiceInt np,
+                   const SpiceInt plates[][3], const DskLayout& layout, QString* error)
+{
+    SpiceErrorProbe probe;
+    if (probe.failed())
+        return false; // an earlier failure is the caller's to see
+    // Room in the voxel lists for a plate in some sixteen voxels, several
+    // times what the scales used here give.
+    const SpiceInt voxelPointers = std::max<SpiceInt>(200000, 8 * np);
+    const SpiceInt voxelPlates = std::max<SpiceInt>(400000, 16 * np);
+    const SpiceInt workSize = voxelPlates;
+    // The fixed part of the integer index holds the coarse grid (at most
+    // 100000 voxels) and seven sizes.
+    const SpiceInt intSize = 100007 + voxelPointers + voxelPlates;
+    std::vector<SpiceInt> work(static_cast<size_t>(workSize) * 2);
+    std::vector<SpiceInt> indexInts(static_cast<size_t>(intSize));
+    SpiceDouble indexDoubles[10] = {};
+    dskmi2_c(nv, vertices, np, plates, layout.fineScale, layout.coarseScale, workSize, voxelPointers, voxelPlates,
+             SPICEFALSE, intSize, reinterpret_cast<SpiceInt(*)[2]>(work.data()), indexDoubles, indexInts.data());
+    const SpiceInt latitudinal = 1;
+    SpiceDouble corpar[10] = {};
+    SpiceDouble minRadius = 0, maxRadius = 0;
+    dskrb2_c(nv, vertices, np, plates, latitudinal, corpar, &minRadius, &maxRadius);
+    SpiceInt handle = 0;
+    bool writing = false;
+    if (!probe.failed()) {
+        dskopn_c(path, layout.internalName, 0, &handle);
+        writing = !probe.failed();
+    }
+    if (writing) {
+        dskw02_c(handle, layout.body, layout.body, 2, layout.frame, latitudinal, corpar, -pi_c(), pi_c(), -halfpi_c(),
+                 halfpi_c(), minRadius, maxRadius, -1e10, 1e10, nv, vertices, np, plates, indexDoubles,
+                 indexInts.data());
+        dskcls_c(handle, SPICETRUE);
+        writing = probe.failed();
+    }
+    if (!probe.failed())
+        return true;
+    if (error)
+        *error = QString::fromLatin1(SpiceErrorProbe::shortMessage());
+    // Nothing had failed before, so clearing the flag hides no one else's
+    // failure, and lets the close of a half-written file run.
+    reset_c();
+    if (writing)
+        dascls_c(handle);
+    return false;
 }
 
 DskShape::~DskShape()

@@ -16,8 +16,10 @@
 #include <vector>
 
 // The first segment of a type-2 DSK, opened for reading, with every plate's
-// unit outward normal and centroid read once. The file is closed when the
-// object goes, so a run of many images reads the plates only once.
+// unit outward normal and centroid read once, and (by default) a private copy
+// of the segment with a finer spatial index for the intercepts. The files are
+// closed and the copy removed when the object goes, so a run of many images
+// reads the plates and makes the copy only once.
 class DskShape
 {
 public:
@@ -75,6 +77,25 @@ private:
     SpiceInt m_traceHandle = 0;
     SpiceDLADescr m_traceDescriptor{};
 };
+
+// How writePlateDsk labels and indexes a segment.
+struct DskLayout
+{
+    const char* frame;      // the segment's reference frame
+    SpiceInt body;          // its centre and surface id
+    SpiceDouble fineScale;  // fine voxel edge in average plate extents
+    SpiceInt coarseScale;   // fine voxels to a coarse voxel's edge
+    const char* internalName;
+};
+
+// Writes `vertices` (km) and `plates` (1-based vertex triples, counter-
+// clockwise seen from outside) as a one-segment type-2 DSK at `path`, which
+// must not exist, with the spatial index the toolkit makes at the layout's
+// scales. False when a toolkit call fails, its short message in `error`; the
+// toolkit is then left without the failure flagged and a half-written file
+// closed. Does nothing and returns false when a failure is flagged already.
+bool writePlateDsk(const char* path, SpiceInt nv, const SpiceDouble vertices[][3], SpiceInt np,
+                   const SpiceInt plates[][3], const DskLayout& layout, QString* error = nullptr);
 
 // An instrument's camera constants (as get_cam_info reads them), in the units
 // of the kernel pool; focal length and pixel size share one unit.
