@@ -145,17 +145,28 @@ void DskShape::openFinerIndex(const std::vector<SpiceInt>& plates, const std::ve
     auto dir = std::make_unique<QTemporaryDir>();
     if (!dir->isValid())
         return;
-    const QByteArray file = QFile::encodeName(dir->filePath(QStringLiteral("trace.bds")));
-    // Fine voxels one and a half average plate extents across, three to a
-    // coarse voxel's edge: measured fastest on the Itokawa model. Only the
-    // intercept reads the copy, and it reads the plates, vertices and index
-    // alone, so the segment's labels are arbitrary.
-    const DskLayout layout{"J2000", 0, 1.5, 3, "coverage index"};
-    SpiceErrorProbe probe;
-    if (!writePlateDsk(file.constData(), SpiceInt(vertices.size() / 3),
-                       reinterpret_cast<const SpiceDouble(*)[3]>(vertices.data()), SpiceInt(plates.size() / 3),
-                       reinterpret_cast<const SpiceInt(*)[3]>(plates.data()), layout))
+    // Fine voxels one and a half average plate extents across, four to a
+    // coarse voxel's edge: about the fastest measured on the Itokawa model.
+    // The toolkit bounds the number of voxels, which a model of some hundred
+    // thousand plates outgrows at this scale; coarser voxels then still
+    // index it finer than many files do. Only the intercept reads the copy,
+    // and it reads the plates, vertices and index alone, so the segment's
+    // labels are arbitrary.
+    QByteArray file;
+    bool written = false;
+    for (const SpiceDouble fineScale : {1.5, 3.0, 6.0}) {
+        file = QFile::encodeName(dir->filePath(QStringLiteral("trace%1.bds").arg(fineScale)));
+        const DskLayout layout{"J2000", 0, fineScale, 4, "coverage index"};
+        written = writePlateDsk(file.constData(), SpiceInt(vertices.size() / 3),
+                                reinterpret_cast<const SpiceDouble(*)[3]>(vertices.data()),
+                                SpiceInt(plates.size() / 3), reinterpret_cast<const SpiceInt(*)[3]>(plates.data()),
+                                layout);
+        if (written)
+            break;
+    }
+    if (!written)
         return;
+    SpiceErrorProbe probe;
     SpiceBoolean found = SPICEFALSE;
     dasopr_c(file.constData(), &m_traceHandle);
     if (!probe.failed()) {
