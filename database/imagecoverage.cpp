@@ -9,6 +9,7 @@
 
 #include <CCfits/CCfits>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -51,7 +52,7 @@ bool insidePolygon(const std::vector<SpiceDouble>& us, const std::vector<SpiceDo
 // ---------------------------------------------------------------------------
 // DskShape
 
-DskShape::DskShape(const QString& path) : m_path(path)
+DskShape::DskShape(const QString& path, Index index) : m_path(path)
 {
     if (path.trimmed().isEmpty()) {
         m_error = QStringLiteral("no DSK file was given");
@@ -124,14 +125,121 @@ DskShape::DskShape(const QString& path) : m_path(path)
         return;
     }
     m_valid = true;
+    if (index == Index::Finer)
+        openFinerIndex(plates, vertices);
+}
+
+// The intercept walks the segment's voxels and reads every plate listed in
+// each voxel it passes from the file, one record at a time; that reading is
+// most of its cost. Index files are often made with coarse voxels (the
+// Itokawa model lists some seven plates in each of its 16.8 m voxels), so a
+// copy of the same plates and vertices with voxels about one and a half plate
+// sizes across, indexed and written by the toolkit, lets each ray read far
+// fewer plates. Which plates a ray meets does not depend on the voxels they
+// are listed in, only how many the toolkit must try. The copy lives in a
+// private temporary directory for the life of the shape; if it cannot be made
+// (no temporary space, a model beyond the index's limits) the file's own
+// index serves and only the speed differs.
+void DskShape::openFinerIndex(const std::vector<SpiceInt>& plates, const std::vector<SpiceDouble>& vertices)
+{
+    auto dir = std::make_unique<QTemporaryDir>();
+    if (!dir->isValid())
+        return;
+    // Fine voxels one and a half average plate extents across, four to a
+    // coarse voxel's edge: about the fastest measured on the Itokawa model.
+    // The toolkit bounds the number of voxels, which a model of some hundred
+    // thousand plates outgrows at this scale; coarser voxels then still
+    // index it finer than many files do. Only the intercept reads the copy,
+    // and it reads the plates, vertices and index alone, so the segment's
+    // labels are arbitrary.
+    QByteArray file;
+    bool written = false;
+    for (const SpiceDouble fineScale : {1.5, 3.0, 6.0}) {
+        file = QFile::encodeName(dir->filePath(QStringLiteral("trace%1.bds").arg(fineScale)));
+        const DskLayout layout{"J2000", 0, fineScale, 4, "coverage index"};
+        written = writePlateDsk(file.constData(), SpiceInt(vertices.size() / 3),
+                                reinterpret_cast<const SpiceDouble(*)[3]>(vertices.data()),
+                                SpiceInt(plates.size() / 3), reinterpret_cast<const SpiceInt(*)[3]>(plates.data()),
+                                layout);
+        if (written)
+            break;
+    }
+    if (!written)
+        return;
+    SpiceErrorProbe probe;
+    SpiceBoolean found = SPICEFALSE;
+    dasopr_c(file.constData(), &m_traceHandle);
+    if (!probe.failed()) {
+        m_traceOpen = true;
+        dlabfs_c(m_traceHandle, &m_traceDescriptor, &found);
+    }
+    if (probe.failed() || !found) {
+        // The copy was written, so nothing had failed before; clearing the
+        // flag hides no one else's failure, and lets the close below run.
+        reset_c();
+        if (m_traceOpen)
+            dascls_c(m_traceHandle);
+        m_traceOpen = false;
+        return;
+    }
+    m_traceDir = std::move(dir);
+}
+
+bool writePlateDsk(const char* path, SpiceInt nv, const SpiceDouble vertices[][3], SpiceInt np,
+                   const SpiceInt plates[][3], const DskLayout& layout, QString* error)
+{
+    SpiceErrorProbe probe;
+    if (probe.failed())
+        return false; // an earlier failure is the caller's to see
+    // Room in the voxel lists for a plate in some sixteen voxels, several
+    // times what the scales used here give.
+    const SpiceInt voxelPointers = std::max<SpiceInt>(200000, 8 * np);
+    const SpiceInt voxelPlates = std::max<SpiceInt>(400000, 16 * np);
+    const SpiceInt workSize = voxelPlates;
+    // The fixed part of the integer index holds the coarse grid (at most
+    // 100000 voxels) and seven sizes.
+    const SpiceInt intSize = 100007 + voxelPointers + voxelPlates;
+    std::vector<SpiceInt> work(static_cast<size_t>(workSize) * 2);
+    std::vector<SpiceInt> indexInts(static_cast<size_t>(intSize));
+    SpiceDouble indexDoubles[10] = {};
+    dskmi2_c(nv, vertices, np, plates, layout.fineScale, layout.coarseScale, workSize, voxelPointers, voxelPlates,
+             SPICEFALSE, intSize, reinterpret_cast<SpiceInt(*)[2]>(work.data()), indexDoubles, indexInts.data());
+    const SpiceInt latitudinal = 1;
+    SpiceDouble corpar[10] = {};
+    SpiceDouble minRadius = 0, maxRadius = 0;
+    dskrb2_c(nv, vertices, np, plates, latitudinal, corpar, &minRadius, &maxRadius);
+    SpiceInt handle = 0;
+    bool writing = false;
+    if (!probe.failed()) {
+        dskopn_c(path, layout.internalName, 0, &handle);
+        writing = !probe.failed();
+    }
+    if (writing) {
+        dskw02_c(handle, layout.body, layout.body, 2, layout.frame, latitudinal, corpar, -pi_c(), pi_c(), -halfpi_c(),
+                 halfpi_c(), minRadius, maxRadius, -1e10, 1e10, nv, vertices, np, plates, indexDoubles,
+                 indexInts.data());
+        dskcls_c(handle, SPICETRUE);
+        writing = probe.failed();
+    }
+    if (!probe.failed())
+        return true;
+    if (error)
+        *error = QString::fromLatin1(SpiceErrorProbe::shortMessage());
+    // Nothing had failed before, so clearing the flag hides no one else's
+    // failure, and lets the close of a half-written file run.
+    reset_c();
+    if (writing)
+        dascls_c(handle);
+    return false;
 }
 
 DskShape::~DskShape()
 {
-    if (!m_open)
-        return;
     SpiceErrorProbe probe;
-    dascls_c(m_handle);
+    if (m_traceOpen)
+        dascls_c(m_traceHandle);
+    if (m_open)
+        dascls_c(m_handle);
 }
 
 bool DskShape::rayHitsSurface(const SpiceDouble vertex[3], const SpiceDouble direction[3]) const
@@ -141,7 +249,10 @@ bool DskShape::rayHitsSurface(const SpiceDouble vertex[3], const SpiceDouble dir
     SpiceInt plate = 0;
     SpiceDouble point[3];
     SpiceBoolean found = SPICEFALSE;
-    dskx02_c(m_handle, &m_descriptor, vertex, direction, &plate, point, &found);
+    if (m_traceOpen)
+        dskx02_c(m_traceHandle, &m_traceDescriptor, vertex, direction, &plate, point, &found);
+    else
+        dskx02_c(m_handle, &m_descriptor, vertex, direction, &plate, point, &found);
     return found != SPICEFALSE;
 }
 

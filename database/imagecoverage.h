@@ -9,19 +9,28 @@
 #include "spicetoolkit.h"
 
 #include <QString>
+#include <QTemporaryDir>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 // The first segment of a type-2 DSK, opened for reading, with every plate's
-// unit outward normal and centroid read once. The file is closed when the
-// object goes, so a run of many images reads the plates only once.
+// unit outward normal and centroid read once, and (by default) a private copy
+// of the segment with a finer spatial index for the intercepts. The files are
+// closed and the copy removed when the object goes, so a run of many images
+// reads the plates and makes the copy only once.
 class DskShape
 {
 public:
+    // Where the intercepts find their plates: a private copy of the segment
+    // indexed with finer voxels (the default; the same plates are met, only
+    // sooner), or the file's own index.
+    enum class Index { Finer, AsFiled };
+
     // Opens the file and reads its first segment. On failure isValid() is
     // false, errorText() says why, and the shape has no plates.
-    explicit DskShape(const QString& path);
+    explicit DskShape(const QString& path, Index index = Index::Finer);
     ~DskShape();
     DskShape(const DskShape&) = delete;
     DskShape& operator=(const DskShape&) = delete;
@@ -44,11 +53,17 @@ public:
     // outward normal, so a plate does not hide itself from a ray leaving it.
     bool rayHitsSurface(const SpiceDouble vertex[3], const SpiceDouble direction[3]) const;
 
+    // Whether the intercepts run on the finer private copy; false when it was
+    // not asked for or could not be made, and the file's own index serves.
+    bool tracesOnFinerIndex() const { return m_traceOpen; }
+
 private:
     struct Vec3
     {
         SpiceDouble v[3];
     };
+    void openFinerIndex(const std::vector<SpiceInt>& plates, const std::vector<SpiceDouble>& vertices);
+
     QString m_path;
     QString m_error;
     bool m_valid = false;
@@ -57,7 +72,30 @@ private:
     SpiceDLADescr m_descriptor{};
     std::vector<Vec3> m_normals;
     std::vector<Vec3> m_centroids;
+    std::unique_ptr<QTemporaryDir> m_traceDir;
+    bool m_traceOpen = false;
+    SpiceInt m_traceHandle = 0;
+    SpiceDLADescr m_traceDescriptor{};
 };
+
+// How writePlateDsk labels and indexes a segment.
+struct DskLayout
+{
+    const char* frame;      // the segment's reference frame
+    SpiceInt body;          // its centre and surface id
+    SpiceDouble fineScale;  // fine voxel edge in average plate extents
+    SpiceInt coarseScale;   // fine voxels to a coarse voxel's edge
+    const char* internalName;
+};
+
+// Writes `vertices` (km) and `plates` (1-based vertex triples, counter-
+// clockwise seen from outside) as a one-segment type-2 DSK at `path`, which
+// must not exist, with the spatial index the toolkit makes at the layout's
+// scales. False when a toolkit call fails, its short message in `error`; the
+// toolkit is then left without the failure flagged and a half-written file
+// closed. Does nothing and returns false when a failure is flagged already.
+bool writePlateDsk(const char* path, SpiceInt nv, const SpiceDouble vertices[][3], SpiceInt np,
+                   const SpiceInt plates[][3], const DskLayout& layout, QString* error = nullptr);
 
 // An instrument's camera constants (as get_cam_info reads them), in the units
 // of the kernel pool; focal length and pixel size share one unit.

@@ -3,8 +3,10 @@
 // per image split into DSK reads, intercepts and database writes:
 //   "plain"   - every plate read for each image, the intercept before the
 //               facing test, no field of view, every write committed alone;
-//   "ordered" - plates read once per run, the facing test and the detector
-//               before the intercept, one transaction per image.
+//   "ordered" - plates read once per run (with the finer intercept index
+//               made then), the facing test and the detector before the
+//               intercept, one transaction per image; on the 49k model also
+//               on the file's own index, whose plates must be the same.
 // Then Make on the 49k model, one transaction beside one commit per plate,
 // and the log-log slope of the ordered time per image against plate count.
 // Targets: under 3 s per image and under 2 s for Make on the 49k model.
@@ -169,15 +171,20 @@ void BM_PlainImage(benchmark::State& state)
     report(state, model.plates, seen, reads / images, intercepts / images, writes / images);
 }
 
+std::map<DskShape::Index, QVector<int>> plates49k; // the 49k model's plates by index
+
 void BM_OrderedImage(benchmark::State& state)
 {
     Fixture& f = fixture();
     const Model& model = f.models[size_t(state.range(0))];
+    const auto index = state.range(1) ? DskShape::Index::AsFiled : DskShape::Index::Finer;
     double reads = 0, intercepts = 0, writes = 0;
     int seen = 0, images = 0;
+    bool finer = false;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        const DskShape shape(QString::fromStdString(model.dsk)); // once per run of images
+        const DskShape shape(QString::fromStdString(model.dsk), index); // once per run of images
+        finer = shape.tracesOnFinerIndex();
         const auto t1 = Clock::now();
         QSqlDatabase db = f.newDatabase(model, shape);
         ObservationStore store(db);
@@ -190,11 +197,17 @@ void BM_OrderedImage(benchmark::State& state)
         intercepts += seconds(t2, t3);
         writes += seconds(t3, t4);
         seen = coverage.plates.size();
+        if (model.plates == 49152)
+            plates49k[index] = coverage.plates;
         ++images;
         state.SetIterationTime(seconds(t0, t1) + seconds(t2, t4));
     }
     report(state, model.plates, seen, reads / images, intercepts / images, writes / images);
-    orderedSeconds[model.plates] = (reads + intercepts + writes) / images;
+    state.counters["finer_index"] = finer;
+    if (plates49k.size() == 2)
+        state.counters["same_plates_both_indexes"] = plates49k[DskShape::Index::Finer] == plates49k[DskShape::Index::AsFiled];
+    if (index == DskShape::Index::Finer)
+        orderedSeconds[model.plates] = (reads + intercepts + writes) / images;
 }
 
 // The reorder alone, without the detector's cut.
@@ -248,7 +261,16 @@ void sizes(benchmark::internal::Benchmark* b)
         b->Arg(i);
 }
 
-BENCHMARK(BM_OrderedImage)->Apply(sizes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderedImage)
+    ->ArgNames({"model", "as_filed"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FacingFirstNoFieldOfView)->Apply(sizes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 // One commit per statement costs seconds per thousand plates on a disk: the
 // plain form runs on the 49k model only.

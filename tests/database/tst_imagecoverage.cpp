@@ -552,6 +552,41 @@ TEST_F(HayabusaCoverage, AmicaImageOfACoarseItokawaMatchesTheReferenceAndIsStore
     QSqlDatabase::removeDatabase("coverage");
 }
 
+TEST_F(HayabusaCoverage, FinerIndexSeesTheSamePlatesAsTheFilesOwnOnTheRealItokawaModel)
+{
+    // The full 49,152-plate model and the AMICA image of the coverage
+    // benchmark: the intercepts on the private finer index must decide every
+    // plate as they do on the index the file was delivered with.
+    const QString dsk = QString::fromStdString(hayabusa::dataPath(hayabusa::itokawaDsk));
+    DskShape finer(dsk);
+    DskShape asFiled(dsk, DskShape::Index::AsFiled);
+    ASSERT_TRUE(finer.isValid() && asFiled.isValid()) << finer.errorText().toStdString();
+    ASSERT_TRUE(finer.tracesOnFinerIndex());
+    ASSERT_FALSE(asFiled.tracesOnFinerIndex());
+
+    const QString utc = utcOf(182502350.0);
+    const ObservationSetup setup{"ITOKAWA", "IAU_ITOKAWA", "HAYABUSA", -130102};
+    const ImageCoverage fast = computeImageCoverage(finer, utc, setup, "/images/a.fits");
+    const ImageCoverage filed = computeImageCoverage(asFiled, utc, setup, "/images/a.fits");
+    ASSERT_TRUE(fast.ok && filed.ok) << fast.error.toStdString() << filed.error.toStdString();
+    EXPECT_EQ(fast.plates, filed.plates);
+
+    // Both outcomes of the intercept occur: the whole model fits the frame
+    // here, so every plate that faces the spacecraft from in front of its own
+    // plane and is not listed was hidden by another.
+    int open = 0;
+    for (int p = 1; p <= finer.plateCount(); ++p) {
+        const SpiceDouble* n = finer.normal(p);
+        const SpiceDouble* c = finer.centroid(p);
+        const Vec sc{fast.spacecraft[0], fast.spacecraft[1], fast.spacecraft[2]};
+        const Vec toward = sub(sc, Vec{c[0], c[1], c[2]});
+        if (dot(Vec{n[0], n[1], n[2]}, sc) > 0 && dot(Vec{n[0], n[1], n[2]}, toward) > 0)
+            ++open;
+    }
+    EXPECT_GT(fast.plates.size(), 20000);
+    EXPECT_GT(open - fast.plates.size(), 500);
+}
+
 TEST_F(HayabusaCoverage, NirsUsesItsBoundaryAndEpochsOutsideTheKernelsAreErrors)
 {
     // Fine enough that the NIRS square (some 15 m across here) holds several

@@ -4,8 +4,9 @@
 // Small type-2 DSK files made on the spot with the toolkit's own writers, for
 // the coverage tests and benchmarks: any mesh, a sphere, and coarse meshes of
 // a real shape (a latitude-longitude grid laid onto an existing DSK along
-// rays toward its centre). Needs the scene library (SpiceErrorProbe).
+// rays toward its centre). Needs the database library (writePlateDsk).
 
+#include "imagecoverage.h"
 #include "spiceerrorprobe.h"
 #include "spicetoolkit.h"
 
@@ -30,41 +31,15 @@ inline bool writeDsk(const std::string& path, const Mesh& mesh, std::string* err
                      const char* frame = "IAU_ITOKAWA", SpiceInt body = 2025143)
 {
     std::remove(path.c_str());
-    SpiceErrorProbe probe;
-    const SpiceInt nv = SpiceInt(mesh.vertices.size());
-    const SpiceInt np = SpiceInt(mesh.plates.size());
-    const auto* v = reinterpret_cast<const SpiceDouble(*)[3]>(mesh.vertices.data());
-    const auto* p = reinterpret_cast<const SpiceInt(*)[3]>(mesh.plates.data());
-
-    // Index sizes: generous for meshes up to some 100k plates. The integer
-    // index holds a fixed part (coarse grid of at most 100000 voxels and 7
-    // sizes) and the two voxel lists.
-    const SpiceInt workSize = std::max<SpiceInt>(200000, 60 * np);
-    const SpiceInt voxelPointers = std::max<SpiceInt>(200000, 40 * np);
-    const SpiceInt voxelPlates = std::max<SpiceInt>(400000, 60 * np);
-    const SpiceInt intSize = 100007 + voxelPointers + voxelPlates;
-    std::vector<SpiceInt> work(static_cast<size_t>(workSize) * 2);
-    std::vector<SpiceInt> indexInts(static_cast<size_t>(intSize));
-    SpiceDouble indexDoubles[10] = {};
-    dskmi2_c(nv, v, np, p, 5.0, 4, workSize, voxelPointers, voxelPlates, SPICEFALSE, intSize,
-             reinterpret_cast<SpiceInt(*)[2]>(work.data()), indexDoubles, indexInts.data());
-
-    const SpiceInt latitudinal = 1;
-    SpiceDouble corpar[10] = {};
-    SpiceDouble minRadius = 0, maxRadius = 0;
-    dskrb2_c(nv, v, np, p, latitudinal, corpar, &minRadius, &maxRadius);
-
-    SpiceInt handle = 0;
-    dskopn_c(path.c_str(), "test shape", 0, &handle);
-    dskw02_c(handle, body, body, 2, frame, latitudinal, corpar, -pi_c(), pi_c(), -halfpi_c(), halfpi_c(), minRadius,
-             maxRadius, -1e10, 1e10, nv, v, np, p, indexDoubles, indexInts.data());
-    dskcls_c(handle, SPICETRUE);
-    if (probe.failed()) {
-        if (error)
-            *error = SpiceErrorProbe::shortMessage();
-        return false;
-    }
-    return true;
+    QString message;
+    const DskLayout layout{frame, body, 5.0, 4, "test shape"};
+    if (writePlateDsk(path.c_str(), SpiceInt(mesh.vertices.size()),
+                      reinterpret_cast<const SpiceDouble(*)[3]>(mesh.vertices.data()), SpiceInt(mesh.plates.size()),
+                      reinterpret_cast<const SpiceInt(*)[3]>(mesh.plates.data()), layout, &message))
+        return true;
+    if (error)
+        *error = message.toStdString();
+    return false;
 }
 
 // A latitude-longitude grid of `longitudes` columns and `latitudes` rows of
