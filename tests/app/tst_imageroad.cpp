@@ -10,6 +10,7 @@
 
 #include "../support/fitstestfiles.h"
 #include "../support/hayabusadata.h"
+#include "../support/modalanswerer.h"
 #include "../support/qtappsuite.h"
 
 #include <gtest/gtest.h>
@@ -52,51 +53,6 @@ SpiceDouble utcToEt(const char* utc)
     return et;
 }
 
-// Answers every modal dialog as a user would: a file dialog gets the next
-// name typed into its name field (or is cancelled when none is left), a
-// message box is closed with Ok after its text is kept.
-class DialogAnswerer : public QObject
-{
-public:
-    DialogAnswerer()
-    {
-        connect(&timer, &QTimer::timeout, this, [this] { answer(); });
-        timer.start(30);
-    }
-
-    QStringList fileAnswers;
-    QStringList fileTitles;
-    QStringList boxes;
-
-private:
-    void answer()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->isVisible())
-                continue;
-            boxes << box->windowTitle() + " | " + box->text();
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-                ok->click();
-            else
-                box->reject();
-        }
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        fileTitles << dialog->windowTitle();
-        auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
-        if (fileAnswers.isEmpty() || !nameField) {
-            dialog->reject();
-            return;
-        }
-        nameField->setText(fileAnswers.takeFirst());
-        static_cast<QDialog*>(dialog)->accept();
-    }
-
-    QTimer timer;
-};
-
 // A picture whose top right quarter is pure red and the rest pure blue: only
 // that quarter has red to lay over the view, and no half turn or mirror of
 // it looks the same.
@@ -127,7 +83,7 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->loadDataSet(dataSet());
-        ASSERT_TRUE(answers.boxes.isEmpty()) << qPrintable(answers.boxes.join("\n"));
+        ASSERT_TRUE(answers.messages.isEmpty()) << qPrintable(answers.messages.join("\n"));
         view = window->ui->GLwidget;
         panel = window->ui->drawImageWidget;
     }
@@ -137,7 +93,7 @@ protected:
     // The Window menu's "&Show_Captured Image" with its dialog answered by `path`.
     void openImage(const QString& path)
     {
-        answers.fileAnswers = QStringList{path};
+        answers.typeNames({path});
         window->ui->actionDraw_Image->trigger();
         QTest::qWait(100);
     }
@@ -145,7 +101,7 @@ protected:
     // The File menu's "Save Screen Image"; an empty path cancels its dialog.
     void saveScreen(const QString& path)
     {
-        answers.fileAnswers = path.isEmpty() ? QStringList() : QStringList{path};
+        answers.typeNames(path.isEmpty() ? QStringList() : QStringList{path});
         window->ui->actionSave_Image->trigger();
     }
 
@@ -157,7 +113,7 @@ protected:
 
     QTemporaryDir dir;
     QString folder;
-    DialogAnswerer answers;
+    ModalAnswerer answers;
     std::unique_ptr<MainWindow> window;
     drawGLWidget* view = nullptr;
     DrawImageWidget* panel = nullptr;
@@ -172,8 +128,8 @@ TEST_F(ImageRoad, PngMovesTheViewToItsClockAndLaysOverTheScene)
     const QImage before = viewFrame();
 
     openImage(png);
-    EXPECT_TRUE(answers.boxes.isEmpty()) << qPrintable(answers.boxes.join("\n"));
-    EXPECT_EQ(answers.fileTitles.value(0), "Open Image");
+    EXPECT_TRUE(answers.messages.isEmpty()) << qPrintable(answers.messages.join("\n"));
+    EXPECT_EQ(answers.fileDialogs.value(0).title, "Open Image");
     EXPECT_EQ(window->size(), QSize(1325, 745));
     ASSERT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->size(), QSize(480, 480));
@@ -213,8 +169,8 @@ TEST_F(ImageRoad, PngMovesTheViewToItsClockAndLaysOverTheScene)
     const QString savedFits = dir.filePath("screen.FITS");
     saveScreen(savedPng);
     saveScreen(savedFits);
-    EXPECT_TRUE(answers.boxes.isEmpty()) << qPrintable(answers.boxes.join("\n"));
-    EXPECT_EQ(answers.fileTitles.value(1), "Save Screen Image(JPG JPEG PNG BMP TIFF FITS FIT FTS)");
+    EXPECT_TRUE(answers.messages.isEmpty()) << qPrintable(answers.messages.join("\n"));
+    EXPECT_EQ(answers.fileDialogs.value(1).title, "Save Screen Image(JPG JPEG PNG BMP TIFF FITS FIT FTS)");
     EXPECT_EQ(view->getfileName(), savedFits);
 
     const QImage picture(savedPng);
@@ -258,7 +214,7 @@ TEST_F(ImageRoad, FitsMovesTheViewToItsUtc0)
 {
     const QString fits = writeFitsImage(folder + "/amica_frame.fits", "2005-10-13T19:03:00");
     openImage(fits);
-    EXPECT_TRUE(answers.boxes.isEmpty()) << qPrintable(answers.boxes.join("\n"));
+    EXPECT_TRUE(answers.messages.isEmpty()) << qPrintable(answers.messages.join("\n"));
     EXPECT_EQ(window->size(), QSize(1325, 745));
     EXPECT_EQ(panel->size(), QSize(480, 480));
     // 19:02:35 UTC that day is ET 182502219.182361 (the AMICA slices' start).
@@ -305,17 +261,17 @@ TEST_F(ImageRoad, BadImagesSayWhyAndKeepTheEpoch)
     const QString label = window->ui->UTCtime->text();
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.path));
-        answers.boxes.clear();
+        answers.messages.clear();
         window->statusBar()->clearMessage();
         openImage(c.path);
         EXPECT_EQ(view->currentET, epoch);
         EXPECT_EQ(window->ui->UTCtime->text(), label);
         EXPECT_EQ(window->size(), QSize(1325, 745));
         if (c.unreadable) {
-            ASSERT_EQ(answers.boxes.size(), 1);
-            EXPECT_TRUE(answers.boxes[0].startsWith("Can't Load Image File |")) << qPrintable(answers.boxes[0]);
+            ASSERT_EQ(answers.messages.size(), 1);
+            EXPECT_TRUE(answers.messages[0].startsWith("Can't Load Image File |")) << qPrintable(answers.messages[0]);
         } else {
-            EXPECT_TRUE(answers.boxes.isEmpty()) << qPrintable(answers.boxes.join("\n"));
+            EXPECT_TRUE(answers.messages.isEmpty()) << qPrintable(answers.messages.join("\n"));
             const QString status = window->statusBar()->currentMessage();
             EXPECT_TRUE(status.contains("keeps its epoch") && status.contains(c.why)) << qPrintable(status);
         }
@@ -329,9 +285,9 @@ TEST_F(ImageRoad, BadImagesSayWhyAndKeepTheEpoch)
     // A picture larger than the panel is no fault: it is shown stretched.
     const QString big = folder + "/nirs_2392975548_big.png";
     ASSERT_TRUE(quarterPicture(2000, 1200).save(big));
-    answers.boxes.clear();
+    answers.messages.clear();
     openImage(big);
-    EXPECT_TRUE(answers.boxes.isEmpty()) << qPrintable(answers.boxes.join("\n"));
+    EXPECT_TRUE(answers.messages.isEmpty()) << qPrintable(answers.messages.join("\n"));
     EXPECT_NEAR(view->currentET, utcToEt("2005-09-20T11:07:50.669"), 1e-3);
     EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty()) << qPrintable(window->statusBar()->currentMessage());
     panel->updateGL();
@@ -344,10 +300,10 @@ TEST_F(ImageRoad, BadImagesSayWhyAndKeepTheEpoch)
     EXPECT_NEAR(view->currentET, 182502219.182361 + 25.0, 1e-5);
 
     // Cancelling the dialog changes nothing.
-    answers.fileAnswers.clear();
-    const int asked = int(answers.fileTitles.size());
+    answers.typeNames({});
+    const int asked = int(answers.fileDialogs.size());
     window->ui->actionDraw_Image->trigger();
-    EXPECT_EQ(answers.fileTitles.size(), asked + 1);
+    EXPECT_EQ(answers.fileDialogs.size(), asked + 1);
     EXPECT_NEAR(view->currentET, 182502219.182361 + 25.0, 1e-5);
 }
 
@@ -355,27 +311,27 @@ TEST_F(ImageRoad, FailedSavesSayWhyAndCancelWritesNothing)
 {
     saveScreen(QString());
     EXPECT_TRUE(view->getfileName().isEmpty());
-    EXPECT_TRUE(answers.boxes.isEmpty()) << qPrintable(answers.boxes.join("\n"));
+    EXPECT_TRUE(answers.messages.isEmpty()) << qPrintable(answers.messages.join("\n"));
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 
     for (const QString& bad : {folder + "/screen.xyz", folder + "/gone/screen.fits", folder + "/gone/screen.png"}) {
         SCOPED_TRACE(qPrintable(bad));
-        answers.boxes.clear();
+        answers.messages.clear();
         saveScreen(bad);
         QTest::qWait(100);
-        ASSERT_EQ(answers.boxes.size(), 1);
-        EXPECT_TRUE(answers.boxes[0].startsWith("Can't Save Image File |")) << qPrintable(answers.boxes[0]);
+        ASSERT_EQ(answers.messages.size(), 1);
+        EXPECT_TRUE(answers.messages[0].startsWith("Can't Save Image File |")) << qPrintable(answers.messages[0]);
         EXPECT_FALSE(QFile::exists(bad));
     }
 
     // Without a spacecraft there is no clock for "TI_0": no FITS is written
     // rather than one whose time is made up; a PNG still is.
     view->scIdText.clear();
-    answers.boxes.clear();
+    answers.messages.clear();
     saveScreen(folder + "/noclock.fits");
     QTest::qWait(100);
-    ASSERT_EQ(answers.boxes.size(), 1);
-    EXPECT_TRUE(answers.boxes[0].contains("spacecraft clock")) << qPrintable(answers.boxes[0]);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].contains("spacecraft clock")) << qPrintable(answers.messages[0]);
     EXPECT_FALSE(QFile::exists(folder + "/noclock.fits"));
     saveScreen(folder + "/noclock.png");
     EXPECT_EQ(QImage(folder + "/noclock.png").size(), QSize(1024, 1024));

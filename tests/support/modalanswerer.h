@@ -37,6 +37,9 @@ public:
 
     // The next file dialog chooses these files (absolute paths, all in one folder).
     void chooseFiles(const QStringList& paths) { m_files = paths; }
+    // The next file dialogs get these names typed into their name fields, one
+    // each (a save dialog's new file, say); an empty list cancels them.
+    void typeNames(const QStringList& names) { m_typed = names; }
 
     // "title | text" of each message box, in order.
     QStringList messages;
@@ -59,9 +62,15 @@ private:
         if (!dialog || !dialog->isVisible())
             return;
         fileDialogs.append({dialog->windowTitle(), dialog->nameFilters(), dialog->directory().absolutePath()});
+        auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
         // A dialog that keeps refusing the answer is cancelled rather than left hanging.
         if (m_files.isEmpty() || fileDialogs.size() > 8) {
-            dialog->reject();
+            if (m_typed.isEmpty() || !nameField) {
+                dialog->reject();
+                return;
+            }
+            nameField->setText(m_typed.takeFirst());
+            static_cast<QDialog*>(dialog)->accept();
             return;
         }
         dialog->setDirectory(QFileInfo(m_files.first()).absolutePath());
@@ -69,7 +78,7 @@ private:
         for (const QString& path : qAsConst(m_files))
             quoted << '"' + QFileInfo(path).fileName() + '"';
         m_files.clear();
-        if (auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit"))
+        if (nameField)
             nameField->setText(quoted.size() == 1 ? quoted.first().mid(1, quoted.first().size() - 2)
                                                   : quoted.join(' '));
         static_cast<QDialog*>(dialog)->accept();
@@ -77,6 +86,7 @@ private:
 
     QTimer m_timer;
     QStringList m_files;
+    QStringList m_typed;
 };
 
 #endif
