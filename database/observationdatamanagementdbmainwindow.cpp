@@ -313,6 +313,8 @@ void ObservationDataManagementDBMainWindow::on_AddImagesPushButton_clicked()
         if (!getImageUTC(image, &error) || !searchPolygonID(observedTimes.last(), shape, image, &error))
             skipped << error;
     }
+    // The list shows the project's images, the ones just added among them.
+    on_projectsTableWidget_clicked(QModelIndex());
     if (!skipped.isEmpty())
         warn(tr("Add images"), tr("These images were not added:\n%1").arg(skipped.join(QLatin1Char('\n'))));
 }

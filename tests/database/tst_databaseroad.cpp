@@ -218,6 +218,11 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     EXPECT_TRUE(report.contains("amica_notime.fits")) << qPrintable(report);
     EXPECT_FALSE(report.contains("amica_1903.fits")) << qPrintable(report);
     EXPECT_FALSE(report.contains("amica_1913.fits")) << qPrintable(report);
+    // The project's image list shows what was added, and only that.
+    QStringList listed;
+    for (int row = 0; row < images->count(); ++row)
+        listed << images->item(row)->data(Qt::UserRole).toString();
+    EXPECT_EQ(listed, (QStringList{first, second}));
 
     // The file, read on a connection of its own.
     SqlReadBack sql(dbFile);
