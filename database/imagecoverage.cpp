@@ -1,13 +1,12 @@
 #include "imagecoverage.h"
 
 #include "computeelements.h"
+#include "fitsfile.h"
 #include "spiceerrorprobe.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
-
-#include <CCfits/CCfits>
 
 #include <algorithm>
 #include <cmath>
@@ -557,12 +556,6 @@ SpiceInt readInstrumentId(const QString& kernelPath)
     return 0;
 }
 
-bool isCoverageImagePath(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("fit") || suffix == QLatin1String("fits") || suffix == QLatin1String("fts");
-}
-
 bool readImageUtc(const QString& path, QString* utc, QString* error)
 {
     const auto fail = [error](const QString& why) {
@@ -570,19 +563,12 @@ bool readImageUtc(const QString& path, QString* utc, QString* error)
             *error = why;
         return false;
     };
-    if (!isCoverageImagePath(path))
+    if (!isFitsPath(path))
         return fail(QStringLiteral("%1 is no FITS image (suffix fit, fits or fts)").arg(path));
-    std::string value;
-    try {
-        // Only the header: the time needs no pixel.
-        CCfits::FITS file(QFile::encodeName(path).toStdString(), CCfits::Read, false);
-        file.pHDU().readKey("UTC_0", value);
-    } catch (const CCfits::FitsException& e) {
-        return fail(QStringLiteral("%1: no \"UTC_0\" can be read (%2)").arg(path, QString::fromStdString(e.message())));
-    } catch (const std::exception& e) {
-        return fail(QStringLiteral("%1: no \"UTC_0\" can be read (%2)").arg(path, QString::fromLocal8Bit(e.what())));
-    }
-    const QString text = QString::fromStdString(value).trimmed();
+    QString text;
+    QString why;
+    if (!readFitsUtc0(path, &text, &why))
+        return fail(QStringLiteral("%1: no \"UTC_0\" can be read (%2)").arg(path, why));
     if (text.isEmpty())
         return fail(QStringLiteral("%1: the keyword \"UTC_0\" is empty").arg(path));
     *utc = text;

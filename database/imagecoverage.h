@@ -217,9 +217,6 @@ bool naifIdOfBody(const QString& name, SpiceInt* id);
 // line holds no integer there.
 SpiceInt readInstrumentId(const QString& kernelPath);
 
-// True when the path's suffix is fit, fits or fts in any case.
-bool isCoverageImagePath(const QString& path);
-
 // Reads the primary header keyword "UTC_0" of a FITS image as text (without
 // its quotes), reading the header only. False with a reason in `error` when
 // the suffix is not a FITS one, the file cannot be read as FITS, or the

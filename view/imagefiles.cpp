@@ -85,27 +85,6 @@ QString clockFieldOfFileName(const QString& path)
     return fields.size() >= 2 ? fields.at(1) : QString();
 }
 
-bool readFitsUtc0(const QString& path, QString* utc, QString* error)
-{
-    FitsFile file;
-    if (!file.openForReading(path, error))
-        return false;
-    char text[FLEN_VALUE] = {};
-    int status = 0;
-    fits_read_key(file.get(), TSTRING, "UTC_0", text, nullptr, &status);
-    if (status == KEY_NO_EXIST) {
-        FitsFile::statusText(status);
-        if (error)
-            *error = "the primary header has no \"UTC_0\"";
-        return false;
-    }
-    if (!FitsFile::check(status, error))
-        return false;
-    if (utc)
-        *utc = QString::fromLatin1(text).trimmed();
-    return true;
-}
-
 CapturedImageEpoch capturedImageEpoch(const QString& path, const QString& scIdText)
 {
     CapturedImageEpoch result;

@@ -32,9 +32,6 @@ bool writeScreenPicture(const QString& path, const QImage& picture, QString* err
 // there is only one; empty when the name has no "_". Folder names never count.
 QString clockFieldOfFileName(const QString& path);
 
-// The "UTC_0" text of a FITS file's primary header.
-bool readFitsUtc0(const QString& path, QString* utc, QString* error);
-
 // Where the epoch of a captured image came from, and why it could not be had.
 struct CapturedImageEpoch
 {

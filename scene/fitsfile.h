@@ -2,10 +2,10 @@
 #define FITSFILE_H
 
 // FITS files of the image roads (captured images read, screen images
-// written), kept to plain cfitsio calls so that a reader can look at a
-// header before any data is read, and so that a file is closed on every path
-// out. Header-only: the captured-image reader's tests compile without the
-// view library.
+// written, image times for the database), kept to plain cfitsio calls so that
+// a reader can look at a header before any data is read, and so that a file
+// is closed on every path out. Header-only: the captured-image reader's tests
+// compile without a library of ours.
 
 #include <fitsio.h>
 
@@ -94,5 +94,27 @@ public:
 private:
     fitsfile* file = nullptr;
 };
+
+// The "UTC_0" text of a FITS file's primary header, read without its data.
+inline bool readFitsUtc0(const QString& path, QString* utc, QString* error)
+{
+    FitsFile file;
+    if (!file.openForReading(path, error))
+        return false;
+    char text[FLEN_VALUE] = {};
+    int status = 0;
+    fits_read_key(file.get(), TSTRING, "UTC_0", text, nullptr, &status);
+    if (status == KEY_NO_EXIST) {
+        FitsFile::statusText(status);
+        if (error)
+            *error = "the primary header has no \"UTC_0\"";
+        return false;
+    }
+    if (!FitsFile::check(status, error))
+        return false;
+    if (utc)
+        *utc = QString::fromLatin1(text).trimmed();
+    return true;
+}
 
 #endif
