@@ -1,11 +1,11 @@
 #include "databasedrawgl.h"
 
 #include "drawTargetModel.h"
+#include "observationstore.h"
 
 #include <GL/glu.h>
 
 #include <QMouseEvent>
-#include <QSet>
 #include <QWheelEvent>
 
 namespace {
@@ -28,24 +28,6 @@ GLuint nearestSelectionHit(GLint hits, const GLuint* buffer)
             nearest = record;
     }
     return nearest[3];
-}
-
-QStringList imagesCoveringPlates(const QMap<int, QString>& imageLists, const QVector<int>& plates)
-{
-    QStringList images;
-    QSet<QString> listed;
-    for (int plate : plates) {
-        const QString list = imageLists.value(plate);
-        if (list == QLatin1String("NULL"))
-            continue;
-        for (const QString& image : list.split(QLatin1Char(','))) {
-            if (image.isEmpty() || listed.contains(image))
-                continue;
-            listed.insert(image);
-            images << image;
-        }
-    }
-    return images;
 }
 
 DatabaseDrawGL::DatabaseDrawGL(QWidget* parent) : QGLWidget(parent)

@@ -19,11 +19,6 @@ class DrawTargetModel;
 // record holds one name: count, minimum depth, maximum depth, name.
 GLuint nearestSelectionHit(GLint hits, const GLuint* buffer);
 
-// The images that cover any of `plates`, from the map plate number ->
-// `ImageList` text: in the order of the plates and, within a plate, of its
-// list, each image once. "NULL" and plates the map lacks give nothing.
-QStringList imagesCoveringPlates(const QMap<int, QString>& imageLists, const QVector<int>& plates);
-
 // The database window's view of the target shape, where plates are picked to
 // search the images that cover them. Triangle k of the borrowed model is
 // plate k + 1 of the project's DSK.

@@ -3,6 +3,7 @@
 #include "imagecoverage.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -75,6 +76,24 @@ private:
 } // namespace
 
 ObservationStore::ObservationStore(QSqlDatabase database) : m_db(database) {}
+
+QStringList imagesCoveringPlates(const QMap<int, QString>& imageLists, const QVector<int>& plates)
+{
+    QStringList images;
+    QSet<QString> listed;
+    for (int plate : plates) {
+        const QString list = imageLists.value(plate);
+        if (list == QLatin1String("NULL"))
+            continue;
+        for (const QString& image : list.split(QLatin1Char(','))) {
+            if (image.isEmpty() || listed.contains(image))
+                continue;
+            listed.insert(image);
+            images << image;
+        }
+    }
+    return images;
+}
 
 QString ObservationStore::quotedIdentifier(const QString& name)
 {
@@ -292,12 +311,12 @@ QVector<ImageRecord> ObservationStore::images(const QString& project, QString* e
 QStringList ObservationStore::imagesCoveringPlates(const QString& project, const QVector<int>& plates,
                                                    QString* error) const
 {
-    QStringList found;
+    QMap<int, QString> lists;
     QSqlQuery query(m_db);
     if (!query.prepare(QStringLiteral("SELECT ImageList FROM %1 WHERE PolygonID = ?")
                            .arg(quotedIdentifier(polygonTable(project))))) {
         fail(error, QStringLiteral("the plates of \"%1\" cannot be read: %2").arg(project, statementError(query)));
-        return found;
+        return {};
     }
     for (int p : plates) {
         query.bindValue(0, p);
@@ -305,16 +324,10 @@ QStringList ObservationStore::imagesCoveringPlates(const QString& project, const
             fail(error, QStringLiteral("the plates of \"%1\" cannot be read: %2").arg(project, statementError(query)));
             return {};
         }
-        if (!query.next())
-            continue;
-        const QString list = query.value(0).toString();
-        if (list == QLatin1String("NULL"))
-            continue;
-        for (const QString& image : list.split(QLatin1Char(',')))
-            if (!image.isEmpty() && !found.contains(image))
-                found.append(image);
+        if (query.next())
+            lists.insert(p, query.value(0).toString());
     }
-    return found;
+    return ::imagesCoveringPlates(lists, plates);
 }
 
 QMap<int, QString> ObservationStore::plateImageLists(const QString& project, QString* error) const

@@ -29,6 +29,11 @@
 
 class DskShape;
 
+// The images that cover any of `plates`, from the map plate number ->
+// `ImageList` text: in the order of the plates and, within a plate, of its
+// list, each image once. "NULL" and plates the map lacks give nothing.
+QStringList imagesCoveringPlates(const QMap<int, QString>& imageLists, const QVector<int>& plates);
+
 struct ProjectRecord
 {
     QString name;

@@ -5,6 +5,7 @@
 #include "databasedrawgl.h"
 #include "drawTargetModel.h"
 #include "observationdatamanagementdbmainwindow.h"
+#include "observationstore.h"
 
 #include "../support/hayabusadata.h"
 #include "../support/modalanswerer.h"
