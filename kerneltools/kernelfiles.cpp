@@ -175,6 +175,10 @@ QStringList ckSetupLines(const CkSetup& s)
     };
 }
 
+namespace {
+
+// The keys a setup text assigns an empty string (''): the toolkit's text
+// kernel reader refuses such a file whole, so it must not be written.
 QStringList emptySetupValues(const QString& setupText)
 {
     static const QRegularExpression emptyValue(QStringLiteral("^\\s*(\\w+)\\s*=\\s*''\\s*$"));
@@ -194,6 +198,8 @@ QString emptySetupValuesMessage(const QStringList& keys)
                    "and read the data set first.")
         .arg(keys.join(", "));
 }
+
+} // namespace
 
 bool writeSetupFile(const QString& path, const QString& text, QString* error)
 {

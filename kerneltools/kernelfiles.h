@@ -39,10 +39,6 @@ struct CkSetup
 QStringList spkSetupLines(const SpkSetup& setup);
 // The 12 lines of the msopck setup file, in file order.
 QStringList ckSetupLines(const CkSetup& setup);
-// The keys a setup text assigns an empty string (''): the toolkit's text
-// kernel reader refuses such a file whole, so it must not be written.
-QStringList emptySetupValues(const QString& setupText);
-QString emptySetupValuesMessage(const QStringList& keys);
 // Lines as a setup file holds them: each ended by a line feed, then one empty line.
 QString setupText(const QStringList& lines);
 
