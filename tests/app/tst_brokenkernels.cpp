@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +27,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCodec>
 
 #include <memory>
 
@@ -90,16 +92,26 @@ TEST_F(BrokenKernels, TheMainWindowLoadsTheGoodKernelsAndNamesEachBadOne)
     const QString stoppingDsk = damagedkernels::write(damagedkernels::named("dsk-comments-3.bds"), dir.path());
     ASSERT_FALSE(countCk.isEmpty() || nextCk.isEmpty() || niSpk.isEmpty() || stoppingDsk.isEmpty());
 
-    // The list interleaves the bad files with the real ones.
-    const QStringList good = amicaKernels();
-    const QStringList bad{countSpk, countCk, nextCk, niSpk, stoppingDsk};
-    QByteArray list;
-    for (int i = 0; i < good.size(); ++i) {
-        list += QFile::encodeName(good.at(i)) + "\n";
-        if (i < bad.size())
-            list += QFile::encodeName(bad.at(i)) + "\n";
+    // The list interleaves the bad files with copies of the real ones. It
+    // names files of the temporary folder only, written as list files are
+    // read (Shift_JIS), whatever the project's path holds; the fixtures go
+    // there too.
+    QStringList good;
+    for (const QString& k : amicaKernels()) {
+        good << dir.filePath(QFileInfo(k).fileName());
+        ASSERT_TRUE(QFile::copy(k, good.last()));
     }
-    const QString listFile = writeBytes(dir.filePath("kernels.txt"), list);
+    const QString listedSpk = dir.filePath("spk-summary-count-huge.bsp");
+    ASSERT_TRUE(QFile::copy(countSpk, listedSpk));
+    const QStringList bad{listedSpk, countCk, nextCk, niSpk, stoppingDsk};
+    QStringList lines;
+    for (int i = 0; i < good.size(); ++i) {
+        lines << good.at(i);
+        if (i < bad.size())
+            lines << bad.at(i);
+    }
+    const QString listFile =
+        writeBytes(dir.filePath("kernels.txt"), QTextCodec::codecForName("Shift_JIS")->fromUnicode(lines.join('\n')));
     ASSERT_FALSE(listFile.isEmpty());
 
     QStringList listed;
@@ -109,7 +121,7 @@ TEST_F(BrokenKernels, TheMainWindowLoadsTheGoodKernelsAndNamesEachBadOne)
     ASSERT_EQ(answerer.messages.size(), 1) << qPrintable(answerer.messages.join("\n"));
     const QString& said = answerer.messages.first();
     EXPECT_TRUE(said.startsWith("Can't Load Kernel | ")) << qPrintable(said);
-    for (const QString& stopped : {countSpk, countCk, reservedDsk, stoppingDsk})
+    for (const QString& stopped : {listedSpk, countCk, reservedDsk, stoppingDsk})
         EXPECT_TRUE(said.contains(stopped + ": the toolkit stopped reading it")) << qPrintable(said);
     EXPECT_TRUE(said.contains(hangingDsk + ": reading it did not finish in 5 s")) << qPrintable(said);
     EXPECT_TRUE(said.contains(nextCk + ": SPICE(")) << qPrintable(said);

@@ -520,9 +520,13 @@ TEST_F(DataSetLoaderTest, DamagedKernelsAreNamedAndTheDataSetLoads)
     const QString loopingCk = damagedkernels::write(damagedkernels::named("ck-next-self.bc"), tmp.path());
     const QString stoppingDsk = damagedkernels::write(damagedkernels::named("dsk-comments-3.bds"), tmp.path());
     ASSERT_FALSE(countCk.isEmpty() || loopingCk.isEmpty() || stoppingDsk.isEmpty());
+    // The list names files of the temporary folder only, written as the
+    // loader reads list files (Shift_JIS), whatever the project's path holds.
+    const QString ck1 = temp("ck1.bc");
+    ASSERT_TRUE(QFile::copy(amicaCk1, ck1));
     const QString list = temp("list.txt");
-    writeFile(list, QFile::encodeName(countCk) + "\n" + QFile::encodeName(amicaCk1) + "\n" +
-                        QFile::encodeName(loopingCk) + "\n" + QFile::encodeName(stoppingDsk) + "\n");
+    writeFile(list, QTextCodec::codecForName("Shift_JIS")
+                        ->fromUnicode(QStringList({countCk, ck1, loopingCk, stoppingDsk}).join('\n') + '\n'));
 
     const DataSetLoadEvents events = load({lsk, pck, de405s, sclk, hpFk, itokawaFk, itokawaPck, amicaIk, countSpk,
                                           amicaSpk0, amicaSpk1, amicaCk0, reservedDsk, itokawaDsk, hangingDsk, list});
@@ -540,7 +544,7 @@ TEST_F(DataSetLoaderTest, DamagedKernelsAreNamedAndTheDataSetLoads)
 
     // The good kernels, and only they, are loaded, and the data set is whole.
     EXPECT_EQ(state.loadedKernels, QStringList({lsk, pck, de405s, sclk, hpFk, itokawaFk, itokawaPck, amicaIk,
-                                                amicaSpk0, amicaSpk1, amicaCk0, amicaCk1}));
+                                                amicaSpk0, amicaSpk1, amicaCk0, ck1}));
     EXPECT_EQ(kernelCount(), 12);
     EXPECT_EQ(state.allLoadedFiles.value(0), itokawaDsk);
     EXPECT_TRUE(state.dskFound);
