@@ -244,8 +244,9 @@ struct QuotedValue
 };
 
 // The string values of the data blocks of a setup text, quotes undoubled and
-// continued pieces joined, each with the key whose assignment holds it. A string left open at a line's
-// end goes on in the next line, as a value with a line break in it does.
+// continued pieces joined, each with the key whose assignment holds it. A
+// string left open at a line's end goes on in the next line, as a value with
+// a line break in it does.
 QList<QuotedValue> quotedValues(const QString& text)
 {
     static const QRegularExpression assignment(QStringLiteral("^\\s*(\\w+)\\s*\\+?="));
@@ -293,15 +294,17 @@ QList<QuotedValue> quotedValues(const QString& text)
     }
     if (inQuote)
         values.append({key, value});
-    // Pieces continued with '+' make one value.
+    // Pieces continued with '+' make one value, as the utilities read it.
     QList<QuotedValue> joined;
     bool continued = false;
     for (const QuotedValue& v : values) {
+        const bool marked = v.value.endsWith('+');
+        const QString text = marked ? v.value.chopped(1) : v.value;
         if (continued && joined.last().key == v.key)
-            joined.last().value = joined.last().value.chopped(1) + v.value;
+            joined.last().value += text;
         else
-            joined.append(v);
-        continued = joined.last().value.endsWith('+');
+            joined.append({v.key, text});
+        continued = marked;
     }
     return joined;
 }
