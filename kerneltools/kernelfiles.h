@@ -35,6 +35,11 @@ struct CkSetup
     QString frameName;
 };
 
+// The lines of the setup files give each string value as the toolkit's
+// text-kernel reader gives it back: long values in pieces continued with '+'
+// (of at most 79 bytes each, cut between characters), a value ending with a
+// blank or a '+' with one more '+' after it.
+
 // The 20 lines of the mkspk setup file, in file order.
 QStringList spkSetupLines(const SpkSetup& setup);
 // The 12 lines of the msopck setup file, in file order.
@@ -43,7 +48,9 @@ QStringList ckSetupLines(const CkSetup& setup);
 QString setupText(const QStringList& lines);
 
 // Writes a setup text as writeTextFile does, refusing one that assigns an
-// empty string (the error then names the keys).
+// empty string or a string holding a line break, a tab or another control
+// character, which the toolkit's text-kernel reader would not give back as
+// written (the error then names the keys and values).
 bool writeSetupFile(const QString& path, const QString& text, QString* error);
 
 // Writes text to a file in the locale's codec, replacing the file.
