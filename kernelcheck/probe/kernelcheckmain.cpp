@@ -3,6 +3,9 @@
 // a file that stops or stalls the toolkit names itself by the last "begin".
 #include "kernelprobe.h"
 
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -10,6 +13,9 @@
 
 int main()
 {
+    // A file can keep the toolkit looping for ever: should the application
+    // go while this program is on such a file, nothing is left running.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::vector<std::string> lines;
     for (std::string line; std::getline(std::cin, line);)
         lines.push_back(line);
