@@ -77,10 +77,16 @@ bool InputAndMakeCKKernelWindow::makeKernelFiles(const QString& kernelPath, QStr
     }
 
     kernelFile = kernelPath;
+    // The kernel is for the instrument shown now, not the one shown when the
+    // window was opened.
+    emit getCKParam_signal();
     emit CKTextSettingFile_signal();
     emit createCKSettingFile_signal();
     if (!setFileDialog->lastWriteSucceeded()) {
         *error = setFileDialog->lastWriteMessage();
+        if (setFileDialog->holdsConfirmedEdit())
+            *error = "The setup text confirmed with OK under Setting > Show Setting File is written as it "
+                     "stands; correct it there. " + *error;
         return false;
     }
     // A utility run on a stale data file would make a kernel from old data.
@@ -129,6 +135,7 @@ void InputAndMakeCKKernelWindow::on_saveCKDataButton_clicked()
 
 void InputAndMakeCKKernelWindow::on_actionShow_Setting_FIle_triggered()
 {
+    emit getCKParam_signal();
     emit CKTextSettingFile_signal();
     setFileDialog->show();
 }

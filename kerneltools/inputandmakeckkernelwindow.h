@@ -37,6 +37,9 @@ public:
 
 signals:
     void getCKData_signal();
+    // Asks for the reference frame and instrument the main window shows, to
+    // be answered at once through setCKParam_slot.
+    void getCKParam_signal();
     void CKTextSettingFile_signal();
     void createCKSettingFile_signal();
     void sendCKDataName_signal(QString);
