@@ -492,17 +492,18 @@ private slots:
         const QString first = "2005-10-13T19:06:00 1 2 3\n";
         const QString firstSpk = "2005 Oct 13 19:06:00 -1 -2 3 0 0 0\n";
         const QString firstCk = "2005-10-13T19:06:00 180 0 -90\n";
-        QTest::newRow("no 31 September") << true << first + "2005-09-31T00:00:00 1 2 3" << QString()
-                                          << "line 2: 2005-09-31T00:00:00 1 2 3";
-        QTest::newRow("no 31 September (CK)") << false << firstCk + "2005-09-31T00:00:00 180 0 -90" << QString()
-                                               << "line 2: 2005-09-31T00:00:00 180 0 -90";
+        // (utc2et_c would take 2005-09-31 as 1 October, before the other line.)
+        QTest::newRow("no 31 September") << true << "2005-09-31T00:00:00 1 2 3\n" + first << QString()
+                                          << "line 1: 2005-09-31T00:00:00 1 2 3";
+        QTest::newRow("no 31 September (CK)") << false << "2005-09-31T00:00:00 180 0 -90\n" + firstCk << QString()
+                                               << "line 1: 2005-09-31T00:00:00 180 0 -90";
         QTest::newRow("no hour 24") << true << first + "2005-10-13T24:00:00 1 2 3" << QString()
                                      << "line 2: 2005-10-13T24:00:00 1 2 3";
         QTest::newRow("value lost in underflow") << true << first + "2005-10-13T19:07:00 1e-320 2 3" << QString()
                                                   << "line 2: 2005-10-13T19:07:00 1e-320 2 3";
         QTest::newRow("value lost in underflow (CK)")
-            << false << firstCk + "2005-10-13T19:07:00 180 1e-320 -90" << QString()
-            << "line 2: 2005-10-13T19:07:00 180 1e-320 -90";
+            << false << firstCk + "2005-10-13T19:07:00 1e-320 0 -90" << QString()
+            << "line 2: 2005-10-13T19:07:00 1e-320 0 -90";
         QTest::newRow("year the SPK line cannot hold")
             << true << first + "200509-10-13T19:07:00 1 2 3" << QString()
             << "line 2: 200509-10-13T19:07:00 1 2 3 (the time would be written as '**** Oct 13 19:07:00'";
