@@ -28,6 +28,7 @@ public:
     void setFKFile(QString path);
 
     QString text() const;
+    SpiceInt instrumentId() const { return instrumentID; }
     // Whether the text is one the user edited and confirmed with OK, which
     // builds leave as it is.
     bool holdsConfirmedEdit() const;

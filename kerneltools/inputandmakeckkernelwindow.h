@@ -70,6 +70,9 @@ private slots:
 
 private:
     bool makeKernelFiles(const QString& kernelPath, QString* error);
+    // The editor line whose time msopck could not put on the spacecraft
+    // clock after the lines before it, named as refused lines are.
+    QStringList clockRefusals() const;
 
     Ui::InputAndMakeCKKernelWindow* ui;
     QString kernelFile;

@@ -72,4 +72,27 @@ QString orderProblem(const std::vector<double>& earlier, double et)
     return QString();
 }
 
+QString clockProblem(SpiceInt spacecraft, SpiceDouble et, std::vector<double>* ticks)
+{
+    // A spacecraft clock kernel assigns this for the clock it describes.
+    const QByteArray clockKey = "SCLK_DATA_TYPE_" + QByteArray::number(-spacecraft);
+    SpiceBoolean loaded = SPICEFALSE;
+    SpiceInt count = 0;
+    SpiceChar type[1] = {' '};
+    dtpool_c(clockKey.constData(), &loaded, &count, type);
+    if (!loaded)
+        return QString();
+    SpiceErrorProbe probe;
+    SpiceDouble tick = 0.0;
+    sce2c_c(spacecraft, et, &tick);
+    if (probe.failed())
+        return QString("the time cannot be put in the clock of spacecraft %1: %2")
+            .arg(spacecraft)
+            .arg(QString::fromLatin1(SpiceErrorProbe::shortMessage()));
+    if (!ticks->empty() && tick <= ticks->back())
+        return "the time falls on the same clock tick as the one before";
+    ticks->push_back(tick);
+    return QString();
+}
+
 } // namespace utilityfields

@@ -32,6 +32,13 @@ bool readTime(const QString& text, SpiceDouble* et);
 // in the programs' words; empty when it can.
 QString orderProblem(const std::vector<double>& earlier, double et);
 
+// Why msopck would refuse a record at `et` after records on the clock ticks
+// `ticks` of the spacecraft `spacecraft`: a time the clock cannot give, or
+// one on the tick of the record before. Appends the record's tick when it
+// can follow. Empty too when the clock is not loaded here: msopck loads its
+// own, so nothing can be told.
+QString clockProblem(SpiceInt spacecraft, SpiceDouble et, std::vector<double>* ticks);
+
 } // namespace utilityfields
 
 #endif

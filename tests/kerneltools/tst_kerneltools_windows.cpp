@@ -159,6 +159,7 @@ private slots:
     void cleanupTestCase() { QDir::setCurrent(startDir); }
     void cleanup()
     {
+        unload_c(data(hayabusa::sclk).toUtf8().constData());
         takeProblemBoxes();
         closeOutputWindows();
         removeWorkFiles();
@@ -522,6 +523,14 @@ private slots:
         QTest::newRow("fraction of a second kept (CK)")
             << false << firstCk + "2005-10-13T19:06:58.75 180 0 -90"
             << "2005-10-13T19:06:00 1 0 0 0\n2005-10-13T19:06:58.75 1 0 0 0\n" << QString();
+        // With the spacecraft's clock loaded, as a data set loads it: msopck
+        // refuses a time its clock cannot give.
+        QTest::newRow("year the clock cannot give (CK)")
+            << false << firstCk + "200509-10-13T19:07:00 180 0 -90" << QString()
+            << "line 2: 200509-10-13T19:07:00 180 0 -90 (the time cannot be put in the clock of spacecraft -130";
+        QTest::newRow("before the clock starts (CK)")
+            << false << "1990-01-01T00:00:00 180 0 -90\n" + firstCk << QString()
+            << "line 1: 1990-01-01T00:00:00 180 0 -90 (the time cannot be put in the clock";
         QTest::newRow("exponent written with D") << true << first + "2005-10-13T19:07:00 1.5D3 2 3"
                                                   << firstSpk + "2005 Oct 13 19:07:00 -1500 -2 3 0 0 0\n"
                                                   << QString();
@@ -541,6 +550,7 @@ private slots:
         giveKernels(spk);
         ck.setCKParam_slot("HAYABUSA_HP", -130102);
         giveKernels(ck);
+        furnsh_c(data(hayabusa::sclk).toUtf8().constData()); // unloaded by cleanup()
         (isSpk ? spk.findChild<QTextEdit*>("SPKtextEdit") : ck.findChild<QTextEdit*>("CKtextEdit"))
             ->setPlainText(typed);
         const QString kernel = work.filePath(isSpk ? "made.bsp" : "made.bc");
