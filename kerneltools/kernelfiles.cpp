@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "spiceerrorprobe.h"
+#include "utilityfields.h"
 
 namespace kernelfiles {
 
@@ -92,18 +93,11 @@ QString ckKey(const char* keyword)
     return QString(keyword).leftJustified(23, ' ') + "= ";
 }
 
+// Editor times are read as the programs read the data file's times: a text
+// they refuse, or read as another time, must not be taken here either.
 bool readEpoch(const QString& text, SpiceDouble* et)
 {
-    if (text.isEmpty())
-        return false;
-    const QByteArray utf8 = text.toUtf8();
-    SpiceErrorProbe probe;
-    SpiceDouble value = 0.0;
-    utc2et_c(utf8.constData(), &value);
-    if (probe.failed())
-        return false;
-    *et = value;
-    return true;
+    return utilityfields::readTime(text, et);
 }
 
 QString dataFileName(const QString& kernelPath, const QString& suffix)
@@ -119,25 +113,66 @@ QString collapse(const QString& line)
     return line.trimmed().simplified();
 }
 
+// Why the programs would not read a data line back as the epoch `et` and
+// the numbers it holds: the epoch takes the fields before the last
+// `numberCount`. Empty when they would.
+QString readBackProblem(const QString& line, SpiceDouble et, int numberCount)
+{
+    const QStringList fields = utilityfields::split(line);
+    const int epochCount = int(fields.size()) - numberCount;
+    if (epochCount < 1)
+        return QString("the data line '%1' lacks fields").arg(line);
+    const QString epoch = QStringList(fields.mid(0, epochCount)).join(' ');
+    SpiceDouble readEt = 0.0;
+    if (!utilityfields::readTime(epoch, &readEt))
+        return QString("the time would be written as '%1', which the programs cannot read").arg(epoch);
+    // The data file gives the second to six decimals.
+    if (std::fabs(readEt - et) > 1e-6)
+        return QString("the time would be written as '%1', which the programs read as another time").arg(epoch);
+    for (int k = epochCount; k < fields.size(); ++k) {
+        double value = 0.0;
+        if (!utilityfields::readNumber(fields.at(k), &value))
+            return QString("a value would be written as '%1', which the programs cannot read").arg(fields.at(k));
+    }
+    return QString();
+}
+
 // The data lines of an editor's text, one a row, made by `makeLine` from the
 // row's epoch text, its epoch and its three values. Blank rows are passed
-// over; rows that are no data line are named in `refused` and left out.
+// over; rows that are no data line are named in `refused` and left out. With
+// `numberCount` above zero the lines are for a kernel-making program, which
+// reads each line's last `numberCount` fields as numbers and the fields
+// before them as its time, and needs the times in increasing order: rows it
+// would read otherwise, or not at all, are refused too, with the reason.
 template <typename MakeLine>
-QStringList editorDataLines(const QString& editorText, QStringList* refused, MakeLine makeLine)
+QStringList editorDataLines(const QString& editorText, QStringList* refused, MakeLine makeLine, int numberCount = 0)
 {
     QStringList lines;
     QStringList bad;
+    std::vector<double> written;
     const QStringList pieces = editorText.split('\n');
     for (int i = 0; i < pieces.size(); ++i) {
         const QString& piece = pieces.at(i);
         if (piece.simplified().trimmed().isEmpty())
             continue;
+        const QString name = QString("line %1: %2").arg(i + 1).arg(piece.trimmed());
         EditorFields f;
         if (!readEditorLine(piece, &f)) {
-            bad << QString("line %1: %2").arg(i + 1).arg(piece.trimmed());
+            bad << name;
             continue;
         }
-        lines << collapse(makeLine(f));
+        const QString line = collapse(makeLine(f));
+        if (numberCount > 0) {
+            QString problem = readBackProblem(line, f.et, numberCount);
+            if (problem.isEmpty())
+                problem = utilityfields::orderProblem(written, f.et);
+            if (!problem.isEmpty()) {
+                bad << name + " (" + problem + ")";
+                continue;
+            }
+            written.push_back(f.et);
+        }
+        lines << line;
     }
     if (refused)
         *refused = bad;
@@ -157,13 +192,9 @@ bool readEditorLine(const QString& line, EditorFields* fields)
     read.epochText = f.at(0);
     if (!readEpoch(read.epochText, &read.et))
         return false;
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        read.values[i] = f.at(i + 1).toDouble(&ok);
-        // The conversion takes "nan" and "inf", which no kernel can hold.
-        if (!ok || !std::isfinite(read.values[i]))
+    for (int i = 0; i < 3; ++i)
+        if (!utilityfields::readNumber(f.at(i + 1), &read.values[i]))
             return false;
-    }
     *fields = read;
     return true;
 }
@@ -549,26 +580,49 @@ QString quaternionLine(const QString& epochText, const SpiceDouble q[4])
     return epochText + " " + number6(q[0]) + " " + number6(q[1]) + " " + number6(q[2]) + " " + number6(q[3]);
 }
 
+QString spkEpochText(SpiceDouble et)
+{
+    // A fraction of a second is kept, to the microsecond: cut off, the state
+    // would land early, and two states in one second would tie.
+    SpiceChar text[64] = {};
+    timout_c(et, "YYYY Mon DD HR:MN:SC.###### ::RND ::UTC", sizeof text, text);
+    QString epoch = QString::fromLatin1(text);
+    const int point = epoch.lastIndexOf('.');
+    if (point < 0)
+        return epoch;
+    while (epoch.size() > point + 1 && epoch.endsWith('0'))
+        epoch.chop(1);
+    if (epoch.size() == point + 1)
+        epoch.chop(1);
+    return epoch;
+}
+
 QStringList spkDataLines(const QString& editorText, QStringList* refused)
 {
-    return editorDataLines(editorText, refused, [](const EditorFields& f) -> QString {
-        SpiceChar epoch[32] = {};
-        timout_c(f.et, "YYYY Mon DD HR:MN:SC ::UTC", sizeof epoch, epoch);
-        // The editor shows x and y negated against the toolkit's frame.
-        const double x = -f.values[0];
-        const double y = -f.values[1];
-        const double z = f.values[2];
-        return QString::fromLatin1(epoch) + " " + number6(x) + " " + number6(y) + " " + number6(z) + " 0 0 0";
-    });
+    // mkspk reads the six values at the end and takes the fields before them
+    // as the epoch.
+    return editorDataLines(
+        editorText, refused,
+        [](const EditorFields& f) -> QString {
+            // The editor shows x and y negated against the toolkit's frame.
+            const double x = -f.values[0];
+            const double y = -f.values[1];
+            const double z = f.values[2];
+            return spkEpochText(f.et) + " " + number6(x) + " " + number6(y) + " " + number6(z) + " 0 0 0";
+        },
+        6);
 }
 
 QStringList ckDataLines(const QString& editorText, QStringList* refused)
 {
-    return editorDataLines(editorText, refused, [](const EditorFields& f) -> QString {
-        SpiceDouble q[4];
-        attitudeQuaternion(f.values[0], f.values[1], f.values[2], q);
-        return quaternionLine(f.epochText, q);
-    });
+    return editorDataLines(
+        editorText, refused,
+        [](const EditorFields& f) -> QString {
+            SpiceDouble q[4];
+            attitudeQuaternion(f.values[0], f.values[1], f.values[2], q);
+            return quaternionLine(f.epochText, q);
+        },
+        4);
 }
 
 QStringList eulerQuaternionLines(const QString& editorText, QStringList* refused)
@@ -582,7 +636,8 @@ QStringList eulerQuaternionLines(const QString& editorText, QStringList* refused
 
 QString refusedLinesMessage(const QStringList& refused)
 {
-    return QString("These lines are not an epoch and three finite numbers; nothing was written:\n") +
+    return QString("These lines cannot go into a kernel: each needs a time that mkspk and msopck read, then "
+                   "three finite numbers, and a time later than the line before it. Nothing was written:\n") +
            refused.join('\n');
 }
 

@@ -112,14 +112,22 @@ struct EditorFields
     double values[3] = {0.0, 0.0, 0.0};
 };
 
-// Reads a line of four fields separated by white space: a time the toolkit
-// reads (a leapseconds kernel loaded) and three finite numbers. False for
-// anything else.
+// Reads a line of four fields separated by white space: a time and three
+// finite numbers, read as mkspk and msopck read them (a leapseconds kernel
+// loaded). False for anything else.
 bool readEditorLine(const QString& line, EditorFields* fields);
 
-// Data-file lines built from an editor text. Blank lines are skipped; a line
-// that is not an epoch and three finite numbers is left out and named in
-// `refused` ("line N: text", N counted from 1).
+// The epoch of an SPK data line: "2010 Jan 01 00:00:00", with the fraction
+// of a second after a point when there is one ("00:00:00.25"), to the
+// microsecond.
+QString spkEpochText(SpiceDouble et);
+
+// Data-file lines built from an editor text, as mkspk and msopck read them.
+// Blank lines are skipped; a line that is not an epoch and three finite
+// numbers as those programs read them is left out and named in `refused`
+// ("line N: text", N counted from 1), and so is a line (with the reason in
+// brackets after it) whose time the program would read otherwise, or which
+// does not come later than the line before it.
 QStringList spkDataLines(const QString& editorText, QStringList* refused = nullptr);
 QStringList ckDataLines(const QString& editorText, QStringList* refused = nullptr);
 // Lines of the epoch and the quaternion of eulerQuaternion() of the values.
