@@ -413,6 +413,31 @@ bool ObservationStore::platesOfImage(const QString& project, const QString& imag
     return true;
 }
 
+QMap<int, QString> PlateImageListCache::lists(const ObservationStore& store, const QString& project, QString* error)
+{
+    if (m_valid && m_project == project)
+        return m_lists;
+    forget();
+    QString why;
+    QMap<int, QString> read = store.plateImageLists(project, &why);
+    if (!why.isEmpty()) {
+        if (error)
+            *error = why;
+        return read;
+    }
+    m_lists = read;
+    m_project = project;
+    m_valid = true;
+    return m_lists;
+}
+
+void PlateImageListCache::forget()
+{
+    m_valid = false;
+    m_project.clear();
+    m_lists.clear();
+}
+
 bool projectFromLoadedFiles(const QStringList& loadedFiles, const QString& pickedKernel, const QString& name,
                             ProjectRecord* project, QString* error)
 {

@@ -136,6 +136,24 @@ private:
     QSqlDatabase m_db;
 };
 
+// The plate -> ImageList map of one project, read from the file on first use
+// and kept until forget(): the region search asks for it on every pick, and
+// reading every plate row costs far more than the pick itself. Whoever
+// changes the project's lists or opens another file calls forget().
+class PlateImageListCache
+{
+public:
+    // The cached map when it is `project`'s, else the map read through
+    // `store` (kept unless the read failed).
+    QMap<int, QString> lists(const ObservationStore& store, const QString& project, QString* error = nullptr);
+    void forget();
+
+private:
+    bool m_valid = false;
+    QString m_project;
+    QMap<int, QString> m_lists;
+};
+
 // Sorts the files loaded for Make: the instrument kernel is the one the user
 // picked (`pickedKernel`, matched as a whole path or by file name against the
 // ".ti" entries), the shape is the last ".bds" entry, every other entry goes
