@@ -79,17 +79,23 @@ ObservationStore::ObservationStore(QSqlDatabase database) : m_db(database) {}
 
 QStringList imagesCoveringPlates(const QMap<int, QString>& imageLists, const QVector<int>& plates)
 {
+    // A drag repeats plates, and a plate seen before adds nothing new; the
+    // lists are read in place, each image copied out once.
     QStringList images;
-    QSet<QString> listed;
+    QSet<QStringRef> listed;
+    QSet<int> searched;
     for (int plate : plates) {
-        const QString list = imageLists.value(plate);
-        if (list == QLatin1String("NULL"))
+        if (searched.contains(plate))
             continue;
-        for (const QString& image : list.split(QLatin1Char(','))) {
+        searched.insert(plate);
+        const auto found = imageLists.constFind(plate);
+        if (found == imageLists.constEnd() || *found == QLatin1String("NULL"))
+            continue;
+        for (const QStringRef& image : found->splitRef(QLatin1Char(','))) {
             if (image.isEmpty() || listed.contains(image))
                 continue;
             listed.insert(image);
-            images << image;
+            images << image.toString();
         }
     }
     return images;
