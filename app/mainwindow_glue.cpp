@@ -120,8 +120,10 @@ void MainWindow::on_actionStore_the_Observed_area_triggered()
 
 void MainWindow::on_SetDBpushButton_clicked()
 {
-    dbPath = QFileDialog::getOpenFileName(this, tr("Open Database"), QDir::homePath(),
-                                          tr("Spice Kernel Files(*.db)"));
+    // A new name is how a database is started: Open makes the file. An
+    // existing file is opened, not replaced, so the dialog asks nothing.
+    dbPath = QFileDialog::getSaveFileName(this, tr("Open Database"), QDir::homePath(), tr("Database Files(*.db)"),
+                                          nullptr, QFileDialog::DontConfirmOverwrite);
     if (!dbPath.isEmpty())
         ui->DBPathlineEdit->setText(dbPath);
 }

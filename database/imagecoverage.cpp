@@ -533,6 +533,61 @@ ImageCoverage computeImageCoverage(const DskShape& shape, const QString& utcText
     return result;
 }
 
+bool dskCentre(const DskShape& shape, SpiceInt* centre)
+{
+    if (!shape.isValid())
+        return false;
+    SpiceErrorProbe probe;
+    SpiceDSKDescr labels{};
+    dskgd_c(shape.handle(), &shape.descriptor(), &labels);
+    if (probe.failed())
+        return false;
+    *centre = labels.center;
+    return true;
+}
+
+namespace {
+
+// "ITOKAWA (2025143)", or the bare id when the toolkit knows no name.
+QString bodyText(SpiceInt id)
+{
+    SpiceErrorProbe probe;
+    char name[64] = {};
+    SpiceBoolean found = SPICEFALSE;
+    bodc2n_c(id, sizeof name, name, &found);
+    if (probe.failed() || !found)
+        return QStringLiteral("body %1").arg(id);
+    return QStringLiteral("%1 (%2)").arg(QString::fromLatin1(name)).arg(id);
+}
+
+} // namespace
+
+bool shapeModelsTarget(const DskShape& shape, const QString& targetName, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!shape.isValid())
+        return fail(shape.errorText());
+    SpiceInt centre = 0;
+    if (!dskCentre(shape, &centre))
+        return fail(QStringLiteral("the DSK file %1 does not say which body it models").arg(shape.path()));
+    if (targetName.trimmed().isEmpty())
+        return fail(QStringLiteral("no target is known to check the DSK file %1 against: it models %2; "
+                                   "read a data set of that target first")
+                        .arg(shape.path(), bodyText(centre)));
+    SpiceInt target = 0;
+    if (!naifIdOfBody(targetName, &target))
+        return fail(QStringLiteral("the target \"%1\" is not known to the loaded kernels; the DSK file %2 models %3")
+                        .arg(targetName, shape.path(), bodyText(centre)));
+    if (target != centre)
+        return fail(QStringLiteral("the DSK file %1 models %2, not the target %3")
+                        .arg(shape.path(), bodyText(centre), bodyText(target)));
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Files
 

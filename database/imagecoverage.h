@@ -211,6 +211,15 @@ ImageCoverage computeImageCoverage(const DskShape& shape, const QString& utcText
 // loaded kernels and the built-in table do not know the name.
 bool naifIdOfBody(const QString& name, SpiceInt* id);
 
+// The body a DSK shape models: the centre of its first segment. False when
+// the shape is invalid or the segment's labels cannot be read.
+bool dskCentre(const DskShape& shape, SpiceInt* centre);
+
+// True when the shape models the body named `targetName`; otherwise false
+// with a reason naming the DSK's body and the target (or saying that no
+// target is known).
+bool shapeModelsTarget(const DskShape& shape, const QString& targetName, QString* error = nullptr);
+
 // The instrument id of an instrument kernel read as plain text: the first line
 // holding "NAIF_INSTRUMENT_ID" decides, the integer after its "=" (white space
 // allowed around it); 0 when the file cannot be read, has no such line, or the

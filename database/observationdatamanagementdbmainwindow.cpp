@@ -79,6 +79,7 @@ void ObservationDataManagementDBMainWindow::showEvent(QShowEvent* event)
 
 void ObservationDataManagementDBMainWindow::closeDatabase()
 {
+    plateLists.forget();
     // The connection can go only once no query and no handle uses it.
     query = QSqlQuery();
     if (!database.isValid())
@@ -199,9 +200,16 @@ void ObservationDataManagementDBMainWindow::on_MakepushButton_clicked()
         warn(tr("Make"), fault);
         return;
     }
-    const DskShape shape(project.shapeModel);
+    // Make reads the plates' normals only: the intercepts' finer index would
+    // be a temporary copy of the model made for nothing.
+    const DskShape shape(project.shapeModel, DskShape::Index::AsFiled);
     if (!shape.isValid()) {
         warn(tr("Make"), shape.errorText());
+        return;
+    }
+    // On a DSK of another body no image of the target would record a plate.
+    if (!shapeModelsTarget(shape, emit getTargetName_signal(), &error)) {
+        warn(tr("Make"), error);
         return;
     }
 
@@ -212,6 +220,7 @@ void ObservationDataManagementDBMainWindow::on_MakepushButton_clicked()
         progress->show();
     });
     progress.reset();
+    plateLists.forget();
     if (!made)
         warn(tr("Make"), error);
     refreshProjectTable();
@@ -328,14 +337,25 @@ void ObservationDataManagementDBMainWindow::on_AddImagesPushButton_clicked()
         warn(tr("Add images"), tr("No image was added.\n%1").arg(shape.errorText()));
         return;
     }
+    // Images of another body than the loaded target's would cover nothing of
+    // the project's shape.
+    QString mismatch;
+    if (!shapeModelsTarget(shape, targetName, &mismatch)) {
+        warn(tr("Add images"), tr("No image was added.\n%1").arg(mismatch));
+        return;
+    }
 
+    const ObservationStore store(database);
     observedTimes.clear();
     QStringList skipped;
     for (const QString& image : images) {
         QString error;
-        if (!getImageUTC(image, &error) || !searchPolygonID(observedTimes.last(), shape, image, &error))
+        // Refused images are refused before their coverage is computed.
+        if (!store.canRecordImage(project, image, &error) || !getImageUTC(image, &error)
+            || !searchPolygonID(observedTimes.last(), shape, image, &error))
             skipped << error;
     }
+    plateLists.forget();
     // The list shows the project's images, the ones just added among them.
     on_projectsTableWidget_clicked(QModelIndex());
     if (!skipped.isEmpty())
@@ -366,7 +386,7 @@ QMap<int, QString> ObservationDataManagementDBMainWindow::getPLAndImageMap_slot(
     const QString project = currentProject();
     if (project.isEmpty() || !database.isOpen())
         return {};
-    return ObservationStore(database).plateImageLists(project);
+    return plateLists.lists(ObservationStore(database), project);
 }
 
 void ObservationDataManagementDBMainWindow::sendResultSearchImage_slot(QStringList images)

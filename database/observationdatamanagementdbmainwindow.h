@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "observationstore.h"
 #include "spicetoolkit.h"
 
 class DrawTargetModel;
@@ -101,6 +102,9 @@ private:
     QStringList readFiles;
     // Where the form puts the region-search view (see openDBWindow_slot).
     QRect viewGeometry;
+    // The region search's plate lists, kept from one pick to the next until
+    // images are added, a project is made or another file is opened.
+    PlateImageListCache plateLists;
 };
 
 #endif

@@ -79,17 +79,23 @@ ObservationStore::ObservationStore(QSqlDatabase database) : m_db(database) {}
 
 QStringList imagesCoveringPlates(const QMap<int, QString>& imageLists, const QVector<int>& plates)
 {
+    // A drag repeats plates, and a plate seen before adds nothing new; the
+    // lists are read in place, each image copied out once.
     QStringList images;
-    QSet<QString> listed;
+    QSet<QStringRef> listed;
+    QSet<int> searched;
     for (int plate : plates) {
-        const QString list = imageLists.value(plate);
-        if (list == QLatin1String("NULL"))
+        if (searched.contains(plate))
             continue;
-        for (const QString& image : list.split(QLatin1Char(','))) {
+        searched.insert(plate);
+        const auto found = imageLists.constFind(plate);
+        if (found == imageLists.constEnd() || *found == QLatin1String("NULL"))
+            continue;
+        for (const QStringRef& image : found->splitRef(QLatin1Char(','))) {
             if (image.isEmpty() || listed.contains(image))
                 continue;
             listed.insert(image);
-            images << image;
+            images << image.toString();
         }
     }
     return images;
@@ -118,13 +124,16 @@ QString ObservationStore::plateListText(const QVector<int>& plates)
     return texts.join(QLatin1Char(','));
 }
 
-bool ObservationStore::tableExists(const QString& table) const
+QString ObservationStore::storedTableName(const QString& table) const
 {
+    // SQLite matches table names without regard to ASCII case.
     QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+    query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
     query.addBindValue(table);
-    return query.exec() && query.next();
+    return query.exec() && query.next() ? query.value(0).toString() : QString();
 }
+
+bool ObservationStore::tableExists(const QString& table) const { return !storedTableName(table).isEmpty(); }
 
 bool ObservationStore::ensureProjectsTable(QString* error)
 {
@@ -160,16 +169,31 @@ QVector<ProjectRecord> ObservationStore::projects(QString* error) const
     return rows;
 }
 
-bool ObservationStore::nameInUse(const QString& name) const
+QString ObservationStore::nameClash(const QString& name) const
 {
-    if (tableExists(polygonTable(name)) || tableExists(imageTable(name)))
-        return true;
     // By position: files made elsewhere may name the columns otherwise.
-    for (const ProjectRecord& row : projects())
+    const QVector<ProjectRecord> rows = projects();
+    for (const ProjectRecord& row : rows)
         if (row.name == name)
-            return true;
-    return false;
+            return QStringLiteral("the project \"%1\"").arg(row.name);
+    for (const QString& table : {polygonTable(name), imageTable(name)}) {
+        const QString taken = storedTableName(table);
+        if (taken.isEmpty())
+            continue;
+        QString owner;
+        for (const ProjectRecord& row : rows)
+            if (taken == polygonTable(row.name) || taken == imageTable(row.name))
+                owner = row.name;
+        QString clash = owner.isEmpty() ? QStringLiteral("the table \"%1\"").arg(taken)
+                                        : QStringLiteral("the project \"%1\" (its table \"%2\")").arg(owner, taken);
+        if (taken != table)
+            clash += QStringLiteral(": table names ignore case");
+        return clash;
+    }
+    return QString();
 }
+
+bool ObservationStore::nameInUse(const QString& name) const { return !nameClash(name).isEmpty(); }
 
 bool ObservationStore::makeProject(const ProjectRecord& project, const DskShape& shape, QString* error,
                                    const std::function<void(int, int)>& progress, StoreWriteMode mode)
@@ -184,8 +208,10 @@ bool ObservationStore::makeProject(const ProjectRecord& project, const DskShape&
         return fail(error, QStringLiteral("the project has no DSK shape model"));
     if (!shape.isValid())
         return fail(error, shape.errorText());
-    if (nameInUse(project.name))
-        return fail(error, QStringLiteral("the name \"%1\" is already used in this database").arg(project.name));
+    const QString clash = nameClash(project.name);
+    if (!clash.isEmpty())
+        return fail(error,
+                    QStringLiteral("the name \"%1\" is taken in this database by %2").arg(project.name, clash));
     if (!ensureProjectsTable(error))
         return false;
 
@@ -244,6 +270,8 @@ bool ObservationStore::recordImage(const QString& project, const QString& imageP
         return fail(error, QStringLiteral("no project is chosen"));
     if (!tableExists(polygonTable(project)) || !tableExists(imageTable(project)))
         return fail(error, QStringLiteral("the project \"%1\" has no tables in this database").arg(project));
+    if (imagePath.contains(QLatin1Char(',')))
+        return fail(error, commaRefusal(imagePath));
 
     const QString polygons = quotedIdentifier(polygonTable(project));
     const QString images = quotedIdentifier(imageTable(project));
@@ -260,15 +288,16 @@ bool ObservationStore::recordImage(const QString& project, const QString& imageP
         return false;
     const bool known = query.next();
     query.finish();
-    if (!known) {
-        if (!prepare(query, QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(images), what, error))
-            return false;
-        query.addBindValue(text(imagePath));
-        query.addBindValue(text(plateListText(plates)));
-        query.addBindValue(text(observedTime));
-        if (!run(query, what, error))
-            return false;
-    }
+    // Its row keeps the first time and plates, so the lists must too.
+    if (known)
+        return fail(error, duplicateRefusal(project, imagePath));
+    if (!prepare(query, QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(images), what, error))
+        return false;
+    query.addBindValue(text(imagePath));
+    query.addBindValue(text(plateListText(plates)));
+    query.addBindValue(text(observedTime));
+    if (!run(query, what, error))
+        return false;
 
     QSqlQuery select(m_db);
     QSqlQuery update(m_db);
@@ -293,6 +322,35 @@ bool ObservationStore::recordImage(const QString& project, const QString& imageP
             return false;
     }
     return group.commit(error);
+}
+
+QString ObservationStore::commaRefusal(const QString& imagePath)
+{
+    return QStringLiteral("%1: the path holds a comma, which separates the images in the plate lists; "
+                          "rename the file or its folder without one")
+        .arg(imagePath);
+}
+
+QString ObservationStore::duplicateRefusal(const QString& project, const QString& imagePath)
+{
+    return QStringLiteral("%1 is already in the project \"%2\"; it is not added twice").arg(imagePath, project);
+}
+
+bool ObservationStore::canRecordImage(const QString& project, const QString& imagePath, QString* error) const
+{
+    if (imagePath.contains(QLatin1Char(',')))
+        return fail(error, commaRefusal(imagePath));
+    QSqlQuery query(m_db);
+    const QString what = QStringLiteral("looking up %1").arg(imagePath);
+    if (!prepare(query, QStringLiteral("SELECT 1 FROM %1 WHERE Image = ?").arg(quotedIdentifier(imageTable(project))),
+                 what, error))
+        return false;
+    query.addBindValue(text(imagePath));
+    if (!run(query, what, error))
+        return false;
+    if (query.next())
+        return fail(error, duplicateRefusal(project, imagePath));
+    return true;
 }
 
 QVector<ImageRecord> ObservationStore::images(const QString& project, QString* error) const
@@ -359,6 +417,31 @@ bool ObservationStore::platesOfImage(const QString& project, const QString& imag
         return fail(error, QStringLiteral("the project \"%1\" holds no image %2").arg(project, imagePath));
     *plates = query.value(0).toString().split(QLatin1Char(','));
     return true;
+}
+
+QMap<int, QString> PlateImageListCache::lists(const ObservationStore& store, const QString& project, QString* error)
+{
+    if (m_valid && m_project == project)
+        return m_lists;
+    forget();
+    QString why;
+    QMap<int, QString> read = store.plateImageLists(project, &why);
+    if (!why.isEmpty()) {
+        if (error)
+            *error = why;
+        return read;
+    }
+    m_lists = read;
+    m_project = project;
+    m_valid = true;
+    return m_lists;
+}
+
+void PlateImageListCache::forget()
+{
+    m_valid = false;
+    m_project.clear();
+    m_lists.clear();
 }
 
 bool projectFromLoadedFiles(const QStringList& loadedFiles, const QString& pickedKernel, const QString& name,

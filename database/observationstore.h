@@ -68,8 +68,10 @@ public:
     // table of the window lists them in this order).
     QVector<ProjectRecord> projects(QString* error = nullptr) const;
 
-    // True when a project of this name exists or one of its two table names
-    // is already taken by another table.
+    // What a new project of this name would clash with: a project of that
+    // name, or a table (in any case) that one of its two tables would be,
+    // described with the names as stored; empty when the name is free.
+    QString nameClash(const QString& name) const;
     bool nameInUse(const QString& name) const;
 
     // Makes a project: refuses an empty or used name, an empty instrument-
@@ -82,14 +84,19 @@ public:
                      const std::function<void(int, int)>& progress = {},
                      StoreWriteMode mode = StoreWriteMode::OneTransaction);
 
-    // Records one image's coverage: the image-table row unless the path is
-    // already there, then the path followed by "," appended to the ImageList
-    // of every plate of `plates` ("NULL" counting as empty; a plate without a
-    // row changes nothing). In OneTransaction mode a failure undoes the whole
-    // image.
+    // Records one image's coverage: its image-table row, then the path
+    // followed by "," appended to the ImageList of every plate of `plates`
+    // ("NULL" counting as empty; a plate without a row changes nothing).
+    // Refuses a path holding a comma (the lists could not be read back) and
+    // an image the project already holds (its row and the lists would
+    // disagree). In OneTransaction mode a failure undoes the whole image.
     bool recordImage(const QString& project, const QString& imagePath, const QString& observedTime,
                      const QVector<int>& plates, QString* error = nullptr,
                      StoreWriteMode mode = StoreWriteMode::OneTransaction);
+
+    // False, with recordImage's refusal naming the image, when recordImage
+    // would refuse the path; lets a caller skip the coverage of such an image.
+    bool canRecordImage(const QString& project, const QString& imagePath, QString* error = nullptr) const;
 
     // The image rows of a project, in the order SQLite returns them.
     QVector<ImageRecord> images(const QString& project, QString* error = nullptr) const;
@@ -120,9 +127,31 @@ public:
     static QString plateListText(const QVector<int>& plates);
 
 private:
+    // The name a table matching `table` is stored under; empty when none.
+    QString storedTableName(const QString& table) const;
     bool tableExists(const QString& table) const;
+    static QString commaRefusal(const QString& imagePath);
+    static QString duplicateRefusal(const QString& project, const QString& imagePath);
 
     QSqlDatabase m_db;
+};
+
+// The plate -> ImageList map of one project, read from the file on first use
+// and kept until forget(): the region search asks for it on every pick, and
+// reading every plate row costs far more than the pick itself. Whoever
+// changes the project's lists or opens another file calls forget().
+class PlateImageListCache
+{
+public:
+    // The cached map when it is `project`'s, else the map read through
+    // `store` (kept unless the read failed).
+    QMap<int, QString> lists(const ObservationStore& store, const QString& project, QString* error = nullptr);
+    void forget();
+
+private:
+    bool m_valid = false;
+    QString m_project;
+    QMap<int, QString> m_lists;
 };
 
 // Sorts the files loaded for Make: the instrument kernel is the one the user

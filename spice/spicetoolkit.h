@@ -52,6 +52,27 @@ typedef struct {
     SpiceInt csize;
 } SpiceDLADescr;
 
+// Labels of a DSK segment: surface and centre ids, data class and type,
+// frame, coordinate system with its parameters, coordinate bounds and the
+// time span.
+typedef struct {
+    SpiceInt surfce;
+    SpiceInt center;
+    SpiceInt dclass;
+    SpiceInt dtype;
+    SpiceInt frmcde;
+    SpiceInt corsys;
+    SpiceDouble corpar[10];
+    SpiceDouble co1min;
+    SpiceDouble co1max;
+    SpiceDouble co2min;
+    SpiceDouble co2max;
+    SpiceDouble co3min;
+    SpiceDouble co3max;
+    SpiceDouble start;
+    SpiceDouble stop;
+} SpiceDSKDescr;
+
 // Error handling
 void erract_c(ConstSpiceChar* op, SpiceInt lenout, SpiceChar* action);
 void errprt_c(ConstSpiceChar* op, SpiceInt lenout, SpiceChar* list);
@@ -182,6 +203,7 @@ void ilumin_c(ConstSpiceChar* method, ConstSpiceChar* target, SpiceDouble et, Co
 void dasopr_c(ConstSpiceChar* fname, SpiceInt* handle);
 void dascls_c(SpiceInt handle);
 void dlabfs_c(SpiceInt handle, SpiceDLADescr* dladsc, SpiceBoolean* found);
+void dskgd_c(SpiceInt handle, const SpiceDLADescr* dladsc, SpiceDSKDescr* dskdsc);
 void dskz02_c(SpiceInt handle, const SpiceDLADescr* dladsc, SpiceInt* nv, SpiceInt* np);
 void dskp02_c(SpiceInt handle, const SpiceDLADescr* dladsc, SpiceInt start, SpiceInt room, SpiceInt* n,
               SpiceInt plates[][3]);

@@ -3,11 +3,15 @@
 #include "fitsfile.h"
 #include "spiceerrorprobe.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTransform>
+
+#include <cstdlib>
 
 QVector<quint32> screenFitsPixels(const QImage& picture)
 {
@@ -27,56 +31,94 @@ QVector<quint32> screenFitsPixels(const QImage& picture)
     return words;
 }
 
+namespace {
+
+bool failWith(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+// Puts `bytes` in place of whatever `path` holds, through a temporary file in
+// the same folder renamed over it once complete: a write that fails leaves an
+// existing file as it was.
+bool replaceFile(const QString& path, const char* bytes, qint64 size, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failWith(error, path + ": " + file.errorString());
+    if (file.write(bytes, size) != size) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return failWith(error, path + ": " + why);
+    }
+    if (!file.commit())
+        return failWith(error, path + ": " + file.errorString());
+    return true;
+}
+
+} // namespace
+
 bool writeScreenFits(const QString& path, const QImage& picture, double clockTicks, QString* error)
 {
-    auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
     QVector<quint32> words = screenFitsPixels(picture);
     if (words.isEmpty())
-        return fail(QString("the picture is %1 x %2 pixels, not %3 x %3")
-                        .arg(picture.width())
-                        .arg(picture.height())
-                        .arg(screenImageSide));
-    // The save dialog has already asked whether to replace the file.
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        return fail(QString("%1 exists and cannot be replaced").arg(path));
+        return failWith(error, QString("the picture is %1 x %2 pixels, not %3 x %3")
+                                   .arg(picture.width())
+                                   .arg(picture.height())
+                                   .arg(screenImageSide));
 
-    FitsFile file;
-    QString why;
-    if (!file.create(path, &why))
-        return fail(path + ": " + why);
+    // The file is made in memory first (the header's block and the padded
+    // data, some 4 MB) and only written out once cfitsio has accepted all of it.
+    size_t room = size_t(2880) * 1500;
+    void* memory = std::malloc(room);
+    if (!memory)
+        return failWith(error, path + ": no memory for the image");
+    fitsfile* file = nullptr;
     int status = 0;
+    fits_create_memfile(&file, &memory, &room, 0, std::realloc, &status);
     long axes[2] = {screenImageSide, screenImageSide};
-    fits_create_img(file.get(), ULONG_IMG, 2, axes, &status);
+    fits_create_img(file, ULONG_IMG, 2, axes, &status);
     int side = screenImageSide;
-    fits_write_key(file.get(), TINT, "ax1", &side, "pixel", &status);
-    fits_write_key(file.get(), TINT, "ax2", &side, "pixel", &status);
+    fits_write_key(file, TINT, "ax1", &side, "pixel", &status);
+    fits_write_key(file, TINT, "ax2", &side, "pixel", &status);
     // Seventeen digits: the ticks read back as the same double.
-    fits_write_key_dbl(file.get(), "TI_0", clockTicks, -17, "Spacecraft Clock", &status);
-    fits_write_img(file.get(), TUINT, 1, LONGLONG(words.size()), words.data(), &status);
-    if (!FitsFile::check(status, &why)) {
-        file.discard();
-        return fail(path + ": " + why);
+    fits_write_key_dbl(file, "TI_0", clockTicks, -17, "Spacecraft Clock", &status);
+    fits_write_img(file, TUINT, 1, LONGLONG(words.size()), words.data(), &status);
+    // The end of the (padded) data is the file's length.
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+    fits_get_hduaddrll(file, &headStart, &dataStart, &dataEnd, &status);
+    if (file) {
+        int closing = 0;
+        fits_close_file(file, &closing);
+        if (status == 0)
+            status = closing;
     }
-    if (!file.close(&why)) {
-        QFile::remove(path);
-        return fail(path + ": " + why);
-    }
-    return true;
+    QString why;
+    const bool made = FitsFile::check(status, &why) && dataEnd > 0 && size_t(dataEnd) <= room;
+    const bool written = made && replaceFile(path, static_cast<const char*>(memory), qint64(dataEnd), error);
+    std::free(memory);
+    if (!made)
+        return failWith(error, path + ": " + (why.isEmpty() ? QString("the FITS image cannot be made") : why));
+    return written;
 }
 
 bool writeScreenPicture(const QString& path, const QImage& picture, QString* error)
 {
-    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
-    QImageWriter writer(path, format);
-    if (writer.write(picture.convertToFormat(QImage::Format_RGB32)))
-        return true;
-    if (error)
-        *error = path + ": " + writer.errorString();
-    return false;
+    const QString suffix = QFileInfo(path).suffix();
+    const QByteArray format = suffix.toLower().toLatin1();
+    // Known before anything is opened, so that a file of that name stays.
+    if (format.isEmpty())
+        return failWith(error, path + ": the name has no suffix to choose the image format by");
+    if (!QImageWriter::supportedImageFormats().contains(format))
+        return failWith(error, QString("%1: no image format is written under the suffix \"%2\"").arg(path, suffix));
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, format);
+    if (!writer.write(picture.convertToFormat(QImage::Format_RGB32)))
+        return failWith(error, path + ": " + writer.errorString());
+    return replaceFile(path, encoded.data().constData(), encoded.data().size(), error);
 }
 
 QString clockFieldOfFileName(const QString& path)

@@ -18,13 +18,16 @@ constexpr int screenImageSide = 1024;
 // 0xffRRGGBB, laid out NAXIS1 fastest. Empty for a picture of another size.
 QVector<quint32> screenFitsPixels(const QImage& picture);
 
+// Both writers replace a file of that name only once the new file is
+// complete (written beside it and renamed over it): on failure `error` says
+// why, an existing file is left as it was and no new one is left behind.
+
 // Writes the screen picture as a FITS file: one unsigned 32-bit primary
 // image with "ax1", "ax2" and "TI_0" (spacecraft-clock ticks of the frame).
-// A file of that name is replaced. On failure nothing is left at `path` and
-// `error` says why.
 bool writeScreenFits(const QString& path, const QImage& picture, double clockTicks, QString* error);
 
-// Writes the screen picture in the Qt format its suffix names (in any case).
+// Writes the screen picture in the Qt format its suffix names (in any case);
+// a suffix no image writer knows is refused before anything is written.
 bool writeScreenPicture(const QString& path, const QImage& picture, QString* error);
 
 // The spacecraft-clock field of a captured image's file name: the text

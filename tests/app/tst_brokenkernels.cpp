@@ -200,6 +200,9 @@ TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
     ASSERT_FALSE(ik.isEmpty() || damaged.isEmpty());
 
     ObservationDataManagementDBMainWindow window;
+    // The main window's answer: the target the project's model must show.
+    QObject::connect(&window, &ObservationDataManagementDBMainWindow::getTargetName_signal,
+                     [] { return QString("PHOBOS"); });
     const QString database = dir.filePath("observations.db");
     window.openDBWindow_slot(database);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -20,14 +20,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -147,6 +151,55 @@ bool squareInside(const std::array<std::array<double, 2>, 3>& t, double x, doubl
 }
 
 using DatabaseRoad = QtAppSuite;
+
+TEST_F(DatabaseRoad, SetTakesANewFileNameAndOpenMakesTheDatabase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ModalAnswerer answerer;
+    MainWindow main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    // A dialog that refuses the typed name says so in a box of its own while
+    // the answerer is still typing; closing that box lets the refusal fail
+    // the test instead of leaving it waiting.
+    QStringList refusedNames;
+    QTimer refusalCloser;
+    QObject::connect(&refusalCloser, &QTimer::timeout, [&refusedNames] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible() && qobject_cast<QFileDialog*>(box->parentWidget())) {
+                refusedNames << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    refusalCloser.start(50);
+
+    const QString fresh = dir.filePath("fresh start.db");
+    answerer.typeNames({fresh});
+    QTest::mouseClick(main.ui->SetDBpushButton, Qt::LeftButton);
+    ASSERT_EQ(answerer.fileDialogs.size(), 1);
+    EXPECT_EQ(answerer.fileDialogs[0].title, "Open Database");
+    EXPECT_EQ(answerer.fileDialogs[0].filters, QStringList{"Database Files(*.db)"});
+    EXPECT_EQ(main.ui->DBPathlineEdit->text(), fresh);
+    EXPECT_FALSE(QFile::exists(fresh));
+
+    QTest::mouseClick(main.ui->OpenDBpushButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.dbWindow));
+    SqlReadBack sql(fresh);
+    ASSERT_TRUE(sql.isOpen());
+    EXPECT_EQ(sql.rows("PRAGMA table_info(\"Projects\")").size(), 5);
+
+    // An existing file is chosen as it is, without being replaced.
+    answerer.typeNames({fresh});
+    QTest::mouseClick(main.ui->SetDBpushButton, Qt::LeftButton);
+    EXPECT_EQ(main.ui->DBPathlineEdit->text(), fresh);
+    EXPECT_EQ(sql.rows("PRAGMA table_info(\"Projects\")").size(), 5);
+    EXPECT_TRUE(answerer.messages.isEmpty()) << qPrintable(answerer.messages.join("\n"));
+    EXPECT_TRUE(refusedNames.isEmpty()) << qPrintable(refusedNames.join("\n"));
+}
 
 TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
 {
@@ -393,6 +446,33 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(listTexts(images), expected);
 
+    // The image already there, a path holding a comma and a copy of the first
+    // image under a new name: the first two are refused by name before their
+    // coverage is computed, the copy covers the first image's plates and the
+    // same pick now lists it too.
+    const QString again = dir.filePath("amica_1903_again.fits");
+    const QString comma = dir.filePath("amica,1903.fits");
+    ASSERT_EQ(fitstest::writeCapturedImage(again, "2005-10-13T19:03:00.000", 8), 0);
+    ASSERT_EQ(fitstest::writeCapturedImage(comma, "2005-10-13T19:03:00.000", 8), 0);
+    answerer.chooseFiles({first, comma, again});
+    QTest::mouseClick(db->findChild<QPushButton*>("AddImagesPushButton"), Qt::LeftButton);
+    ASSERT_EQ(answerer.messages.size(), 2) << qPrintable(answerer.messages.join("\n"));
+    const QString refusals = answerer.messages.last();
+    EXPECT_TRUE(refusals.contains(first + " is already in the project")) << qPrintable(refusals);
+    EXPECT_TRUE(refusals.contains(comma + ": the path holds a comma")) << qPrintable(refusals);
+    EXPECT_FALSE(refusals.contains(again)) << qPrintable(refusals);
+    const QVector<QVariantList> rowsNow = sql.rows("SELECT Image, PolygonID FROM " + imageTable);
+    ASSERT_EQ(rowsNow.size(), 3);
+    EXPECT_EQ(rowsNow[0], imageRows[0].mid(0, 2));
+    EXPECT_EQ(rowsNow[2], (QVariantList{again, imageRows[0].value(1)}));
+    // Each image stands once in each list of its plates.
+    EXPECT_EQ(sql.column("SELECT COUNT(*) FROM " + polygons + " WHERE ImageList LIKE '%" + first + ",%" + first + ",%'"),
+              QStringList{"0"});
+    EXPECT_EQ(sql.column("SELECT COUNT(*) FROM " + polygons + " WHERE ImageList LIKE '%" + again + ",%'"),
+              QStringList{QString::number(covered[0].size())});
+    QTest::mouseClick(view, Qt::LeftButton, {}, pixel);
+    EXPECT_EQ(listTexts(images), expected + QStringList{again}) << target;
+
     // The first image's plates in red, for a look at the window.
     clickListEntry(images, first);
     db->raise();
@@ -400,7 +480,7 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     QDir().mkpath(QUILL_ARTIFACT_DIR);
     const QString shot = QString(QUILL_ARTIFACT_DIR) + "/database-window.png";
     EXPECT_TRUE(db->screen()->grabWindow(db->winId()).save(shot)) << qPrintable(shot);
-    EXPECT_EQ(answerer.messages.size(), 1) << qPrintable(answerer.messages.join("\n"));
+    EXPECT_EQ(answerer.messages.size(), 2) << qPrintable(answerer.messages.join("\n"));
 }
 
 } // namespace

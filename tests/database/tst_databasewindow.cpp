@@ -15,10 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -28,6 +31,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -75,6 +79,9 @@ protected:
         nirsIk = writeText("nirs.ti", "\\begindata\n  NAIF_INSTRUMENT_ID = -130200\n");
         window = std::make_unique<ObservationDataManagementDBMainWindow>();
         window->resize(1071, 732);
+        // What the main window answers: the target of the loaded data set.
+        QObject::connect(window.get(), &ObservationDataManagementDBMainWindow::getTargetName_signal,
+                         [this] { return target; });
     }
 
     QString writeText(const QString& name, const QByteArray& text)
@@ -106,6 +113,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QString target = "PHOBOS";
     QString amicaIk;
     QString nirsIk;
     const QString lsk = dataFile(hayabusa::lsk);
@@ -188,20 +196,34 @@ TEST_F(DatabaseWindow, MakeRecordsThePickedKernelAndRefusesWhatItCannotMake)
         int picked;
         QString name;
         QString newTable;
+        QString target = "PHOBOS";
+        QStringList named; // what the message must name
     };
     const Refusal refusals[] = {
-        {"a name already used", {lsk, amicaIk, nirsIk, phobosDsk}, 2, hostile, QString()},
-        {"a pick that is no instrument kernel", {lsk, amicaIk, phobosDsk}, 2, "shape", "shape"},
-        {"no pick at all", {lsk, amicaIk, phobosDsk}, -1, "nopick", "nopick"},
-        {"no DSK loaded", {lsk, amicaIk, nirsIk}, 1, "noshape", "noshape"},
-        {"a DSK that cannot be read", {amicaIk, lsk + "_missing.bds"}, 0, "broken", "broken"},
+        {"a name already used", {lsk, amicaIk, nirsIk, phobosDsk}, 2, hostile, QString(), "PHOBOS",
+         {"project \"" + hostile + "\""}},
+        {"a name used in another case", {lsk, amicaIk, nirsIk, phobosDsk}, 2, "X'); drop table projects;--",
+         QString(), "PHOBOS", {"project \"" + hostile + "\""}},
+        {"a pick that is no instrument kernel", {lsk, amicaIk, phobosDsk}, 2, "shape", "shape", "PHOBOS", {"ti"}},
+        {"no pick at all", {lsk, amicaIk, phobosDsk}, -1, "nopick", "nopick", "PHOBOS", {"ti"}},
+        {"no DSK loaded", {lsk, amicaIk, nirsIk}, 1, "noshape", "noshape", "PHOBOS", {"DSK"}},
+        {"a DSK that cannot be read", {amicaIk, lsk + "_missing.bds"}, 0, "broken", "broken", "PHOBOS",
+         {"_missing.bds"}},
+        {"a DSK of another body than the target", {amicaIk, phobosDsk}, 0, "elsewhere", "elsewhere", "ITOKAWA",
+         {"phobos_lores.bds", "PHOBOS (401)", "ITOKAWA (2025143)"}},
+        {"no target known", {amicaIk, phobosDsk}, 0, "untargeted", "untargeted", "",
+         {"no target", "PHOBOS (401)"}},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.what);
         const int before = answerer.messages.size();
+        target = r.target;
         window->sendLoadKernels_slot(r.loaded);
         make(r.picked, r.name);
-        EXPECT_EQ(answerer.messages.size(), before + 1) << qPrintable(answerer.messages.join("\n"));
+        ASSERT_EQ(answerer.messages.size(), before + 1) << qPrintable(answerer.messages.join("\n"));
+        for (const QString& named : r.named)
+            EXPECT_TRUE(answerer.messages.last().contains(named))
+                << qPrintable(named + " in " + answerer.messages.last());
         SqlReadBack db(path);
         EXPECT_EQ(db.column("SELECT COUNT(*) FROM Projects"), QStringList{"1"});
         EXPECT_EQ(db.column("SELECT COUNT(*) FROM \"" + hostile + "\""), QStringList{"840"});
@@ -212,6 +234,7 @@ TEST_F(DatabaseWindow, MakeRecordsThePickedKernelAndRefusesWhatItCannotMake)
     }
 
     // Without a typed name the project is named after the picked kernel.
+    target = "PHOBOS";
     window->sendLoadKernels_slot({lsk, amicaIk, nirsIk, phobosDsk});
     make(2, "");
     EXPECT_EQ(child<QLabel>(window.get(), "Instrumentlabel")->text(), "nirs.ti");
@@ -227,6 +250,85 @@ TEST_F(DatabaseWindow, MakeRecordsThePickedKernelAndRefusesWhatItCannotMake)
     EXPECT_EQ(db.rows("SELECT InstrumentKernel FROM Projects WHERE ProjectName = 'again'"),
               (QVector<QVariantList>{{nirsIk}}));
     EXPECT_EQ(table->rowCount(), 3);
+}
+
+// Watches for the progress bar Make shows as a window of its own: its range,
+// every value it takes, and what the temporary folder holds once it shows.
+class ProgressWatcher : public QObject
+{
+public:
+    explicit ProgressWatcher(const QString& tempFolder) : temp(tempFolder) { qApp->installEventFilter(this); }
+    ~ProgressWatcher() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* bar = qobject_cast<QProgressBar*>(object);
+        if (event->type() != QEvent::Show || !bar || !bar->isWindow() || bars.contains(bar))
+            return false;
+        bars << bar;
+        range = {bar->minimum(), bar->maximum()};
+        values << bar->value();
+        tempEntries = QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        connect(bar, &QProgressBar::valueChanged, this, [this](int value) { values << value; });
+        return false;
+    }
+
+    QString temp;
+    QVector<QPointer<QProgressBar>> bars;
+    QPair<int, int> range;
+    QVector<int> values;
+    QStringList tempEntries;
+};
+
+// Points the temporary folder elsewhere for the life of the object.
+class TemporaryFolder
+{
+public:
+    explicit TemporaryFolder(const QString& folder) : old(qgetenv("TMPDIR")), had(qEnvironmentVariableIsSet("TMPDIR"))
+    {
+        QDir().mkpath(folder);
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TemporaryFolder()
+    {
+        if (had)
+            qputenv("TMPDIR", old);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+private:
+    QByteArray old;
+    bool had;
+};
+
+TEST_F(DatabaseWindow, MakeShowsItsProgressOverThePlatesAndCopiesNoModel)
+{
+    openNewDatabase();
+    window->sendLoadKernels_slot({amicaIk, phobosDsk});
+    const QString temp = dir.filePath("temporary");
+    {
+        TemporaryFolder folder(temp);
+        ProgressWatcher watcher(temp);
+        make(0, "alpha");
+        EXPECT_TRUE(answerer.messages.isEmpty()) << qPrintable(answerer.messages.join("\n"));
+        ASSERT_EQ(watcher.bars.size(), 1);
+        // The bar counts the 840 plates written, one by one, up to the full bar.
+        EXPECT_EQ(watcher.range, qMakePair(0, 840));
+        QVector<int> written(840);
+        std::iota(written.begin(), written.end(), 1);
+        EXPECT_EQ(watcher.values, written);
+        // Make reads the normals alone: no temporary copy of the model is made.
+        EXPECT_TRUE(watcher.tempEntries.isEmpty()) << qPrintable(watcher.tempEntries.join(" "));
+        // The bar goes with the Make that showed it.
+        EXPECT_TRUE(watcher.bars.first().isNull());
+
+        // A refused Make shows none.
+        make(0, "alpha");
+        EXPECT_EQ(answerer.messages.size(), 1);
+        EXPECT_EQ(watcher.bars.size(), 1);
+    }
+    EXPECT_TRUE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(DatabaseWindow, TheCurrentRowNamesTheProjectAndImagesAreFoundByPath)
@@ -382,11 +484,25 @@ TEST_F(DatabaseWindow, SearchRegionWaitsForAProjectAndAModelThenAlternates)
         SqlReadBack db(path);
         db.rows("UPDATE alpha SET ImageList = '/i/a.fits,' WHERE PolygonID = 2");
     }
+    // A copy of the file whose project of the same name lists another image.
+    const QString other = dir.filePath("other.db");
+    ASSERT_TRUE(QFile::copy(path, other));
+    {
+        SqlReadBack db(other);
+        db.rows("UPDATE alpha SET ImageList = '/i/z.fits,' WHERE PolygonID = 2");
+    }
     auto* images = child<QListWidget>(window.get(), "imagesListWidget");
     QTest::mouseClick(child<DatabaseDrawGL>(window.get(), "targetOpenGLWidget"), Qt::LeftButton, {}, QPoint(210, 210));
     EXPECT_EQ(listTexts(images), QStringList{"/i/a.fits"});
     QTest::mouseClick(child<QPushButton>(window.get(), "resetRegionButton"), Qt::LeftButton);
     EXPECT_EQ(images->count(), 0);
+
+    // The other file: its own lists are searched.
+    window->openDBWindow_slot(other);
+    clickCell(child<QTableWidget>(window.get(), "projectsTableWidget"), 0, 0);
+    QTest::mouseClick(child<DatabaseDrawGL>(window.get(), "targetOpenGLWidget"), Qt::LeftButton, {}, QPoint(210, 210));
+    EXPECT_EQ(listTexts(images), QStringList{"/i/z.fits"});
+    EXPECT_TRUE(answerer.messages.isEmpty()) << qPrintable(answerer.messages.join("\n"));
 }
 
 class RegionView : public DatabaseWindow

@@ -308,6 +308,56 @@ TEST_F(CoverageTest, UnreadableShapesAreReported)
     }
 }
 
+TEST_F(CoverageTest, ADskIsCheckedAgainstTheTargetItModels)
+{
+    testdsk::Mesh tetra;
+    tetra.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    tetra.plates = {{1, 3, 2}, {1, 2, 4}, {1, 4, 3}, {2, 3, 4}};
+    std::string error;
+    const std::string mars = path("mars.bds");
+    ASSERT_TRUE(testdsk::writeDsk(mars, tetra, &error, "IAU_MARS", 499)) << error;
+    const std::string nameless = path("nameless.bds");
+    ASSERT_TRUE(testdsk::writeDsk(nameless, tetra, &error, "IAU_MARS", 7654321)) << error;
+    const QString itokawa = QString::fromStdString(hayabusa::dataPath(hayabusa::itokawaDsk));
+    const QString phobos = QString::fromStdString(hayabusa::dataPath(hayabusa::phobosDsk));
+
+    const struct
+    {
+        QString file;
+        SpiceInt centre;
+        QString target;
+        bool models;
+        QStringList named;
+    } cases[] = {
+        {itokawa, 2025143, "ITOKAWA", true, {}},
+        {itokawa, 2025143, "itokawa", true, {}},
+        {phobos, 401, "PHOBOS", true, {}},
+        {phobos, 401, "ITOKAWA", false, {"phobos_lores.bds", "PHOBOS (401)", "ITOKAWA (2025143)"}},
+        {itokawa, 2025143, "MARS", false, {"ITOKAWA (2025143)", "MARS (499)"}},
+        {QString::fromStdString(mars), 499, "PHOBOS", false, {"MARS (499)", "PHOBOS (401)"}},
+        {QString::fromStdString(nameless), 7654321, "MARS", false, {"body 7654321", "MARS (499)"}},
+        {itokawa, 2025143, "", false, {"no target", "ITOKAWA (2025143)"}},
+        {itokawa, 2025143, "NO SUCH BODY", false, {"\"NO SUCH BODY\"", "ITOKAWA (2025143)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.file + " / " + c.target));
+        const DskShape shape(c.file, DskShape::Index::AsFiled);
+        SpiceInt centre = 0;
+        ASSERT_TRUE(dskCentre(shape, &centre));
+        EXPECT_EQ(centre, c.centre);
+        QString why;
+        EXPECT_EQ(shapeModelsTarget(shape, c.target, &why), c.models);
+        for (const QString& named : c.named)
+            EXPECT_TRUE(why.contains(named)) << qPrintable(named + " in " + why);
+    }
+    const DskShape missing(dir.path() + "/missing.bds");
+    SpiceInt centre = 0;
+    EXPECT_FALSE(dskCentre(missing, &centre));
+    QString why;
+    EXPECT_FALSE(shapeModelsTarget(missing, "ITOKAWA", &why));
+    EXPECT_TRUE(why.contains("missing.bds")) << qPrintable(why);
+}
+
 // --- Field of view -----------------------------------------------------------
 
 

@@ -195,7 +195,7 @@ TEST_F(StoreTest, NormalsOfARealDskMatchTheCLibrarysGeneralFormat)
     EXPECT_EQ(ObservationStore::normalText(0.000123), "0.000123");
 }
 
-TEST_F(StoreTest, ImageListsGrowInOrderAndRepeatsAreKept)
+TEST_F(StoreTest, ImageListsGrowInOrder)
 {
     QString error;
     ASSERT_TRUE(store->makeProject(project("P"), *shape, &error)) << error.toStdString();
@@ -206,10 +206,7 @@ TEST_F(StoreTest, ImageListsGrowInOrderAndRepeatsAreKept)
     EXPECT_EQ(imageList("P", 1), "/img/first.fits,/img/second.fits,");
     EXPECT_EQ(imageList("P", 2), "/img/second.fits,");
     EXPECT_EQ(imageList("P", 3), "/img/first.fits,");
-    // The same image again: one row, its path twice in each of its plates.
-    ASSERT_TRUE(store->recordImage("P", "/img/first.fits", "2005-10-13T01:00:00", {1, 3}, &error));
-    EXPECT_EQ(imageList("P", 1), "/img/first.fits,/img/second.fits,/img/first.fits,");
-    EXPECT_EQ(imageList("P", 3), "/img/first.fits,/img/first.fits,");
+    EXPECT_EQ(imageList("P", 3), "/img/first.fits,");
     // An image that covers nothing, and one naming a plate the table lacks.
     ASSERT_TRUE(store->recordImage("P", "/img/dark.fits", "2005-10-13T03:00:00", {}, &error));
     ASSERT_TRUE(store->recordImage("P", "/img/beyond.fits", "2005-10-13T04:00:00", {4, 99}, &error));
@@ -239,6 +236,74 @@ TEST_F(StoreTest, ImageListsGrowInOrderAndRepeatsAreKept)
     EXPECT_EQ(plates, QStringList({""}));
     EXPECT_FALSE(store->platesOfImage("P", "/img/never.fits", &plates, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(StoreTest, ImagesThatWouldBreakTheListsAreRefusedAndChangeNothing)
+{
+    QString error;
+    ASSERT_TRUE(store->makeProject(project("P"), *shape, &error)) << error.toStdString();
+    ASSERT_TRUE(store->recordImage("P", "/img/first.fits", "2005-10-13T01:00:00", {1, 3}, &error));
+    const QStringList lists = column("SELECT PolygonID || ':' || ImageList FROM P ORDER BY PolygonID");
+    const QStringList rows = column("SELECT Image || '|' || PolygonID || '|' || ObservedTime FROM PImages");
+
+    const struct
+    {
+        const char* what;
+        QString path;
+        QString time;
+        QVector<int> plates;
+    } cases[] = {
+        // The lists separate paths with commas: "/img/a" and "b.fits" would be searched for.
+        {"a comma in the file name", "/img/a,b.fits", "2005-10-13T02:00:00", {1, 2}},
+        {"a comma in a folder name", "/img/run 1,2/c.fits", "2005-10-13T02:00:00", {2}},
+        {"the same image again", "/img/first.fits", "2005-10-13T01:00:00", {1, 3}},
+        // Its row would keep the first time and plates while the lists took the new ones.
+        {"the same image with another time", "/img/first.fits", "2005-10-13T05:00:00", {2, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Asked beforehand, as Add images does before it computes the coverage.
+        error.clear();
+        EXPECT_FALSE(store->canRecordImage("P", c.path, &error));
+        EXPECT_TRUE(error.contains(c.path)) << error.toStdString();
+        error.clear();
+        EXPECT_FALSE(store->recordImage("P", c.path, c.time, c.plates, &error));
+        EXPECT_TRUE(error.contains(c.path)) << error.toStdString();
+        EXPECT_EQ(column("SELECT PolygonID || ':' || ImageList FROM P ORDER BY PolygonID"), lists);
+        EXPECT_EQ(column("SELECT Image || '|' || PolygonID || '|' || ObservedTime FROM PImages"), rows);
+    }
+    EXPECT_TRUE(store->canRecordImage("P", "/img/second.fits", &error)) << error.toStdString();
+    EXPECT_EQ(rows, QStringList({"/img/first.fits|1,3|2005-10-13T01:00:00"}));
+    EXPECT_EQ(lists, QStringList({"1:/img/first.fits,", "2:NULL", "3:/img/first.fits,", "4:NULL"}));
+}
+
+TEST_F(StoreTest, AWriteAfterAFailedOneGoesThroughTheSameStore)
+{
+    QString error;
+    ASSERT_TRUE(store->makeProject(project("P"), *shape, &error)) << error.toStdString();
+    QSqlQuery q(QSqlDatabase::database("check"));
+    ASSERT_TRUE(q.exec("CREATE TRIGGER lockPlate BEFORE UPDATE ON P WHEN NEW.PolygonID = 3 "
+                       "BEGIN SELECT RAISE(ABORT, 'plate 3 is locked'); END"));
+    ASSERT_TRUE(q.exec("CREATE TRIGGER lockName BEFORE INSERT ON Projects WHEN NEW.ProjectName = 'Locked' "
+                       "BEGIN SELECT RAISE(ABORT, 'the name is locked'); END"));
+
+    // An image and a project that fail half-way, each followed by one that
+    // does not, through the same store; every result read through the file.
+    EXPECT_FALSE(store->recordImage("P", "/img/a.fits", "t", {1, 3}, &error));
+    EXPECT_TRUE(error.contains("plate 3 is locked")) << error.toStdString();
+    ASSERT_TRUE(store->recordImage("P", "/img/b.fits", "t", {1, 2}, &error)) << error.toStdString();
+    EXPECT_EQ(imageList("P", 1), "/img/b.fits,");
+    EXPECT_EQ(imageList("P", 2), "/img/b.fits,");
+    EXPECT_EQ(imageList("P", 3), "NULL");
+    EXPECT_EQ(column("SELECT Image FROM PImages"), QStringList({"/img/b.fits"}));
+
+    EXPECT_FALSE(store->makeProject(project("Locked"), *shape, &error));
+    EXPECT_TRUE(error.contains("the name is locked")) << error.toStdString();
+    ASSERT_TRUE(store->makeProject(project("Open"), *shape, &error)) << error.toStdString();
+    EXPECT_EQ(column("SELECT ProjectName FROM Projects"), QStringList({"P", "Open"}));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM Open"), QStringList({"4"}));
+    EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+              QStringList({"Open", "OpenImages", "P", "PImages", "Projects"}));
 }
 
 TEST_F(StoreTest, AFailingWriteUndoesTheWholeImage)
@@ -271,21 +336,26 @@ TEST_F(StoreTest, MakeRefusesWhatWouldCorruptTheFile)
         ProjectRecord record;
         const DskShape* shape;
         const char* what;
+        QStringList named; // what the message must name
     };
     const Case cases[] = {
-        {project("AMICA"), shape.get(), "a used name"},
-        {project("amica"), shape.get(), "a used name in other case (SQLite table names ignore case)"},
-        {project("AMICAImages"), shape.get(), "a name whose table is another project's image table"},
-        {project("Projects"), shape.get(), "the name of the projects table"},
-        {project(""), shape.get(), "no name"},
-        {project("Lost"), &missing, "no readable DSK"},
-        {noKernel, shape.get(), "no instrument kernel"},
-        {noShape, shape.get(), "no DSK path"},
+        {project("AMICA"), shape.get(), "a used name", {"project \"AMICA\""}},
+        {project("amica"), shape.get(), "a used name in other case (SQLite table names ignore case)",
+         {"\"amica\"", "project \"AMICA\""}},
+        {project("AMICAImages"), shape.get(), "a name whose table is another project's image table",
+         {"\"AMICAImages\"", "project \"AMICA\""}},
+        {project("projects"), shape.get(), "the name of the projects table", {"table \"Projects\""}},
+        {project(""), shape.get(), "no name", {"no name"}},
+        {project("Lost"), &missing, "no readable DSK", {"none.bds"}},
+        {noKernel, shape.get(), "no instrument kernel", {"instrument kernel"}},
+        {noShape, shape.get(), "no DSK path", {"DSK"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         error.clear();
-        EXPECT_FALSE(store->makeProject(c.record, *c.shape, &error)) << c.what;
-        EXPECT_FALSE(error.isEmpty()) << c.what;
+        EXPECT_FALSE(store->makeProject(c.record, *c.shape, &error));
+        for (const QString& named : c.named)
+            EXPECT_TRUE(error.contains(named)) << named.toStdString() << " in " << error.toStdString();
     }
     EXPECT_EQ(column("SELECT ProjectName FROM Projects"), QStringList({"AMICA"}));
     EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),

@@ -13,9 +13,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 
 namespace {
@@ -70,6 +73,8 @@ TEST(ScreenImage, FitsFileReadsBackWithItsKeywordsAndReplacesAnOldOne)
     // Again over the first: the dialog has asked whether to replace it.
     ASSERT_TRUE(writeScreenFits(path, picture, ticks, &error)) << error.toStdString();
 
+    // One header block and the 4 MiB of data padded to whole 2880-byte blocks.
+    EXPECT_EQ(QFileInfo(path).size(), 2880 + 1457 * 2880);
     const fitstest::ReadBack r = fitstest::readBack(path);
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.bitpix, 32);
@@ -135,6 +140,50 @@ TEST(ScreenImage, QtFormatsFollowTheSuffixInAnyCase)
         EXPECT_FALSE(error.isEmpty()) << qPrintable(bad);
         EXPECT_FALSE(QFile::exists(bad)) << qPrintable(bad);
     }
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+TEST(ScreenImage, AFailedSaveLeavesAnExistingFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QImage picture = distinctPicture(1024, 1024);
+    const QByteArray kept = "an earlier file the user chose to replace";
+    const QString names[] = {"keep.xyz", "keep", "keep.fits.bak"};
+    for (const QString& name : names) {
+        SCOPED_TRACE(qPrintable(name));
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kept);
+        file.close();
+        QString error;
+        EXPECT_FALSE(writeScreenPicture(path, picture, &error));
+        EXPECT_TRUE(error.contains(path)) << qPrintable(error);
+        EXPECT_EQ(contentsOf(path), kept);
+    }
+
+    // A FITS whose write fails once begun: a NaN is no FITS value, so the
+    // clock keyword cannot be written.
+    const QString fits = dir.filePath("screen.fits");
+    QString error;
+    ASSERT_TRUE(writeScreenFits(fits, picture, 1234.5, &error)) << qPrintable(error);
+    const QByteArray before = contentsOf(fits);
+    EXPECT_FALSE(writeScreenFits(fits, picture, std::nan(""), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(contentsOf(fits), before);
+    EXPECT_EQ(fitstest::readBack(fits).ticks, 1234.5);
+
+    // Nothing but the files themselves is left in the folder.
+    QStringList expected{"screen.fits"};
+    for (const QString& name : names)
+        expected << name;
+    expected.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
 TEST(CapturedImageTime, ClockFieldComesFromTheFileName)
