@@ -315,6 +315,27 @@ void MainWindow::setWindowTime_slot(SpiceDouble et)
     }
     if (!view->isPosValid)
         ui->subSCPointPolygonlabel->setText(QStringLiteral("-"));
+    showEpochCoverage();
+}
+
+void MainWindow::showEpochCoverage()
+{
+    const drawGLWidget* view = ui->GLwidget;
+    QStringList missing;
+    // Before any kernel is loaded nothing is expected at any epoch.
+    if (!loadState.loadedKernels.isEmpty()) {
+        if (!view->isPosValid)
+            missing << tr("no SPK position");
+        if (!view->isAttitudeValid)
+            missing << tr("no CK attitude");
+    }
+    if (missing.isEmpty()) {
+        epochCoverageLabel->clear();
+        return;
+    }
+    QString text = missing.join(tr(" and ")) + tr(" at ") + ui->UTCtime->text();
+    text[0] = text.at(0).toUpper();
+    epochCoverageLabel->setText(text);
 }
 
 QList<QDoubleSpinBox*> MainWindow::stateBoxes() const
