@@ -550,9 +550,13 @@ void DataSetLoader::routeModelFiles()
     // Per model (the spacecraft's, the target's): the files handed over in
     // this load that are not yet part of a pair the model reads.
     MeshFilesWaiting waiting[2];
-    bool handedOver = false;
-    auto hold = [this, &waiting, &handedOver](DataSetLoadEvent::Kind kind, const QString& path) {
-        handedOver = true;
+    auto pairs = [](const QString& mtl, const QString& model) {
+        return mtl.isEmpty() == model.isEmpty() && meshBaseName(mtl) == meshBaseName(model);
+    };
+    // An earlier load said that a file waits; when this one brings its pair the word is taken back.
+    const bool wasWaiting = !pairs(m_state.targetMtlHeld, m_state.targetModelHeld)
+                            || !pairs(m_state.scMtlHeld, m_state.scModelHeld);
+    auto hold = [this, &waiting](DataSetLoadEvent::Kind kind, const QString& path) {
         const bool toTarget = kind == DataSetLoadEvent::TargetMaterial || kind == DataSetLoadEvent::TargetModel;
         QString& mtl = toTarget ? m_state.targetMtlHeld : m_state.scMtlHeld;
         QString& model = toTarget ? m_state.targetModelHeld : m_state.scModelHeld;
@@ -607,8 +611,9 @@ void DataSetLoader::routeModelFiles()
         if (!w.describe().isEmpty())
             lines += w.describe();
     }
-    // A load that completes every pair also takes back what an earlier load said.
-    if (handedOver)
+    const bool nowWaiting = !pairs(m_state.targetMtlHeld, m_state.targetModelHeld)
+                            || !pairs(m_state.scMtlHeld, m_state.scModelHeld);
+    if (!lines.isEmpty() || (wasWaiting && !nowWaiting))
         emitEvent(DataSetLoadEvent::StatusMessage, lines.join(QStringLiteral("; ")));
 }
 

@@ -124,8 +124,8 @@ struct DataSetLoadEvent
         SpacecraftModel,        // emit setLoadSCModelFile_signal(text)
         TargetModel,            // emit setLoadTargetModelFile_signal(text)
         Warning,                // QMessageBox::warning(this, text, warningHtml(text, lines))
-        StatusMessage,          // statusBar()->showMessage(text), kept until another message; empty: clear it
-        ConsoleLine             // text and a line end on standard output
+        ConsoleLine,            // text and a line end on standard output
+        StatusMessage           // statusBar()->showMessage(text), kept until another message; empty: clear it
     };
 
     Kind kind;
