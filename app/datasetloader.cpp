@@ -556,14 +556,14 @@ void DataSetLoader::routeModelFiles()
     // An earlier load said that a file waits; when this one brings its pair the word is taken back.
     const bool wasWaiting = !pairs(m_state.targetMtlHeld, m_state.targetModelHeld)
                             || !pairs(m_state.scMtlHeld, m_state.scModelHeld);
-    auto hold = [this, &waiting](DataSetLoadEvent::Kind kind, const QString& path) {
+    auto hold = [this, &waiting, &pairs](DataSetLoadEvent::Kind kind, const QString& path) {
         const bool toTarget = kind == DataSetLoadEvent::TargetMaterial || kind == DataSetLoadEvent::TargetModel;
         QString& mtl = toTarget ? m_state.targetMtlHeld : m_state.scMtlHeld;
         QString& model = toTarget ? m_state.targetModelHeld : m_state.scModelHeld;
         (meshSuffix(path) == QLatin1String("MTL") ? mtl : model) = path;
         QStringList& files = waiting[toTarget ? 1 : 0].files;
         files.append(path);
-        if (!mtl.isEmpty() && !model.isEmpty() && meshBaseName(mtl) == meshBaseName(model)) {
+        if (pairs(mtl, model)) {
             files.removeAll(mtl);
             files.removeAll(model);
         }
@@ -608,8 +608,9 @@ void DataSetLoader::routeModelFiles()
     waiting[1].modelHeld = m_state.targetModelHeld;
     QStringList lines;
     for (const MeshFilesWaiting& w : waiting) {
-        if (!w.describe().isEmpty())
-            lines += w.describe();
+        const QString line = w.describe();
+        if (!line.isEmpty())
+            lines += line;
     }
     const bool nowWaiting = !pairs(m_state.targetMtlHeld, m_state.targetModelHeld)
                             || !pairs(m_state.scMtlHeld, m_state.scModelHeld);

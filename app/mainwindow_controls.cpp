@@ -325,17 +325,14 @@ void MainWindow::showEpochCoverage()
     // Before any kernel is loaded nothing is expected at any epoch.
     if (!loadState.loadedKernels.isEmpty()) {
         if (!view->isPosValid)
-            missing << tr("no SPK position");
+            missing << tr("SPK position");
         if (!view->isAttitudeValid)
-            missing << tr("no CK attitude");
+            missing << tr("CK attitude");
     }
-    if (missing.isEmpty()) {
+    if (missing.isEmpty())
         epochCoverageLabel->clear();
-        return;
-    }
-    QString text = missing.join(tr(" and ")) + tr(" at ") + ui->UTCtime->text();
-    text[0] = text.at(0).toUpper();
-    epochCoverageLabel->setText(text);
+    else
+        epochCoverageLabel->setText(tr("No %1 at %2").arg(missing.join(tr(" and no ")), ui->UTCtime->text()));
 }
 
 QList<QDoubleSpinBox*> MainWindow::stateBoxes() const
