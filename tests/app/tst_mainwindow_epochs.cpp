@@ -13,9 +13,11 @@
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <cmath>
@@ -77,7 +79,7 @@ QPair<QString, QString> writePartialKernels(const QString& dir)
     SpiceErrorProbe probe;
 
     SpiceInt handle = 0;
-    spkopn_c(spk.toLocal8Bit().constData(), "gap", 0, &handle);
+    spkopn_c(QFile::encodeName(spk).constData(), "gap", 0, &handle);
     SpiceDouble lt = 0;
     SpiceDouble scStates[2][6] = {};
     spkezr_c("-130", before, "J2000", "NONE", "2025143", scStates[0], &lt);
@@ -113,7 +115,7 @@ QPair<QString, QString> writePartialKernels(const QString& dir)
     SpiceDouble ticks[2] = {};
     sce2c_c(-130, etOf("2005-10-13T19:09:40"), &ticks[0]);
     sce2c_c(-130, etOf("2005-10-13T19:10:40"), &ticks[1]);
-    ckopn_c(ck.toLocal8Bit().constData(), "gap", 0, &handle);
+    ckopn_c(QFile::encodeName(ck).constData(), "gap", 0, &handle);
     ckw03_c(handle, ticks[0], ticks[1], -130000, "J2000", SPICEFALSE, "attitude", 2, ticks, quats, avvs, 1, ticks);
     ckcls_c(handle);
 
@@ -314,11 +316,16 @@ void TestMainWindowEpochs::partlyCoveredEpochsShowNothingOfAnother()
     QFETCH(bool, spkOnly);
     QFETCH(bool, handEditing);
 
+    // Copies in the temporary folder, so that no path the toolkit reads holds
+    // what the project's path may hold.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QStringList kernels = amicaKernels();
-    for (const QString& k : kernels)
-        furnsh_c(k.toLocal8Bit().constData());
+    QStringList kernels;
+    for (const QString& k : amicaKernels()) {
+        kernels << dir.filePath(QFileInfo(k).fileName());
+        QVERIFY(QFile::copy(k, kernels.last()));
+        furnsh_c(QFile::encodeName(kernels.last()).constData());
+    }
     const QPair<QString, QString> partial = writePartialKernels(dir.path());
     QVERIFY(!partial.first.isEmpty());
     kclear_c();
@@ -422,8 +429,8 @@ void TestMainWindowEpochs::shapeFilesWithoutTheirPairAreNamed_data()
     QTest::addColumn<QStringList>("named");
     QTest::addColumn<int>("plates");
 
-    // Names of files in the shared data's shapes folder, or of copies the
-    // test makes ("itokawa_64q_v2.mtl" is the real material under another base name).
+    // Copies of the shared data's shape files; "itokawa_64q_v2.mtl" is the
+    // real material under another base name.
     const QStringList none;
     QTest::newRow("OBJ without its MTL") << QStringList{"itokawa_64q.obj"} << none
                                          << QStringList{"itokawa_64q.obj", "waits for itokawa_64q.mtl"} << 0;
@@ -445,20 +452,25 @@ void TestMainWindowEpochs::shapeFilesWithoutTheirPairAreNamed()
     QFETCH(QStringList, named);
     QFETCH(int, plates);
 
+    // A kernel list naming the kernels and the shape files, as a user writes
+    // one. It names copies in the temporary folder only, written as list files
+    // are read (Shift_JIS), whatever the project's path holds.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(QFile::copy(dataFile(hayabusa::itokawaMtl), dir.filePath("itokawa_64q_v2.mtl")));
-    // A kernel list naming the kernels and the shape files, as a user writes one.
-    QByteArray list;
-    for (const QString& k : amicaKernels())
-        list += k.toLocal8Bit() + "\n";
-    for (const QString& f : shapeFiles) {
-        const QString path = f.contains("_v2") ? dir.filePath(f) : dataFile("shapes/") + f;
-        list += path.toLocal8Bit() + "\n";
+    QStringList lines;
+    for (const QString& k : amicaKernels()) {
+        lines << dir.filePath(QFileInfo(k).fileName());
+        QVERIFY(QFile::copy(k, lines.last()));
     }
+    const QString shapes = dataFile("shapes/");
+    for (const char* name : {"itokawa_64q.obj", "itokawa_64q.mtl"})
+        QVERIFY(QFile::copy(shapes + name, dir.filePath(name)));
+    QVERIFY(QFile::copy(shapes + "itokawa_64q.mtl", dir.filePath("itokawa_64q_v2.mtl")));
+    for (const QString& f : shapeFiles)
+        lines << dir.filePath(f);
     QFile listFile(dir.filePath("data set.txt"));
     QVERIFY(listFile.open(QIODevice::WriteOnly));
-    listFile.write(list);
+    listFile.write(QTextCodec::codecForName("Shift_JIS")->fromUnicode(lines.join('\n') + '\n'));
     listFile.close();
 
     window->loadDataSet({listFile.fileName()});
@@ -466,7 +478,7 @@ void TestMainWindowEpochs::shapeFilesWithoutTheirPairAreNamed()
         QVERIFY(!window->statusBar()->currentMessage().isEmpty());
         QStringList laterPaths;
         for (const QString& f : later)
-            laterPaths << dataFile("shapes/") + f;
+            laterPaths << dir.filePath(f);
         window->loadDataSet(laterPaths);
     }
 
