@@ -23,10 +23,6 @@ public:
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
 
-    // The text read as a whole epoch in the display format and the editor's
-    // time spec, in range or not; invalid when it is no whole epoch.
-    QDateTime wholeEpoch(const QString& text) const;
-
 protected:
     StepEnabled stepEnabled() const override;
     QDateTime dateTimeFromText(const QString& text) const override;
@@ -34,6 +30,9 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // The text read as a whole epoch in the display format and the editor's
+    // time spec, in range or not; invalid when it is no whole epoch.
+    QDateTime wholeEpoch(const QString& text) const;
     // The numbers of the text read into the display format's fields, each
     // with as many digits as typed; invalid when the text has not the
     // format's shape or names no real date and time.
