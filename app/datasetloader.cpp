@@ -1,6 +1,7 @@
 #include "datasetloader.h"
 
 #include "kernelvetter.h"
+#include "meshreader.h"
 #include "spiceerrorprobe.h"
 
 #include <QDate>
@@ -56,6 +57,36 @@ bool hasTextKernelData(const QString& path)
 }
 
 QString fileNameOf(const QString& path) { return path.split(QLatin1Char('/')).last(); }
+
+// The model and material files handed to one model (the spacecraft's or the
+// target's) that wait for a file of the other kind with their base name.
+struct MeshFilesWaiting
+{
+    QString what;
+    QStringList files;
+    QString mtlHeld;
+    QString modelHeld;
+
+    // "Target shape model: a.obj is not read, it waits for a.mtl (not b.mtl)".
+    QString describe() const
+    {
+        QStringList clauses;
+        for (const QString& path : files) {
+            const bool isMaterial = meshSuffix(path) == QLatin1String("MTL");
+            // A model file that waits names the material it holds instead; that material says no more.
+            if (isMaterial && files.contains(modelHeld))
+                continue;
+            const QString base = meshBaseName(path);
+            QString clause = fileNameOf(path) + QStringLiteral(" is not read, it waits for ")
+                             + (isMaterial ? base + QStringLiteral(".obj or .stl") : base + QStringLiteral(".mtl"));
+            const QString& other = isMaterial ? modelHeld : mtlHeld;
+            if (path == (isMaterial ? mtlHeld : modelHeld) && !other.isEmpty())
+                clause += QStringLiteral(" (not ") + fileNameOf(other) + QStringLiteral(")");
+            clauses.append(clause);
+        }
+        return clauses.isEmpty() ? QString() : what + QStringLiteral(" shape model: ") + clauses.join(QStringLiteral("; "));
+    }
+};
 
 constexpr int idCellRoom = 1024;
 constexpr int windowCellRoom = 2048; // 1024 windows of one object
@@ -527,7 +558,29 @@ void DataSetLoader::setReferenceFrame()
 
 void DataSetLoader::routeModelFiles()
 {
-    auto route = [this](QStringList& entries, DataSetLoadEvent::Kind toSpacecraft, DataSetLoadEvent::Kind toTarget) {
+    // Per model (the spacecraft's, the target's): the files handed over in
+    // this load that are not yet part of a pair the model reads.
+    MeshFilesWaiting waiting[2];
+    auto pairs = [](const QString& mtl, const QString& model) {
+        return mtl.isEmpty() == model.isEmpty() && meshBaseName(mtl) == meshBaseName(model);
+    };
+    // An earlier load said that a file waits; when this one brings its pair the word is taken back.
+    const bool wasWaiting = !pairs(m_state.targetMtlHeld, m_state.targetModelHeld)
+                            || !pairs(m_state.scMtlHeld, m_state.scModelHeld);
+    auto hold = [this, &waiting, &pairs](DataSetLoadEvent::Kind kind, const QString& path) {
+        const bool toTarget = kind == DataSetLoadEvent::TargetMaterial || kind == DataSetLoadEvent::TargetModel;
+        QString& mtl = toTarget ? m_state.targetMtlHeld : m_state.scMtlHeld;
+        QString& model = toTarget ? m_state.targetModelHeld : m_state.scModelHeld;
+        (meshSuffix(path) == QLatin1String("MTL") ? mtl : model) = path;
+        QStringList& files = waiting[toTarget ? 1 : 0].files;
+        files.append(path);
+        if (pairs(mtl, model)) {
+            files.removeAll(mtl);
+            files.removeAll(model);
+        }
+    };
+    auto route = [this, &hold](QStringList& entries, DataSetLoadEvent::Kind toSpacecraft,
+                               DataSetLoadEvent::Kind toTarget) {
         for (QString& entry : entries) {
             if (entry.isEmpty())
                 continue;
@@ -535,6 +588,7 @@ void DataSetLoader::routeModelFiles()
             for (const QString& sc : qAsConst(m_state.scNames)) {
                 if (fileName.contains(sc.toLower())) {
                     emitEvent(toSpacecraft, entry);
+                    hold(toSpacecraft, entry);
                     m_state.routedFiles.append(entry);
                     entry.clear();
                     break;
@@ -546,6 +600,7 @@ void DataSetLoader::routeModelFiles()
             for (const QString& target : qAsConst(m_state.targetNames)) {
                 if (fileName.contains(target.toLower())) {
                     emitEvent(toTarget, entry);
+                    hold(toTarget, entry);
                     m_state.routedFiles.append(entry);
                     entry.clear();
                     break;
@@ -555,6 +610,23 @@ void DataSetLoader::routeModelFiles()
     };
     route(m_state.mtlFiles, DataSetLoadEvent::SpacecraftMaterial, DataSetLoadEvent::TargetMaterial);
     route(m_state.modelFiles, DataSetLoadEvent::SpacecraftModel, DataSetLoadEvent::TargetModel);
+
+    waiting[0].what = QStringLiteral("Spacecraft");
+    waiting[0].mtlHeld = m_state.scMtlHeld;
+    waiting[0].modelHeld = m_state.scModelHeld;
+    waiting[1].what = QStringLiteral("Target");
+    waiting[1].mtlHeld = m_state.targetMtlHeld;
+    waiting[1].modelHeld = m_state.targetModelHeld;
+    QStringList lines;
+    for (const MeshFilesWaiting& w : waiting) {
+        const QString line = w.describe();
+        if (!line.isEmpty())
+            lines += line;
+    }
+    const bool nowWaiting = !pairs(m_state.targetMtlHeld, m_state.targetModelHeld)
+                            || !pairs(m_state.scMtlHeld, m_state.scModelHeld);
+    if (!lines.isEmpty() || (wasWaiting && !nowWaiting))
+        emitEvent(DataSetLoadEvent::StatusMessage, lines.join(QStringLiteral("; ")));
 }
 
 void DataSetLoader::reloadTorlundPck()

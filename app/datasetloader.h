@@ -93,6 +93,12 @@ struct DataSetLoadState
     // Model and material paths already handed to a model: chosen again they
     // are ignored, since a model that reads its files twice holds two meshes.
     QStringList routedFiles;
+    // The last material and model path handed to each of the two models; a
+    // model reads only a material and a model file of one base name.
+    QString targetMtlHeld;
+    QString targetModelHeld;
+    QString scMtlHeld;
+    QString scModelHeld;
 };
 
 // One thing the main window does while replaying a load.
@@ -118,7 +124,8 @@ struct DataSetLoadEvent
         SpacecraftModel,        // emit setLoadSCModelFile_signal(text)
         TargetModel,            // emit setLoadTargetModelFile_signal(text)
         Warning,                // QMessageBox::warning(this, text, warningHtml(text, lines))
-        ConsoleLine             // text and a line end on standard output
+        ConsoleLine,            // text and a line end on standard output
+        StatusMessage           // statusBar()->showMessage(text), kept until another message; empty: clear it
     };
 
     Kind kind;
@@ -155,6 +162,8 @@ private:
     void classify(const QStringList& selection, QStringList& batch);
     void classifyPath(const QString& path, bool fromListFile, QStringList& batch);
     void loadBatch(QStringList& batch);
+    // Hands the model and material files to the models they name, and says
+    // which of them wait for a file of the other kind.
     void routeModelFiles();
     void reloadTorlundPck();
     void emitEvent(DataSetLoadEvent::Kind kind, const QString& text = QString(),

@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTextCodec>
 
 #include <cstdio>
@@ -39,6 +41,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->SCYawdoubleSpinBox->setReadOnly(true);
 
     ui->label->setFocus();
+
+    // Beside the passing messages, for as long as the shown epoch lacks a kernel's data.
+    epochCoverageLabel = new QLabel(this);
+    epochCoverageLabel->setObjectName("epochCoverageLabel");
+    statusBar()->addPermanentWidget(epochCoverageLabel);
 
     // From here on a failing toolkit call neither prints nor ends the process;
     // callers that must know use a SpiceErrorProbe.
@@ -269,6 +276,9 @@ void MainWindow::replayLoadEvent(const DataSetLoadEvent& event)
         break;
     case DataSetLoadEvent::Warning:
         QMessageBox::warning(this, event.text, warningHtml(event.text, event.lines), QMessageBox::Ok);
+        break;
+    case DataSetLoadEvent::StatusMessage:
+        statusBar()->showMessage(event.text);
         break;
     case DataSetLoadEvent::ConsoleLine:
         std::printf("%s\n", event.text.toLocal8Bit().constData());

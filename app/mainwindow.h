@@ -16,6 +16,7 @@
 
 class CKSetFileDialog;
 class QDoubleSpinBox;
+class QLabel;
 class InputAndMakeCKKernelWindow;
 class InputAndMakeSPKKernelWindow;
 class KernelMainWindow;
@@ -247,6 +248,8 @@ private:
     QList<QDoubleSpinBox*> stateBoxes() const;
     // Empties the six boxes: the shown epoch has no state to put in them.
     void blankStateBoxes();
+    // Says in the status bar which kernel gives nothing at the shown epoch.
+    void showEpochCoverage();
     // Says in the status bar why nothing went to a data-entry window.
     void reportNoStateToRecord(const QString& what);
     // Whether "Write Data" may send the boxes; when they hold no state of the
@@ -298,6 +301,9 @@ public:
     // (fields named as the main window's own: scId, targetId, targetName,
     // allLoadedFiles, coverageStartUTC ...). Every load adds to it.
     DataSetLoadState loadState;
+    // In the status bar while the shown epoch has no spacecraft position or
+    // no attitude: which of the two the kernels do not give there.
+    QLabel* epochCoverageLabel = nullptr;
 };
 
 #endif

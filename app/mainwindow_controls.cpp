@@ -315,6 +315,24 @@ void MainWindow::setWindowTime_slot(SpiceDouble et)
     }
     if (!view->isPosValid)
         ui->subSCPointPolygonlabel->setText(QStringLiteral("-"));
+    showEpochCoverage();
+}
+
+void MainWindow::showEpochCoverage()
+{
+    const drawGLWidget* view = ui->GLwidget;
+    QStringList missing;
+    // Before any kernel is loaded nothing is expected at any epoch.
+    if (!loadState.loadedKernels.isEmpty()) {
+        if (!view->isPosValid)
+            missing << tr("SPK position");
+        if (!view->isAttitudeValid)
+            missing << tr("CK attitude");
+    }
+    if (missing.isEmpty())
+        epochCoverageLabel->clear();
+    else
+        epochCoverageLabel->setText(tr("No %1 at %2").arg(missing.join(tr(" and no ")), ui->UTCtime->text()));
 }
 
 QList<QDoubleSpinBox*> MainWindow::stateBoxes() const

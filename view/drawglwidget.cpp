@@ -2,7 +2,9 @@
 
 #include "warninghtml.h"
 
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QStatusBar>
 
 #include <GL/glu.h>
 
@@ -585,11 +587,28 @@ void drawGLWidget::isDrawFootprints_slot(GLboolean /*b*/) {}
 
 void drawGLWidget::createLogFile_slot(GLboolean /*b*/) {}
 
-void drawGLWidget::setAutoDrawFootprintsDuringScan_slot(GLboolean b) { isAutoDrawFootprints = b; }
+bool drawGLWidget::canRunPasses()
+{
+    if (isCLReady)
+        return true;
+    // Without a device the switches stay as set but draw nothing; the user is told why.
+    if (auto* mainWindow = qobject_cast<QMainWindow*>(window()))
+        mainWindow->statusBar()->showMessage(tr("Shadows and footprints need an OpenCL device; none was found"));
+    return false;
+}
+
+void drawGLWidget::setAutoDrawFootprintsDuringScan_slot(GLboolean b)
+{
+    isAutoDrawFootprints = b;
+    if (b)
+        canRunPasses();
+}
 
 void drawGLWidget::isDrawShadow_slot(GLboolean b)
 {
     isDrawShadow = b;
+    if (b)
+        canRunPasses();
     if (b == 0) {
         if (makeViewContextCurrent()) {
             targetModel.recordShadow();

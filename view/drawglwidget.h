@@ -345,6 +345,9 @@ private:
     // Makes the view's context current for GL work outside paintGL; false
     // when the view has no usable context.
     bool makeViewContextCurrent();
+    // Whether the OpenCL passes can run; when they cannot, the main window's
+    // status bar says so.
+    bool canRunPasses();
     void computeFrameGeometry();
     // Shows a model or material file that could not be read; the session goes on.
     void reportModelReadError(const QString& error);

@@ -494,7 +494,7 @@ void drawGLWidget::drawShadow()
 void drawGLWidget::drawFootprintsOnTarget_slot()
 {
     // Inside paintGL (the automatic drawing) the context is already current.
-    if (isCLReady && makeViewContextCurrent()) {
+    if (canRunPasses() && makeViewContextCurrent()) {
         calculateAffineTranslate();
         compBoundingSphere();
         rayStarts.clear();

@@ -66,7 +66,8 @@ QStringList kinds(const DataSetLoadEvents& events)
                                   "FrameLabelChanged", "KernelListReady", "TargetLabelChanged",
                                   "FrameSelected", "TargetSelected", "TimeResent", "StartTimeShown",
                                   "InstrumentGroupTitled", "FirstInstrumentResent", "SpacecraftMaterial",
-                                  "TargetMaterial", "SpacecraftModel", "TargetModel", "Warning", "ConsoleLine"};
+                                  "TargetMaterial", "SpacecraftModel", "TargetModel", "Warning", "ConsoleLine",
+                                  "StatusMessage"};
     QStringList out;
     for (const DataSetLoadEvent& e : events)
         out << QString::fromLatin1(names[e.kind]);
