@@ -22,7 +22,7 @@ endfunction()
 
 # A test executable registered with CTest.
 #   quill_add_test(NAME n SOURCES ... LIBS ... LABELS ... [GUI])
-# GUI tests run under their own Xvfb server. Every test gets a private
+# GUI tests run under an Xvfb server of their own each (cmake/xvfb-test.sh), side by side. Every test gets a private
 # XDG_RUNTIME_DIR (Qt insists on one under root) and a shared PoCL cache.
 function(quill_add_test)
   cmake_parse_arguments(ARG "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;ARGS" ${ARGN})
@@ -34,7 +34,8 @@ function(quill_add_test)
     QUILL_ARTIFACT_DIR="${PROJECT_BINARY_DIR}/test-artifacts")
   if(ARG_GUI)
     add_test(NAME ${ARG_NAME}
-             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${ARG_NAME}> ${ARG_ARGS})
+             COMMAND ${QUILL_BASH} ${PROJECT_SOURCE_DIR}/cmake/xvfb-test.sh ${QUILL_XVFB}
+                     $<TARGET_FILE:${ARG_NAME}> ${ARG_ARGS})
   else()
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} ${ARG_ARGS})
   endif()
@@ -44,11 +45,6 @@ function(quill_add_test)
   file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/test-artifacts")
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
-  endif()
-  if(ARG_GUI)
-    # xvfb-run -a picks its display by looking for free lock files, which races
-    # when two servers start at once.
-    set_tests_properties(${ARG_NAME} PROPERTIES RESOURCE_LOCK xvfb)
   endif()
   set_tests_properties(${ARG_NAME} PROPERTIES
     LABELS "${ARG_LABELS}"
