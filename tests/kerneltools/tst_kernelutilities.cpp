@@ -26,16 +26,16 @@ const QString lsk = QString::fromStdString(hayabusa::dataPath(hayabusa::lsk));
 const QString sclk = QString::fromStdString(hayabusa::dataPath(hayabusa::sclk));
 const QString hpFk = QString::fromStdString(hayabusa::dataPath(hayabusa::hpFk));
 
-// A path as a text kernel's string value continued with '+': pieces short
-// enough for the toolkit's values however long the path is, each apostrophe
-// written twice.
+// A path as a text kernel's string value continued with '+': short pieces,
+// one a line, so that no value or line outgrows what the toolkit reads
+// however long the path is; each apostrophe written twice.
 QString continuedValue(const QString& path)
 {
     constexpr int piece = 20;
     QStringList pieces;
     for (int i = 0; i < path.size(); i += piece)
         pieces << "'" + path.mid(i, piece).replace("'", "''") + (i + piece < path.size() ? "+'" : "'");
-    return "( " + pieces.join(' ') + " )";
+    return "( " + pieces.join("\n    ") + " )";
 }
 
 struct ProgramRun
