@@ -23,7 +23,9 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 
 mkfifo "$work/display" || exit 1
-"$xvfb" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# -noreset: a test that closes its last connection and opens another (a new
+# QApplication per suite) would otherwise meet the server in its reset.
+"$xvfb" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 server=$!
 # The read ends at the display number, or empty when the server dies first.
 read -r display <"$work/display"
