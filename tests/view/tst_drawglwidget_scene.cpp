@@ -164,14 +164,17 @@ private:
     std::unique_ptr<ShownView> shown;
     drawGLWidget* view = nullptr;
     Steering fresh{};
+    QByteArray sharedBy; // the function whose rows share the shown view
 };
 
-// The mouse rows only steer the view: they share one view and its model, and
-// each starts from the steering the view had when first shown. (Showing a new
-// view and reading the 49,152 plates again was most of each row's time.)
+// The rows of the light and mouse cases only steer the view: each function's
+// rows share one view and its model, and each row starts from the steering
+// the view had when first shown. (Showing a new view and reading the 49,152
+// plates again was most of each row's time.)
 bool TestDrawGLWidgetScene::sharesItsView()
 {
-    return QLatin1String(QTest::currentTestFunction()) == QLatin1String("mouseAndWheelSteerTheViews");
+    const QLatin1String function(QTest::currentTestFunction());
+    return function == QLatin1String("lightComesFromTheSun") || function == QLatin1String("mouseAndWheelSteerTheViews");
 }
 
 void TestDrawGLWidgetScene::initTestCase()
@@ -182,7 +185,7 @@ void TestDrawGLWidgetScene::initTestCase()
 
 void TestDrawGLWidgetScene::init()
 {
-    if (shown && sharesItsView()) {
+    if (shown && sharesItsView() && sharedBy == QTest::currentTestFunction()) {
         view->rotX = fresh.rotX;
         view->rotY = fresh.rotY;
         view->rotZ = fresh.rotZ;
@@ -207,6 +210,7 @@ void TestDrawGLWidgetScene::init()
     QVERIFY(view->isPosValid && view->isAttitudeValid);
     fresh = {view->rotX, view->rotY, view->rotZ, view->geoZoom,
              {view->eyeOffset[0], view->eyeOffset[1], view->eyeOffset[2]}, view->isChangeVal};
+    sharedBy = QTest::currentTestFunction();
 }
 
 void TestDrawGLWidgetScene::cleanup()
