@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine for QUILLNOVA2, builds it in build/ and starts it.
-#   ./setup.sh            install, build, start the application
+#   ./setup.sh            install, build what the application runs, start it
 #   ./setup.sh --deps     install packages and the CSPICE venv only
-#   ./setup.sh --build    install and build, do not start
+#   ./setup.sh --build    install and build what the application runs, do not start
+# Tests and benchmarks are left to the README's test command, which builds them
+# in the same build/ folder.
 # A second run skips what is already done.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -45,7 +47,7 @@ fi
 [ "$mode" = "--deps" ] && exit 0
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --build build --target runtime -j"$(nproc)"
 
 [ "$mode" = "--build" ] && exit 0
 

@@ -1,5 +1,6 @@
 #include "datasetloader.h"
 
+#include "kernelvetter.h"
 #include "spiceerrorprobe.h"
 
 #include <QDate>
@@ -68,34 +69,6 @@ bool hasTextKernelData(const QString& path)
     return false;
 }
 
-// Every SPK and CK segment summary holds 2 doubles and 6 integers. The
-// toolkit loads a DAF that declares another format, and its coverage lookup
-// then writes past its own buffers and ends the process, so such a file is
-// refused before anything reads a segment. Empty when the format is sound or
-// the file is no SPK or CK.
-QString ephemerisSummaryFault(const QByteArray& file, const char* arch, const char* type)
-{
-    if (qstrcmp(arch, "DAF") != 0 || (qstrcmp(type, "SPK") != 0 && qstrcmp(type, "CK") != 0))
-        return QString();
-    SpiceErrorProbe probe;
-    SpiceInt handle = 0;
-    SpiceInt nd = 0;
-    SpiceInt ni = 0;
-    dafopr_c(file.constData(), &handle);
-    if (probe.failed())
-        return lastToolkitFailure();
-    dafhsf_c(handle, &nd, &ni);
-    dafcls_c(handle);
-    if (probe.failed())
-        return lastToolkitFailure();
-    if (nd == 2 && ni == 6)
-        return QString();
-    return QStringLiteral("its segment summaries (ND %1, NI %2) are not those of %3 files (ND 2, NI 6)")
-        .arg(nd)
-        .arg(ni)
-        .arg(QString::fromLatin1(type));
-}
-
 QString fileNameOf(const QString& path) { return path.split(QLatin1Char('/')).last(); }
 
 constexpr int idCellRoom = 1024;
@@ -125,11 +98,14 @@ DataSetLoadEvents DataSetLoader::load(const QStringList& chosenPaths)
     if (chosenPaths.isEmpty())
         return m_events;
 
-    QStringList selection = chosenPaths;
-    openDskFiles(selection);
-
+    QStringList dskPaths;
+    QStringList selection;
+    for (const QString& path : chosenPaths)
+        (QFileInfo(path).suffix().toLower() == QLatin1String("bds") ? dskPaths : selection).append(path);
     QStringList batch;
     classify(selection, batch);
+    vetFiles(dskPaths + batch);
+    openDskFiles(dskPaths);
     loadBatch(batch);
     if (!m_rejected.isEmpty()) {
         warn(QStringLiteral("Can't Load Kernel"),
@@ -176,16 +152,32 @@ DataSetLoadEvents DataSetLoader::load(const QStringList& chosenPaths)
     return m_events;
 }
 
-void DataSetLoader::openDskFiles(QStringList& selection)
+void DataSetLoader::vetFiles(const QStringList& paths)
 {
-    QStringList rest;
-    for (const QString& path : qAsConst(selection)) {
-        if (QFileInfo(path).suffix().toLower() != QLatin1String("bds")) {
-            rest.append(path);
-            continue;
-        }
+    m_refusedByCheck.clear();
+    QStringList toCheck;
+    for (const QString& path : paths) {
+        if (!m_state.loadedKernels.contains(path) && !toCheck.contains(path) && QFileInfo(path).isFile())
+            toCheck.append(path);
+    }
+    if (toCheck.isEmpty())
+        return;
+    const QVector<KernelVerdict> verdicts = KernelVetter().check(toCheck);
+    for (int i = 0; i < toCheck.size(); ++i) {
+        if (!verdicts.at(i).accepted)
+            m_refusedByCheck.insert(toCheck.at(i), verdicts.at(i).reason);
+    }
+}
+
+void DataSetLoader::openDskFiles(const QStringList& dskPaths)
+{
+    for (const QString& path : dskPaths) {
         if (!QFileInfo(path).isFile()) {
             m_rejected.append(path + QStringLiteral(": no such file"));
+            continue;
+        }
+        if (m_refusedByCheck.contains(path)) {
+            m_rejected.append(path + QStringLiteral(": ") + m_refusedByCheck.value(path));
             continue;
         }
         SpiceInt handle = 0;
@@ -196,11 +188,18 @@ void DataSetLoader::openDskFiles(QStringList& selection)
         {
             SpiceErrorProbe probe;
             dasopr_c(toolkitPath(path).constData(), &handle);
+            const bool opened = !probe.failed();
             dlabfs_c(handle, &descriptor, &found);
             if (!probe.failed() && found)
                 dskz02_c(handle, &descriptor, &vertexCount, &plateCount);
             if (probe.failed()) {
                 m_rejected.append(path + QStringLiteral(": ") + lastToolkitFailure());
+                if (opened) {
+                    // Nothing had failed before this file, so clearing the
+                    // flag hides no one else's failure, and lets the close run.
+                    reset_c();
+                    dascls_c(handle);
+                }
                 continue;
             }
         }
@@ -213,7 +212,6 @@ void DataSetLoader::openDskFiles(QStringList& selection)
             m_state.allLoadedFiles.append(path);
         }
     }
-    selection = rest;
 }
 
 void DataSetLoader::classify(const QStringList& selection, QStringList& batch)
@@ -277,6 +275,10 @@ void DataSetLoader::loadBatch(QStringList& batch)
             m_rejected.append(path + QStringLiteral(": no such file"));
             continue;
         }
+        if (m_refusedByCheck.contains(path)) {
+            m_rejected.append(path + QStringLiteral(": ") + m_refusedByCheck.value(path));
+            continue;
+        }
         const QByteArray file = toolkitPath(path);
         char arch[32] = {};
         char type[32] = {};
@@ -290,11 +292,6 @@ void DataSetLoader::loadBatch(QStringList& batch)
         }
         if (qstrcmp(arch, "?") == 0 && !hasTextKernelData(path)) {
             m_rejected.append(path + QStringLiteral(": not a SPICE kernel"));
-            continue;
-        }
-        const QString summaryFault = ephemerisSummaryFault(file, arch, type);
-        if (!summaryFault.isEmpty()) {
-            m_rejected.append(path + QStringLiteral(": ") + summaryFault);
             continue;
         }
         {
@@ -330,9 +327,23 @@ int DataSetLoader::getSPKInfo(const QString& spkPath)
     SpiceCell ids{SPICE_INT, 0, idCellRoom, 0, SPICETRUE, SPICEFALSE, SPICEFALSE,
                   idStorage.data(), idStorage.data() + SPICE_CELL_CTRLSZ};
     {
+        // A failed spkobj_c leaves its own opening of the file behind. Held
+        // open here as well, the file is surely open when spkobj_c fails, so
+        // closing it twice then undoes exactly that opening and this one.
         SpiceErrorProbe probe;
-        spkobj_c(file.constData(), &ids);
+        SpiceInt handle = 0;
+        dafopr_c(file.constData(), &handle);
         if (probe.failed())
+            return 0;
+        spkobj_c(file.constData(), &ids);
+        const bool listed = !probe.failed();
+        // Nothing had failed before spkobj_c, so clearing the flag hides no
+        // one else's failure, and lets the closes run.
+        reset_c();
+        dafcls_c(handle);
+        if (!listed)
+            dafcls_c(handle);
+        if (!listed)
             return 0;
     }
     const SpiceInt* found = static_cast<const SpiceInt*>(ids.data);

@@ -150,7 +150,8 @@ public:
     const DataSetLoadEvents& events() const { return m_events; }
 
 private:
-    void openDskFiles(QStringList& selection);
+    void vetFiles(const QStringList& paths);
+    void openDskFiles(const QStringList& dskPaths);
     void classify(const QStringList& selection, QStringList& batch);
     void classifyPath(const QString& path, bool fromListFile, QStringList& batch);
     void loadBatch(QStringList& batch);
@@ -163,6 +164,7 @@ private:
     DataSetLoadState& m_state;
     DataSetLoadEvents m_events;
     QStringList m_rejected; // "path: reason" of the files the toolkit did not take in this load
+    QMap<QString, QString> m_refusedByCheck; // path -> why the kernel check refused it, this load
 };
 
 // The epoch of a UTC text, or `keep` when the toolkit cannot convert it (no

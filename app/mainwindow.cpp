@@ -128,6 +128,18 @@ void MainWindow::connectWindows()
     connect(kernelWindow, SIGNAL(setFKFile_signal(QString)), ckInputWindow, SLOT(setFKFile_slot(QString)));
     connect(kernelWindow, SIGNAL(setLSKFile_signal(QString)), ckInputWindow, SLOT(setLSKFile_slot(QString)));
     connect(kernelWindow, SIGNAL(setSCLKFile_signal(QString)), ckInputWindow, SLOT(setSCLKFile_slot(QString)));
+    // Create takes the names, frame and instrument shown at that moment, not
+    // those of the moment the window was opened.
+    connect(spkInputWindow, &InputAndMakeSPKKernelWindow::getSPKParam_signal, this,
+            [this] { spkInputWindow->setSPKParam_slot(frameName, loadState.targetName, scName); });
+    connect(ckInputWindow, &InputAndMakeCKKernelWindow::getCKParam_signal, this, [this] {
+        SpiceInt shownId = instId;
+        SpiceBoolean found = SPICEFALSE;
+        const QByteArray shown = ui->InstcomboBox->currentText().toUtf8();
+        if (!shown.isEmpty())
+            bodn2c_c(shown.constData(), &shownId, &found);
+        ckInputWindow->setCKParam_slot(frameName, found ? shownId : instId);
+    });
     connect(spkInputWindow, SIGNAL(getSPKData_signal()), this, SLOT(getSPKData_slot()));
     connect(ckInputWindow, SIGNAL(getCKData_signal()), this, SLOT(getCKData_slot()));
     connect(this, SIGNAL(sendSPKData_signal(SpiceDouble,SpiceDouble,SpiceDouble,SpiceDouble)), spkInputWindow,

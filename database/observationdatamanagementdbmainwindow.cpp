@@ -3,6 +3,7 @@
 
 #include "databasedrawgl.h"
 #include "imagecoverage.h"
+#include "kernelvetter.h"
 #include "observationstore.h"
 
 #include <QDir>
@@ -21,6 +22,18 @@ const QString windowTitleText = QStringLiteral("Observation database");
 QString fileNamePart(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// A damaged DSK can stop the toolkit outright, so the model is read apart
+// before the window's toolkit opens it. Empty when it read through (or is
+// not there, which the shape itself reports).
+QString dskCheckFault(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return QString();
+    const KernelVerdict verdict = KernelVetter().check(path);
+    return verdict.accepted ? QString()
+                            : QStringLiteral("the DSK file %1 cannot be read: %2").arg(path, verdict.reason);
 }
 
 } // namespace
@@ -181,6 +194,11 @@ void ObservationDataManagementDBMainWindow::on_MakepushButton_clicked()
         warn(tr("Make"), error);
         return;
     }
+    const QString fault = dskCheckFault(project.shapeModel);
+    if (!fault.isEmpty()) {
+        warn(tr("Make"), fault);
+        return;
+    }
     const DskShape shape(project.shapeModel);
     if (!shape.isValid()) {
         warn(tr("Make"), shape.errorText());
@@ -300,6 +318,11 @@ void ObservationDataManagementDBMainWindow::on_AddImagesPushButton_clicked()
     shapeModelPath = record.shapeModel;
 
     // Without the shape no image can be placed on it: nothing is recorded.
+    const QString fault = dskCheckFault(shapeModelPath);
+    if (!fault.isEmpty()) {
+        warn(tr("Add images"), tr("No image was added.\n%1").arg(fault));
+        return;
+    }
     const DskShape shape(shapeModelPath);
     if (!shape.isValid()) {
         warn(tr("Add images"), tr("No image was added.\n%1").arg(shape.errorText()));

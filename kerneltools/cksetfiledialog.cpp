@@ -38,9 +38,18 @@ void CKSetFileDialog::setLSKFile_slot(QString path) { setLSKFile(path); }
 void CKSetFileDialog::setSCLKFile_slot(QString path) { setSCLKFile(path); }
 void CKSetFileDialog::setFKFile_slot(QString path) { setFKFile(path); }
 
+bool CKSetFileDialog::holdsConfirmedEdit() const
+{
+    return isAccepted != 0 && keptText != builtText;
+}
+
 void CKSetFileDialog::CKTextSettingFile_slot()
 {
-    if (isTextBuilt != 0 || isAccepted != 0)
+    // A text the user edited and confirmed with OK is what the file gets.
+    // Any other text is built afresh from the values of this moment: a text
+    // built before a data set was read would hold no kernels, and one built
+    // before another instrument was picked, the wrong instrument.
+    if (holdsConfirmedEdit())
         return;
     kernelfiles::CkSetup setup;
     setup.lskFile = lskFile;
@@ -48,12 +57,11 @@ void CKSetFileDialog::CKTextSettingFile_slot()
     setup.fkFile = kernelfiles::frameKernelFor(fkFiles, frameName);
     setup.instrumentID = instrumentID;
     setup.frameName = frameName;
-    const QString built = kernelfiles::setupText(kernelfiles::ckSetupLines(setup));
-    // The lines follow whatever the editor already holds.
-    const QString held = ui->CKSetTextEdit->toPlainText();
-    ui->CKSetTextEdit->setPlainText(held.isEmpty() ? built : held + "\n" + built);
+    ui->CKSetTextEdit->clear();
+    ui->CKSetTextEdit->setPlainText(kernelfiles::setupText(kernelfiles::ckSetupLines(setup)));
     isTextBuilt = 1;
-    keptText = ui->CKSetTextEdit->toPlainText();
+    builtText = ui->CKSetTextEdit->toPlainText();
+    keptText = builtText;
 }
 
 void CKSetFileDialog::createCKSettingFile_slot()

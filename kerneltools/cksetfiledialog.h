@@ -11,8 +11,9 @@ namespace Ui {
 class CKSetFileDialog;
 }
 
-// Editor of the msopck setup file "./CKsetFile.txt". Its text is built once;
-// later edits in the dialog are what the file receives.
+// Editor of the msopck setup file "./CKsetFile.txt". Each build request makes
+// the text from the values received so far, unless the user has edited the
+// text and confirmed it with OK: then that text is what the file receives.
 class CKSetFileDialog : public QDialog
 {
     Q_OBJECT
@@ -27,6 +28,10 @@ public:
     void setFKFile(QString path);
 
     QString text() const;
+    SpiceInt instrumentId() const { return instrumentID; }
+    // Whether the text is one the user edited and confirmed with OK, which
+    // builds leave as it is.
+    bool holdsConfirmedEdit() const;
     QString setupFileName() const { return setupFilePath; }
     void setSetupFileName(const QString& path) { setupFilePath = path; }
     bool lastWriteSucceeded() const { return lastWriteOk; }
@@ -57,6 +62,8 @@ private:
     // that defines the reference frame.
     QStringList fkFiles;
     QString keptText;
+    // The text of the last build, to tell a confirmed edit from a confirmed build.
+    QString builtText;
     QString setupFilePath;
     bool lastWriteOk = false;
     QString lastWriteError;

@@ -8,6 +8,7 @@
 
 #include "cksetfiledialog.h"
 #include "kernelfiles.h"
+#include "utilityfields.h"
 #include "utilityoutput.h"
 
 InputAndMakeCKKernelWindow::InputAndMakeCKKernelWindow(QWidget* parent)
@@ -69,8 +70,13 @@ bool InputAndMakeCKKernelWindow::makeKernelFiles(const QString& kernelPath, QStr
         *error = clash;
         return false;
     }
+    // The kernel is for the instrument shown now, not the one shown when the
+    // window was opened.
+    emit getCKParam_signal();
     QStringList refused;
     const QStringList lines = kernelfiles::ckDataLines(ui->CKtextEdit->toPlainText(), &refused);
+    if (refused.isEmpty())
+        refused = clockRefusals();
     if (!refused.isEmpty()) {
         *error = kernelfiles::refusedLinesMessage(refused);
         return false;
@@ -81,10 +87,31 @@ bool InputAndMakeCKKernelWindow::makeKernelFiles(const QString& kernelPath, QStr
     emit createCKSettingFile_signal();
     if (!setFileDialog->lastWriteSucceeded()) {
         *error = setFileDialog->lastWriteMessage();
+        if (setFileDialog->holdsConfirmedEdit())
+            *error = "The setup text confirmed with OK under Setting > Show Setting File is written as it "
+                     "stands; correct it there. " + *error;
         return false;
     }
     // A utility run on a stale data file would make a kernel from old data.
     return kernelfiles::writeTextFile(dataFile, kernelfiles::dataText(lines), error);
+}
+
+QStringList InputAndMakeCKKernelWindow::clockRefusals() const
+{
+    // msopck tags each record with the spacecraft clock of the instrument's
+    // spacecraft (the id without its last three digits).
+    const SpiceInt spacecraft = setFileDialog->instrumentId() / 1000;
+    std::vector<double> ticks;
+    const QStringList pieces = ui->CKtextEdit->toPlainText().split('\n');
+    for (int i = 0; i < pieces.size(); ++i) {
+        kernelfiles::EditorFields fields;
+        if (!kernelfiles::readEditorLine(pieces.at(i), &fields))
+            continue;
+        const QString problem = utilityfields::clockProblem(spacecraft, fields.et, &ticks);
+        if (!problem.isEmpty())
+            return {QString("line %1: %2 (%3)").arg(i + 1).arg(pieces.at(i).trimmed(), problem)};
+    }
+    return {};
 }
 
 void InputAndMakeCKKernelWindow::sendCKData_slot(SpiceDouble et, SpiceDouble roll, SpiceDouble pitch,
@@ -129,6 +156,7 @@ void InputAndMakeCKKernelWindow::on_saveCKDataButton_clicked()
 
 void InputAndMakeCKKernelWindow::on_actionShow_Setting_FIle_triggered()
 {
+    emit getCKParam_signal();
     emit CKTextSettingFile_signal();
     setFileDialog->show();
 }

@@ -37,6 +37,9 @@ public:
 
 signals:
     void getCKData_signal();
+    // Asks for the reference frame and instrument the main window shows, to
+    // be answered at once through setCKParam_slot.
+    void getCKParam_signal();
     void CKTextSettingFile_signal();
     void createCKSettingFile_signal();
     void sendCKDataName_signal(QString);
@@ -67,6 +70,9 @@ private slots:
 
 private:
     bool makeKernelFiles(const QString& kernelPath, QString* error);
+    // The editor line whose time msopck could not put on the spacecraft
+    // clock after the lines before it, named as refused lines are.
+    QStringList clockRefusals() const;
 
     Ui::InputAndMakeCKKernelWindow* ui;
     QString kernelFile;

@@ -64,10 +64,13 @@ bool InputAndMakeSPKKernelWindow::makeKernelFiles(const QString& kernelPath, QSt
         *error = clash;
         return false;
     }
+    // The names of this moment, their ids looked up with the kernels loaded
+    // now: names sent before a data set was read would stay unknown.
+    emit getSPKParam_signal();
     const QStringList unknown = setFileDialog->unknownBodies();
     if (!unknown.isEmpty()) {
         *error = unknown.first().isEmpty()
-                     ? QString("No spacecraft or centre body has been named yet: read a data set and use Make_SPK.")
+                     ? QString("No spacecraft or centre body has been named yet: read a data set first.")
                      : QString("The toolkit knows no body named '%1', so the kernel would carry another body's id. "
                                "Load the kernels that name it first.")
                            .arg(unknown.first());
@@ -132,6 +135,7 @@ void InputAndMakeSPKKernelWindow::on_saveSPKDataButton_clicked()
 
 void InputAndMakeSPKKernelWindow::on_actionShow_Setting_File_triggered()
 {
+    emit getSPKParam_signal();
     emit SPKTextSettingFile_signal();
     setFileDialog->show();
 }

@@ -38,6 +38,9 @@ public:
 
 signals:
     void getSPKData_signal();
+    // Asks for the frame, target and spacecraft the main window shows, to be
+    // answered at once through setSPKParam_slot.
+    void getSPKParam_signal();
     void SPKTextSettingFile_signal();
     void createSPKSettingFile_signal();
     void setInputDataFileName_signal(QString);

@@ -43,7 +43,7 @@ void KernelDialog::kernelLoad(int row)
     if (row < 0 || row >= kernels.size())
         return;
     const KernelSwitch done = switchKernel(ui->kerneltableWidget, row, kernels.at(row));
-    if (done == KernelSwitch::Nothing)
+    if (done == KernelSwitch::Nothing || done == KernelSwitch::Refused)
         return;
     std::printf("Kernel %s is %s\n", kernels.at(row).toUtf8().constData(),
                 done == KernelSwitch::Loaded ? "loaded" : "unloaded");

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "spiceerrorprobe.h"
+#include "utilityfields.h"
 
 namespace kernelfiles {
 
@@ -26,23 +27,60 @@ QString quotedPiece(const QString& piece)
     return "'" + inner + "'";
 }
 
-// The toolkit keeps at most 80 characters of one string value and cuts the
-// rest without a word, and reads no line over 132 characters; so a longer
-// path goes out as pieces continued with "+", one a line, which the
-// utilities join again. Forty characters stay inside both limits even with
-// every quote doubled.
-constexpr int longestPiece = 40;
+// The toolkit keeps at most 80 bytes of one string and cuts the rest without
+// a word (even inside a UTF-8 character); it drops trailing blanks; it reads
+// a piece ending with '+' as continued by the next, and skips what lies past
+// byte 132 of a line. So a value goes out as pieces of at most 78 bytes each
+// (79 with the '+'), whose lines stay under 132 bytes with every quote
+// doubled; a piece that has to end with a blank or a '+' of its own gets a
+// '+' after it as well, which the readers take away again.
+constexpr int longestPieceBytes = 78;
+constexpr int longestQuotedBytes = 100;
+
+bool needsMarker(const QString& piece)
+{
+    return piece.endsWith(' ') || piece.endsWith('+');
+}
+
+QStringList valuePieces(const QString& value)
+{
+    QStringList pieces;
+    QString piece;
+    int bytes = 0;
+    int quotedBytes = 2;
+    for (int at = 0; at < value.size();) {
+        // One character at a time, a surrogate pair whole, so no piece ends
+        // inside a character.
+        const int length = value.at(at).isHighSurrogate() && at + 1 < value.size() ? 2 : 1;
+        const QString character = value.mid(at, length);
+        const int characterBytes = character.toUtf8().size();
+        const int characterQuoted = character == "'" ? 2 : characterBytes;
+        if (bytes + characterBytes > longestPieceBytes || quotedBytes + characterQuoted + 1 > longestQuotedBytes) {
+            pieces << piece;
+            piece.clear();
+            bytes = 0;
+            quotedBytes = 2;
+        }
+        piece += character;
+        bytes += characterBytes;
+        quotedBytes += characterQuoted;
+        at += length;
+    }
+    pieces << piece;
+    return pieces;
+}
 
 QString quoted(const QString& value)
 {
-    if (value.size() < 80 && value.size() + value.count('\'') < 100)
-        return quotedPiece(value);
-    QStringList pieces;
-    for (int at = 0; at < value.size(); at += longestPiece) {
-        const QString piece = value.mid(at, longestPiece);
-        pieces << quotedPiece(at + longestPiece < value.size() ? piece + "+" : piece);
+    const QStringList pieces = valuePieces(value);
+    QStringList written;
+    for (int i = 0; i < pieces.size(); ++i) {
+        const bool last = i + 1 == pieces.size();
+        written << quotedPiece(!last || needsMarker(pieces.at(i)) ? pieces.at(i) + "+" : pieces.at(i));
     }
-    return "( " + pieces.join("\n      ") + " )";
+    if (written.size() == 1)
+        return written.first();
+    return "( " + written.join("\n      ") + " )";
 }
 
 QString spkKey(const char* keyword)
@@ -55,18 +93,11 @@ QString ckKey(const char* keyword)
     return QString(keyword).leftJustified(23, ' ') + "= ";
 }
 
+// Editor times are read as the programs read the data file's times: a text
+// they refuse, or read as another time, must not be taken here either.
 bool readEpoch(const QString& text, SpiceDouble* et)
 {
-    if (text.isEmpty())
-        return false;
-    const QByteArray utf8 = text.toUtf8();
-    SpiceErrorProbe probe;
-    SpiceDouble value = 0.0;
-    utc2et_c(utf8.constData(), &value);
-    if (probe.failed())
-        return false;
-    *et = value;
-    return true;
+    return utilityfields::readTime(text, et);
 }
 
 QString dataFileName(const QString& kernelPath, const QString& suffix)
@@ -82,25 +113,66 @@ QString collapse(const QString& line)
     return line.trimmed().simplified();
 }
 
+// Why the programs would not read a data line back as the epoch `et` and
+// the numbers it holds: the epoch takes the fields before the last
+// `numberCount`. Empty when they would.
+QString readBackProblem(const QString& line, SpiceDouble et, int numberCount)
+{
+    const QStringList fields = utilityfields::split(line);
+    const int epochCount = int(fields.size()) - numberCount;
+    if (epochCount < 1)
+        return QString("the data line '%1' lacks fields").arg(line);
+    const QString epoch = QStringList(fields.mid(0, epochCount)).join(' ');
+    SpiceDouble readEt = 0.0;
+    if (!utilityfields::readTime(epoch, &readEt))
+        return QString("the time would be written as '%1', which the programs cannot read").arg(epoch);
+    // The data file gives the second to six decimals.
+    if (std::fabs(readEt - et) > 1e-6)
+        return QString("the time would be written as '%1', which the programs read as another time").arg(epoch);
+    for (int k = epochCount; k < fields.size(); ++k) {
+        double value = 0.0;
+        if (!utilityfields::readNumber(fields.at(k), &value))
+            return QString("a value would be written as '%1', which the programs cannot read").arg(fields.at(k));
+    }
+    return QString();
+}
+
 // The data lines of an editor's text, one a row, made by `makeLine` from the
 // row's epoch text, its epoch and its three values. Blank rows are passed
-// over; rows that are no data line are named in `refused` and left out.
+// over; rows that are no data line are named in `refused` and left out. With
+// `numberCount` above zero the lines are for a kernel-making program, which
+// reads each line's last `numberCount` fields as numbers and the fields
+// before them as its time, and needs the times in increasing order: rows it
+// would read otherwise, or not at all, are refused too, with the reason.
 template <typename MakeLine>
-QStringList editorDataLines(const QString& editorText, QStringList* refused, MakeLine makeLine)
+QStringList editorDataLines(const QString& editorText, QStringList* refused, MakeLine makeLine, int numberCount = 0)
 {
     QStringList lines;
     QStringList bad;
+    std::vector<double> written;
     const QStringList pieces = editorText.split('\n');
     for (int i = 0; i < pieces.size(); ++i) {
         const QString& piece = pieces.at(i);
         if (piece.simplified().trimmed().isEmpty())
             continue;
+        const QString name = QString("line %1: %2").arg(i + 1).arg(piece.trimmed());
         EditorFields f;
         if (!readEditorLine(piece, &f)) {
-            bad << QString("line %1: %2").arg(i + 1).arg(piece.trimmed());
+            bad << name;
             continue;
         }
-        lines << collapse(makeLine(f));
+        const QString line = collapse(makeLine(f));
+        if (numberCount > 0) {
+            QString problem = readBackProblem(line, f.et, numberCount);
+            if (problem.isEmpty())
+                problem = utilityfields::orderProblem(written, f.et);
+            if (!problem.isEmpty()) {
+                bad << name + " (" + problem + ")";
+                continue;
+            }
+            written.push_back(f.et);
+        }
+        lines << line;
     }
     if (refused)
         *refused = bad;
@@ -120,13 +192,9 @@ bool readEditorLine(const QString& line, EditorFields* fields)
     read.epochText = f.at(0);
     if (!readEpoch(read.epochText, &read.et))
         return false;
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        read.values[i] = f.at(i + 1).toDouble(&ok);
-        // The conversion takes "nan" and "inf", which no kernel can hold.
-        if (!ok || !std::isfinite(read.values[i]))
+    for (int i = 0; i < 3; ++i)
+        if (!utilityfields::readNumber(f.at(i + 1), &read.values[i]))
             return false;
-    }
     *fields = read;
     return true;
 }
@@ -199,6 +267,138 @@ QString emptySetupValuesMessage(const QStringList& keys)
         .arg(keys.join(", "));
 }
 
+// One quoted string of a setup text's data and the key it belongs to.
+struct QuotedValue
+{
+    QString key;
+    QString value;
+};
+
+// The string values of the data blocks of a setup text, quotes undoubled and
+// continued pieces joined, each with the key whose assignment holds it. A
+// string left open at a line's end goes on in the next line, as a value with
+// a line break in it does.
+QList<QuotedValue> quotedValues(const QString& text)
+{
+    static const QRegularExpression assignment(QStringLiteral("^\\s*(\\w+)\\s*\\+?="));
+    QList<QuotedValue> values;
+    QString key;
+    bool inData = false;
+    bool inQuote = false;
+    QString value;
+    const QStringList lines = text.split('\n');
+    for (const QString& line : lines) {
+        if (!inQuote) {
+            const QString trimmedLine = line.trimmed();
+            if (trimmedLine.startsWith("\\begindata")) {
+                inData = true;
+                continue;
+            }
+            if (trimmedLine.startsWith("\\begintext")) {
+                inData = false;
+                continue;
+            }
+            if (!inData)
+                continue;
+            // Matched before the first quote: a broken character in a value
+            // would fail the whole match.
+            if (const QRegularExpressionMatch m = assignment.match(line.left(line.indexOf('\''))); m.hasMatch())
+                key = m.captured(1);
+        } else {
+            value += '\n';
+        }
+        for (int i = 0; i < line.size(); ++i) {
+            const QChar c = line.at(i);
+            if (!inQuote) {
+                inQuote = c == '\'';
+                value.clear();
+            } else if (c == '\'' && i + 1 < line.size() && line.at(i + 1) == '\'') {
+                value += c;
+                ++i;
+            } else if (c == '\'') {
+                inQuote = false;
+                values.append({key, value});
+            } else {
+                value += c;
+            }
+        }
+    }
+    if (inQuote)
+        values.append({key, value});
+    // Pieces continued with '+' make one value, as the utilities read it.
+    QList<QuotedValue> joined;
+    bool continued = false;
+    for (const QuotedValue& v : values) {
+        const bool marked = v.value.endsWith('+');
+        const QString text = marked ? v.value.chopped(1) : v.value;
+        if (continued && joined.last().key == v.key)
+            joined.last().value += text;
+        else
+            joined.append({v.key, text});
+        continued = marked;
+    }
+    return joined;
+}
+
+// What keeps a value from coming back from a text kernel as it was written;
+// empty when nothing does. The toolkit reads a tab as a blank, ends the
+// string at a line break and keeps other control characters only sometimes.
+QString unwritableReason(const QString& value)
+{
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == '\n' || c == '\r')
+            return "a line break";
+        if (c == '\t')
+            return "a tab";
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return "a control character";
+        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return "a broken character that has no UTF-8 form";
+    }
+    return QString();
+}
+
+// A value as a message shows it: control characters as escapes, so a line
+// break or a tab can be seen where it stands.
+QString shownValue(const QString& value)
+{
+    QString shown;
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            shown += QString("\\x%1").arg(c.unicode(), 2, 16, QChar('0'));
+        else if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate())
+            shown += value.mid(i++, 2);
+        else if (c.isSurrogate())
+            shown += QString("\\u%1").arg(c.unicode(), 4, 16, QChar('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+QString unwritableValuesMessage(const QString& setupText)
+{
+    QStringList problems;
+    for (const QuotedValue& v : quotedValues(setupText))
+        if (const QString reason = unwritableReason(v.value); !reason.isEmpty())
+            problems << QString("%1 = '%2' holds %3").arg(v.key, shownValue(v.value), reason);
+    if (problems.isEmpty())
+        return QString();
+    return QString("The setup file cannot carry these values as they are: the kernel-making utilities would read "
+                   "other ones. Choose names and folders without such characters.\n")
+           + problems.join('\n');
+}
+
 } // namespace
 
 bool writeSetupFile(const QString& path, const QString& text, QString* error)
@@ -206,6 +406,11 @@ bool writeSetupFile(const QString& path, const QString& text, QString* error)
     if (const QStringList empty = emptySetupValues(text); !empty.isEmpty()) {
         if (error)
             *error = emptySetupValuesMessage(empty);
+        return false;
+    }
+    if (const QString message = unwritableValuesMessage(text); !message.isEmpty()) {
+        if (error)
+            *error = message;
         return false;
     }
     return writeTextFile(path, text, error);
@@ -375,26 +580,49 @@ QString quaternionLine(const QString& epochText, const SpiceDouble q[4])
     return epochText + " " + number6(q[0]) + " " + number6(q[1]) + " " + number6(q[2]) + " " + number6(q[3]);
 }
 
+QString spkEpochText(SpiceDouble et)
+{
+    // A fraction of a second is kept, to the microsecond: cut off, the state
+    // would land early, and two states in one second would tie.
+    SpiceChar text[64] = {};
+    timout_c(et, "YYYY Mon DD HR:MN:SC.###### ::RND ::UTC", sizeof text, text);
+    QString epoch = QString::fromLatin1(text);
+    const int point = epoch.lastIndexOf('.');
+    if (point < 0)
+        return epoch;
+    while (epoch.size() > point + 1 && epoch.endsWith('0'))
+        epoch.chop(1);
+    if (epoch.size() == point + 1)
+        epoch.chop(1);
+    return epoch;
+}
+
 QStringList spkDataLines(const QString& editorText, QStringList* refused)
 {
-    return editorDataLines(editorText, refused, [](const EditorFields& f) -> QString {
-        SpiceChar epoch[32] = {};
-        timout_c(f.et, "YYYY Mon DD HR:MN:SC ::UTC", sizeof epoch, epoch);
-        // The editor shows x and y negated against the toolkit's frame.
-        const double x = -f.values[0];
-        const double y = -f.values[1];
-        const double z = f.values[2];
-        return QString::fromLatin1(epoch) + " " + number6(x) + " " + number6(y) + " " + number6(z) + " 0 0 0";
-    });
+    // mkspk reads the six values at the end and takes the fields before them
+    // as the epoch.
+    return editorDataLines(
+        editorText, refused,
+        [](const EditorFields& f) -> QString {
+            // The editor shows x and y negated against the toolkit's frame.
+            const double x = -f.values[0];
+            const double y = -f.values[1];
+            const double z = f.values[2];
+            return spkEpochText(f.et) + " " + number6(x) + " " + number6(y) + " " + number6(z) + " 0 0 0";
+        },
+        6);
 }
 
 QStringList ckDataLines(const QString& editorText, QStringList* refused)
 {
-    return editorDataLines(editorText, refused, [](const EditorFields& f) -> QString {
-        SpiceDouble q[4];
-        attitudeQuaternion(f.values[0], f.values[1], f.values[2], q);
-        return quaternionLine(f.epochText, q);
-    });
+    return editorDataLines(
+        editorText, refused,
+        [](const EditorFields& f) -> QString {
+            SpiceDouble q[4];
+            attitudeQuaternion(f.values[0], f.values[1], f.values[2], q);
+            return quaternionLine(f.epochText, q);
+        },
+        4);
 }
 
 QStringList eulerQuaternionLines(const QString& editorText, QStringList* refused)
@@ -408,7 +636,8 @@ QStringList eulerQuaternionLines(const QString& editorText, QStringList* refused
 
 QString refusedLinesMessage(const QStringList& refused)
 {
-    return QString("These lines are not an epoch and three finite numbers; nothing was written:\n") +
+    return QString("These lines cannot go into a kernel: each needs a time that mkspk and msopck read, then "
+                   "three finite numbers, and a time later than the line before it. Nothing was written:\n") +
            refused.join('\n');
 }
 

@@ -35,6 +35,11 @@ struct CkSetup
     QString frameName;
 };
 
+// The lines of the setup files give each string value as the toolkit's
+// text-kernel reader gives it back: long values in pieces continued with '+'
+// (of at most 79 bytes each, cut between characters), a value ending with a
+// blank or a '+' with one more '+' after it.
+
 // The 20 lines of the mkspk setup file, in file order.
 QStringList spkSetupLines(const SpkSetup& setup);
 // The 12 lines of the msopck setup file, in file order.
@@ -43,7 +48,9 @@ QStringList ckSetupLines(const CkSetup& setup);
 QString setupText(const QStringList& lines);
 
 // Writes a setup text as writeTextFile does, refusing one that assigns an
-// empty string (the error then names the keys).
+// empty string or a string holding a line break, a tab or another control
+// character, which the toolkit's text-kernel reader would not give back as
+// written (the error then names the keys and values).
 bool writeSetupFile(const QString& path, const QString& text, QString* error);
 
 // Writes text to a file in the locale's codec, replacing the file.
@@ -105,14 +112,22 @@ struct EditorFields
     double values[3] = {0.0, 0.0, 0.0};
 };
 
-// Reads a line of four fields separated by white space: a time the toolkit
-// reads (a leapseconds kernel loaded) and three finite numbers. False for
-// anything else.
+// Reads a line of four fields separated by white space: a time and three
+// finite numbers, read as mkspk and msopck read them (a leapseconds kernel
+// loaded). False for anything else.
 bool readEditorLine(const QString& line, EditorFields* fields);
 
-// Data-file lines built from an editor text. Blank lines are skipped; a line
-// that is not an epoch and three finite numbers is left out and named in
-// `refused` ("line N: text", N counted from 1).
+// The epoch of an SPK data line: "2010 Jan 01 00:00:00", with the fraction
+// of a second after a point when there is one ("00:00:00.25"), to the
+// microsecond.
+QString spkEpochText(SpiceDouble et);
+
+// Data-file lines built from an editor text, as mkspk and msopck read them.
+// Blank lines are skipped; a line that is not an epoch and three finite
+// numbers as those programs read them is left out and named in `refused`
+// ("line N: text", N counted from 1), and so is a line (with the reason in
+// brackets after it) whose time the program would read otherwise, or which
+// does not come later than the line before it.
 QStringList spkDataLines(const QString& editorText, QStringList* refused = nullptr);
 QStringList ckDataLines(const QString& editorText, QStringList* refused = nullptr);
 // Lines of the epoch and the quaternion of eulerQuaternion() of the values.

@@ -2,11 +2,13 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSignalMapper>
 #include <QTableWidget>
 
 #include "kernelfiles.h"
 #include "kernelmainwindow.h"
+#include "kernelvetter.h"
 
 QString fillKernelRow(QTableWidget* table, int row, const QString& path, bool checked, QSignalMapper* mapper)
 {
@@ -33,6 +35,16 @@ KernelSwitch switchKernel(QTableWidget* table, int row, const QString& path)
     }
     if (!QFileInfo(path).isFile())
         return KernelSwitch::Nothing;
+    // The file may have changed since it was listed, and a damaged kernel
+    // can stop the toolkit outright: it is read apart first.
+    const KernelVerdict verdict = KernelVetter().check(path);
+    if (!verdict.accepted) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(false);
+        QMessageBox::warning(table->window(), QStringLiteral("Can't Load Kernel"),
+                             QStringLiteral("QUILLNOVA2 can't load this file:\n%1: %2").arg(path, verdict.reason));
+        return KernelSwitch::Refused;
+    }
     furnsh_c(name.constData());
     return KernelSwitch::Loaded;
 }

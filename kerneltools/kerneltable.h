@@ -30,10 +30,12 @@ void announceKernel(Window* window, const QString& type, const QString& path)
 }
 
 // What a row's Load box did to its kernel.
-enum class KernelSwitch { Nothing, Loaded, Unloaded };
+enum class KernelSwitch { Nothing, Loaded, Unloaded, Refused };
 
 // Loads the kernel when the row's box is checked, else unloads it. A file
 // that is not there is not loaded: the toolkit would list it all the same.
+// A file the kernel check refuses is not loaded either: its box is cleared
+// and a warning names it and says why (Refused).
 KernelSwitch switchKernel(QTableWidget* table, int row, const QString& path);
 
 #endif

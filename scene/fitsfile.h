@@ -20,6 +20,24 @@ inline bool isFitsPath(const QString& path)
     return suffix == "fit" || suffix == "fits" || suffix == "fts";
 }
 
+// Why the file is not plain FITS, or empty when it is. cfitsio recognises
+// gzip, zip and compress files whatever their name and expands them in
+// memory before it reads a header, so a small compressed file can cost
+// gigabytes: only a file whose first card is "SIMPLE  =" reaches it.
+inline QString plainFitsFault(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("the file cannot be opened (%1)").arg(file.errorString());
+    const QByteArray card = file.read(80);
+    if (card.size() < 80)
+        return QStringLiteral("the file is shorter than one FITS header card");
+    if (!card.startsWith("SIMPLE  ="))
+        return QStringLiteral("the file is not plain FITS: it does not begin with the \"SIMPLE  =\" card "
+                              "(compressed or other content is not read)");
+    return QString();
+}
+
 // One open FITS file, closed when the object goes. Paths come from file
 // dialogs, so they are taken as plain disk paths: cfitsio's extended file
 // name syntax ("[...]" filters, "!" clobbering, "mem://") never applies.
@@ -31,8 +49,15 @@ public:
     FitsFile(const FitsFile&) = delete;
     FitsFile& operator=(const FitsFile&) = delete;
 
+    // Refuses a file that is not plain FITS before cfitsio sees it.
     bool openForReading(const QString& path, QString* error)
     {
+        const QString fault = plainFitsFault(path);
+        if (!fault.isEmpty()) {
+            if (error)
+                *error = fault;
+            return false;
+        }
         int status = 0;
         fits_open_diskfile(&file, QFile::encodeName(path).constData(), READONLY, &status);
         return check(status, error);

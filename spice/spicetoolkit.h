@@ -75,6 +75,10 @@ void getfat_c(ConstSpiceChar* file, SpiceInt arclen, SpiceInt typlen, SpiceChar*
 void dafopr_c(ConstSpiceChar* fname, SpiceInt* handle);
 void dafhsf_c(SpiceInt handle, SpiceInt* nd, SpiceInt* ni);
 void dafcls_c(SpiceInt handle);
+void dafbfs_c(SpiceInt handle);
+void daffna_c(SpiceBoolean* found);
+void dafgs_c(SpiceDouble sum[]);
+void dafus_c(ConstSpiceDouble sum[], SpiceInt nd, SpiceInt ni, SpiceDouble dc[], SpiceInt ic[]);
 void gdpool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceDouble* values,
               SpiceBoolean* found);
 void gipool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceInt* ivals,
@@ -184,6 +188,9 @@ void dskp02_c(SpiceInt handle, const SpiceDLADescr* dladsc, SpiceInt start, Spic
 void dskn02_c(SpiceInt handle, const SpiceDLADescr* dladsc, SpiceInt plid, SpiceDouble normal[3]);
 void dskv02_c(SpiceInt handle, const SpiceDLADescr* dladsc, SpiceInt start, SpiceInt room, SpiceInt* n,
               SpiceDouble vrtces[][3]);
+void dskb02_c(SpiceInt handle, const SpiceDLADescr* dladsc, SpiceInt* nv, SpiceInt* np, SpiceInt* nvxtot,
+              SpiceDouble vtxbds[3][2], SpiceDouble* voxsiz, SpiceDouble voxori[3], SpiceInt vgrext[3],
+              SpiceInt* cgscal, SpiceInt* vtxnpl, SpiceInt* voxnpt, SpiceInt* voxnpl);
 void dskx02_c(SpiceInt handle, const SpiceDLADescr* dladsc, ConstSpiceDouble vertex[3], ConstSpiceDouble raydir[3],
               SpiceInt* plid, SpiceDouble xpt[3], SpiceBoolean* found);
 

@@ -22,6 +22,21 @@ constexpr SpiceDouble pointingYaw = 179.9;
 constexpr int nirsId = -130200;
 constexpr int lidarId = -130300;
 
+// One end of a line from `from` towards a body some hundred million km away.
+// GL rasterisers drop a line whose end lies that far out (llvmpipe draws
+// nothing of it), so the end is given as the point at infinity in the body's
+// direction: GL clips that exactly, and the far plane lies well short of the
+// body, so the picture is the line to the body itself.
+void vertexTowards(const SpiceDouble* from, const SpiceDouble* body)
+{
+    const SpiceDouble d[3] = {body[0] - from[0], body[1] - from[1], body[2] - from[2]};
+    const SpiceDouble length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (length > 0.0)
+        glVertex4d(d[0] / length, d[1] / length, d[2] / length, 0.0);
+    else
+        glVertex3d(body[0], body[1], body[2]);
+}
+
 void setVector(SpiceDouble* out, SpiceDouble x, SpiceDouble y, SpiceDouble z)
 {
     out[0] = x;
@@ -267,12 +282,12 @@ void drawGLWidget::drawVec(SpiceDouble* target, SpiceDouble* earth, SpiceDouble*
     glBegin(GL_LINES);
     if (drawEarth) {
         qglColor(Qt::green);
-        glVertex3d(earth[0], earth[1], earth[2]);
+        vertexTowards(target, earth);
         glVertex3d(target[0], target[1], target[2]);
     }
     if (drawSun) {
         qglColor(Qt::red);
-        glVertex3d(sun[0], sun[1], sun[2]);
+        vertexTowards(target, sun);
         glVertex3d(target[0], target[1], target[2]);
     }
     // The axis line along y of the view frame.

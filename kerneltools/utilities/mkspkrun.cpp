@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "spicetoolkit.h"
@@ -190,7 +191,46 @@ struct States
     std::vector<SpiceDouble> epochs;
     std::vector<std::array<SpiceDouble, 6>> states;
     bool blankEpochs = false; // some epoch held blanks and took the surplus fields
+    std::vector<std::size_t> lines; // the first line of each record
 };
+
+// Refuses states so large that the kernel's Lagrange interpolation over a
+// window of degree + 1 records would overflow, so the kernel would read back
+// as infinite or NaN. Interpolating over a window of span D whose records lie
+// at least d apart multiplies a value by at most D (2D/d)^degree on the way.
+void requireInterpolableStates(const States& data, long degree, const std::string& path)
+{
+    const std::size_t window = static_cast<std::size_t>(degree) + 1;
+    const double largest = std::numeric_limits<double>::max();
+    for (std::size_t first = 0; first + window <= data.epochs.size(); ++first) {
+        const std::size_t last = first + window - 1;
+        const double span = data.epochs[last] - data.epochs[first];
+        double closest = span;
+        double biggest = 0.0;
+        std::size_t biggestAt = first;
+        for (std::size_t i = first; i <= last; ++i) {
+            if (i > first)
+                closest = std::min(closest, data.epochs[i] - data.epochs[i - 1]);
+            for (SpiceDouble component : data.states[i])
+                if (std::fabs(component) > biggest) {
+                    biggest = std::fabs(component);
+                    biggestAt = i;
+                }
+        }
+        double growth = std::max(span, 1.0);
+        for (long k = 0; k < degree; ++k)
+            growth *= 2.0 * span / closest;
+        if (biggest > largest / growth) {
+            std::ostringstream value;
+            value << biggest;
+            throw UtilityError("line " + std::to_string(data.lines[biggestAt]) + " of '" + path + "': a state of "
+                               + value.str() + " km (or km/s) is too large for the kernel's interpolation between "
+                               "the records of lines " + std::to_string(data.lines[first]) + " to "
+                               + std::to_string(data.lines[last]) + ", which would overflow; the kernel would read "
+                               "back as infinite");
+        }
+    }
+}
 
 std::vector<std::string> splitRecord(const std::string& record, char delimiter)
 {
@@ -278,11 +318,17 @@ States readStates(const std::string& path, const Layout& layout)
             double value = 0.0;
             if (!readNumber(fields[f], &value))
                 throw UtilityError(where + ": '" + fields[f] + "' is no finite number: '" + record + "'" + count);
-            state[static_cast<std::size_t>(component)] = value * layout.kmPerUnit;
+            // The unit factor can carry a finite value past the largest double.
+            const double scaled = value * layout.kmPerUnit;
+            if (!std::isfinite(scaled))
+                throw UtilityError(where + ": '" + fields[f] + "' in the INPUT_DATA_UNITS is too large for a kernel "
+                                   "once turned into km (or km/s): '" + record + "'");
+            state[static_cast<std::size_t>(component)] = scaled;
         }
         requireLater(result.epochs, et, where);
         result.epochs.push_back(et);
         result.states.push_back(state);
+        result.lines.push_back(firstLine);
     }
     if (result.epochs.empty())
         throw UtilityError("the input data file '" + path + "' holds no states");
@@ -332,6 +378,7 @@ void makeKernel(const Arguments& arguments, std::ostream& out)
         throw UtilityError("POLYNOM_DEGREE = " + std::to_string(*degree) + " needs " + std::to_string(*degree + 1)
                            + " states or more (and a degree of 1 or more); the input data file holds "
                            + std::to_string(data.epochs.size()));
+    requireInterpolableStates(data, *degree, input);
     const std::string segment = keys.text("SEGMENT_ID").value_or(fileName(input).substr(0, 40));
     const std::string producer = keys.text("PRODUCER_ID").value_or("");
 

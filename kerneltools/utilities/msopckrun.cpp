@@ -19,6 +19,8 @@ struct Attitudes
     std::vector<SpiceDouble> ets;
     std::vector<std::array<SpiceDouble, 4>> quaternions;
     std::vector<std::size_t> dropped; // line numbers of quaternions off the unit norm
+    std::vector<std::string> times;   // each record's time as written, and its line
+    std::vector<std::size_t> lines;
 };
 
 Attitudes readAttitudes(const std::string& path, std::optional<double> normError)
@@ -54,6 +56,8 @@ Attitudes readAttitudes(const std::string& path, std::optional<double> normError
         requireLater(result.ets, et, where);
         result.ets.push_back(et);
         result.quaternions.push_back(q);
+        result.times.push_back(fields[0]);
+        result.lines.push_back(i + 1);
     }
     return result;
 }
@@ -123,13 +127,18 @@ void makeKernel(const std::vector<std::string>& arguments, std::ostream& out)
     if (data.ets.empty())
         throw UtilityError("the input data file '" + input + "' holds no usable records");
     std::vector<SpiceDouble> ticks;
-    for (SpiceDouble et : data.ets) {
+    for (std::size_t i = 0; i < data.ets.size(); ++i) {
+        // Named as written: the toolkit formats no time while its error is pending.
+        const std::string where = "the time '" + data.times[i] + "' on line " + std::to_string(data.lines[i])
+                                  + " of '" + input + "'";
         SpiceDouble tick = 0.0;
-        sce2c_c(spacecraft, et, &tick);
-        checkToolkit("the time " + utcText(et) + " cannot be put in the clock of spacecraft "
-                     + std::to_string(spacecraft) + " (SCLK_FILE_NAME '" + sclk + "')");
+        sce2c_c(spacecraft, data.ets[i], &tick);
+        checkToolkit(where + " cannot be put in the clock of spacecraft " + std::to_string(spacecraft)
+                     + " (SCLK_FILE_NAME '" + sclk + "')");
         if (!ticks.empty() && tick <= ticks.back())
-            throw UtilityError("the times " + utcText(et) + " and the one before fall on the same clock tick");
+            throw UtilityError(where + " and the time '" + data.times[i - 1] + "' on line "
+                               + std::to_string(data.lines[i - 1]) + " fall on the same tick of the clock of "
+                               "spacecraft " + std::to_string(spacecraft) + "; a CK needs one record a tick");
         ticks.push_back(tick);
     }
     const std::vector<std::array<SpiceDouble, 3>> avs = madeUpRates(data);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,72 @@ namespace {
 // The text-kernel reader keeps at most this many characters of a string and
 // drops the rest without a word.
 constexpr std::size_t poolStringLength = 80;
+
+// The longest file path the toolkit takes, in bytes. Past it the toolkit cuts
+// the path (a kernel is then made under the cut name, perhaps in a parent
+// folder) or, reading a text kernel, crashes.
+constexpr std::size_t longestToolkitPath = 255;
+
+std::string tooLongPath(const std::string& what, const std::string& path)
+{
+    return what + " '" + path + "' is " + std::to_string(path.size()) + " bytes long; the SPICE toolkit takes file "
+           "paths of at most " + std::to_string(longestToolkitPath) + " bytes";
+}
+
+// Fails for a path the toolkit would not open as it stands: too long, or
+// with blanks around it, which the toolkit drops (so it would open another
+// file, or none).
+void requireToolkitPath(const std::string& what, const std::string& path, const char* remedy)
+{
+    if (path.size() > longestToolkitPath)
+        throw UtilityError(tooLongPath(what, path) + ": " + remedy);
+    if (!path.empty() && (path.front() == ' ' || path.back() == ' '))
+        throw UtilityError(what + " '" + path + "' " + (path.back() == ' ' ? "ends" : "begins")
+                           + " with a blank, which the SPICE toolkit drops from file names, so it would open "
+                             "another file or none: " + remedy);
+}
+
+// The temporary kernel a run is writing, for the signal handler; empty when
+// there is none. A fixed array, as a handler may not allocate.
+char pendingTemporary[4096] = {};
+volatile std::sig_atomic_t pendingSet = 0;
+
+extern "C" void removePendingKernel(int signal)
+{
+    if (pendingSet)
+        ::unlink(pendingTemporary);
+    // Ends the run as the signal would have, so the caller sees how it stopped.
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    ::raise(signal);
+}
+
+const int stoppingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction formerActions[3];
+
+// A signal the caller ignores (as nohup does) stays ignored.
+void catchStoppingSignals()
+{
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction former;
+        sigaction(stoppingSignals[i], nullptr, &former);
+        formerActions[i] = former;
+        if (former.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action = {};
+        action.sa_handler = removePendingKernel;
+        sigemptyset(&action.sa_mask);
+        sigaction(stoppingSignals[i], &action, nullptr);
+    }
+}
+
+void restoreStoppingSignals()
+{
+    for (int i = 0; i < 3; ++i)
+        sigaction(stoppingSignals[i], &formerActions[i], nullptr);
+}
 
 std::string trimmed(const std::string& text)
 {
@@ -75,6 +142,7 @@ void checkToolkit(const std::string& context)
 SetupKeys::SetupKeys(const std::string& path)
     : m_path(path)
 {
+    requireToolkitPath("the setup file", path, "give a shorter (perhaps relative) path without blanks around it");
     if (!fileExists(path))
         throw UtilityError("the setup file '" + path + "' does not exist or is no file");
     std::ifstream probe(path);
@@ -122,18 +190,23 @@ std::vector<std::string> SetupKeys::texts(const char* key) const
 
 std::optional<std::string> SetupKeys::text(const char* key) const
 {
-    if (rawTexts(key).empty())
+    const std::vector<std::string> pieces = rawTexts(key);
+    if (pieces.empty())
         return std::nullopt;
-    std::vector<char> buffer(4096, '\0');
-    SpiceInt size = 0;
-    SpiceBoolean found = SPICEFALSE;
-    stpool_c(key, 0, "+", static_cast<SpiceInt>(buffer.size()), buffer.data(), &size, &found);
-    checkToolkit(std::string("reading ") + key);
-    const std::string value(buffer.data());
-    std::vector<char> next(buffer.size(), '\0');
-    stpool_c(key, 1, "+", static_cast<SpiceInt>(next.size()), next.data(), &size, &found);
-    checkToolkit(std::string("reading ") + key);
-    if (found)
+    // A piece ending with '+' goes on in the next one, without the '+'; the
+    // blanks before the '+' stay, which is how a value keeps trailing blanks
+    // (and a '+' of its own: "run++" reads as "run+").
+    std::string value;
+    std::size_t next = 0;
+    while (next < pieces.size()) {
+        const std::string& piece = pieces[next++];
+        if (piece.empty() || piece.back() != '+') {
+            value += piece;
+            break;
+        }
+        value += piece.substr(0, piece.size() - 1);
+    }
+    if (next < pieces.size())
         throw UtilityError(std::string(key) + " must hold one value, not a list, in the setup file '" + m_path + "'");
     return value;
 }
@@ -213,6 +286,7 @@ std::string SetupKeys::loadKernel(const char* key, const char* need) const
             throw UtilityError(std::string(key) + " is missing or empty in the setup file; " + need);
         return {};
     }
+    requireToolkitPath(key, *path, "give the kernel another (perhaps relative) path");
     furnsh_c(path->c_str());
     checkToolkit(std::string(key) + " '" + *path + "' cannot be loaded");
     return *path;
@@ -315,6 +389,11 @@ std::vector<std::string> readLines(const std::string& path, const char* what)
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        // The toolkit's calls take C strings, which a NUL byte would end
+        // unseen, in the middle of an epoch.
+        if (line.find('\0') != std::string::npos)
+            throw UtilityError("line " + std::to_string(lines.size() + 1) + " of the " + what + " '" + path
+                               + "' holds a NUL byte; a record must be plain text");
         lines.push_back(line);
     }
     if (in.bad())
@@ -350,19 +429,34 @@ PendingKernel::PendingKernel(std::string finalPath)
     if (name.empty())
         throw UtilityError("the output file name '" + m_final + "' names no file");
     m_temporary = folder + "." + name + ".part" + std::to_string(::getpid());
+    // Only the temporary name reaches the toolkit, but a kernel whose own
+    // path is over the limit could not be loaded either.
+    requireToolkitPath("the output file", m_final, "choose another name or folder");
+    if (m_temporary.size() > longestToolkitPath)
+        throw UtilityError(tooLongPath("the output file", m_final) + ", and the kernel is first written beside it as '"
+                           + m_temporary + "', " + std::to_string(m_temporary.size()) + " bytes: choose a name or "
+                           "folder at least " + std::to_string(m_temporary.size() - longestToolkitPath)
+                           + " bytes shorter");
     ::unlink(m_temporary.c_str()); // a leftover of a killed run with the same process id
+
+    // A run stopped by a signal leaves no half-written kernel behind.
+    std::memcpy(pendingTemporary, m_temporary.c_str(), m_temporary.size() + 1);
+    pendingSet = 1;
+    catchStoppingSignals();
 }
 
 PendingKernel::~PendingKernel()
 {
-    if (m_published)
-        return;
-    if (m_handle >= 0) {
-        reset_c();
-        dafcls_c(m_handle);
-        reset_c();
+    if (!m_published) {
+        if (m_handle >= 0) {
+            reset_c();
+            dafcls_c(m_handle);
+            reset_c();
+        }
+        ::unlink(m_temporary.c_str());
     }
-    ::unlink(m_temporary.c_str());
+    restoreStoppingSignals();
+    pendingSet = 0;
 }
 
 void PendingKernel::publish()

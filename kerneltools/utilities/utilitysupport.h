@@ -34,12 +34,14 @@ std::string takeToolkitMessage();
 class SetupKeys
 {
 public:
-    // Loads the file with the toolkit's text-kernel parser.
+    // Loads the file with the toolkit's text-kernel parser; fails for a path
+    // the toolkit cannot take (over 255 bytes, or blanks around it).
     explicit SetupKeys(const std::string& path);
 
     bool has(const char* key) const;
-    // A string value; pieces ending with '+' continue in the next one (the
-    // toolkit's way to hold strings longer than its 80 characters).
+    // A string value, of any length; pieces ending with '+' continue in the
+    // next one without the '+' (the toolkit's way to hold strings longer than
+    // its 80 characters, and to end a value with blanks or a '+').
     std::optional<std::string> text(const char* key) const;
     // Every element of a string list, as it stands.
     std::vector<std::string> texts(const char* key) const;
@@ -61,6 +63,7 @@ public:
 
     // Loads the kernel a key names; `need` says why a missing one stops the run
     // (nullptr: the kernel is optional). Returns the path, empty when absent.
+    // A path the toolkit cannot take as it stands fails, as for the setup file.
     std::string loadKernel(const char* key, const char* need) const;
     // The frame a key names, known to the toolkit (perhaps through the frames
     // kernel `frameKey` names).
@@ -88,7 +91,8 @@ std::string unsupported(const char* key, const std::string& value, const char* s
 bool readNumber(const std::string& field, double* value);
 // Fields of a line split at runs of blanks and tabs.
 std::vector<std::string> splitBlanks(const std::string& line);
-// The lines of a text file without their line ends.
+// The lines of a text file without their line ends; a line holding a NUL
+// byte fails.
 std::vector<std::string> readLines(const std::string& path, const char* what);
 
 bool fileExists(const std::string& path);
@@ -98,11 +102,14 @@ bool fileExists(const std::string& path);
 void requireLater(const std::vector<double>& earlier, double et, const std::string& where);
 
 // A kernel written under a temporary name in its final folder and given its
-// name by publish(); dropped (file removed) when the object ends unpublished.
+// name by publish(); dropped (file removed) when the object ends unpublished,
+// or when SIGTERM, SIGINT or SIGHUP stops the program meanwhile.
 class PendingKernel
 {
 public:
-    // Fails when `finalPath` exists already.
+    // Fails when `finalPath` exists already, when it or the temporary path
+    // is longer than the toolkit's 255 bytes, or when it begins or ends with
+    // a blank (the toolkit could not load the kernel by that name).
     explicit PendingKernel(std::string finalPath);
     ~PendingKernel();
     PendingKernel(const PendingKernel&) = delete;

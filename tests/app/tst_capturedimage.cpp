@@ -6,7 +6,12 @@
 
 #include <CCfits/CCfits>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <valarray>
 
@@ -174,6 +179,80 @@ TEST(CapturedImage, ValuesOutsideTheUnsignedRangeAreHeldToItsEnds)
     ASSERT_TRUE(readCapturedFits(fixture("fits-int32-scaled-out-of-range.fits"), picture, &error))
         << error.toStdString();
     EXPECT_EQ(picture.pixels[0], 4294967295u);
+}
+
+
+// The first 80 bytes of a file that is not plain FITS: compressed FITS as
+// cfitsio would expand it, and content that merely carries the suffix.
+TEST(CapturedImage, OnlyPlainFitsReachesTheFitsLibrary)
+{
+    QTemporaryDir dir;
+    const QString plain = writeFits(dir, "plain.fits", 2, 2);
+    QFile plainFile(plain);
+    ASSERT_TRUE(plainFile.open(QIODevice::ReadOnly));
+    const QByteArray plainBytes = plainFile.readAll();
+    const struct
+    {
+        const char* name;
+        QByteArray head;
+    } cases[] = {
+        {"zip.fits", QByteArray("PK\x03\x04", 4)},
+        {"compress.fits", QByteArray("\x1f\x9d\x90", 3)},
+        {"bzip2.fits", QByteArray("BZh91AY&SY")},
+        {"extension-first.fits", QByteArray("XTENSION= 'IMAGE   '")},
+        {"short.fits", QByteArray("SIMPLE  =")},
+    };
+    QStringList paths{fixture("fits-gzip-expands-to-1.5GB.fits")};
+    for (const auto& c : cases) {
+        QFile out(dir.filePath(c.name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        // The rest of a real FITS file after the foreign start, so that only
+        // the first card differs (the short case keeps its 9 bytes alone).
+        out.write(c.head);
+        if (qstrcmp(c.name, "short.fits") != 0)
+            out.write(plainBytes.mid(c.head.size()));
+        paths << out.fileName();
+    }
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        CapturedFitsPicture picture;
+        QString error;
+        EXPECT_FALSE(readCapturedFits(path, picture, &error));
+        EXPECT_TRUE(error.contains("FITS")) << error.toStdString();
+        QString utc;
+        error.clear();
+        EXPECT_FALSE(readFitsUtc0(path, &utc, &error));
+        EXPECT_TRUE(error.contains("FITS")) << error.toStdString();
+    }
+    CapturedFitsPicture picture;
+    EXPECT_TRUE(readCapturedFits(plain, picture, nullptr));
+}
+
+// 1.5 MB of gzip that cfitsio would expand to 1.5 GB: refused on both roads
+// that open a FITS (the pixels and the "UTC_0" header read) with the peak
+// memory of the process that reads it far below that. Measured in a child
+// so that no other test's peak counts.
+TEST(CapturedImage, CompressedFitsIsRefusedWithinLittleMemory)
+{
+    const QString gzip = fixture("fits-gzip-expands-to-1.5GB.fits");
+    ASSERT_TRUE(QFile::exists(gzip));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CapturedFitsPicture picture;
+        QString utc;
+        const bool refused = !readCapturedFits(gzip, picture, nullptr) && !readFitsUtc0(gzip, &utc, nullptr);
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    const long peakKilobytes = usage.ru_maxrss;
+    std::printf("peak memory reading the compressed file: %ld kB\n", peakKilobytes);
+    EXPECT_LT(peakKilobytes, 100L * 1024L);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "datasetloader.h"
 #include "spicetoolkit.h"
 
+#include "../support/damagedkernels.h"
 #include "../support/hayabusadata.h"
 
 #include <gtest/gtest.h>
@@ -544,6 +545,85 @@ TEST_F(DataSetLoaderTest, SpkWithAForeignSummaryFormatIsRefusedBeforeItsCoverage
     // Sound SPK and CK files pass the check.
     load({amicaCk0, amicaSpk1});
     EXPECT_EQ(state.loadedKernels, QStringList({lsk, amicaSpk0, amicaCk0, amicaSpk1}));
+}
+
+// Damaged kernels among the data set, chosen directly and named in a kernel
+// list file: each of them would abort or hang the toolkit of the process
+// that read it (the test's own), so the test running on at all is the first
+// check. The good kernels load, and each damaged one is named with why.
+TEST_F(DataSetLoaderTest, DamagedKernelsAreNamedAndTheDataSetLoads)
+{
+    using damagedkernels::fixture;
+    const QString countSpk = fixture("spk-summary-count-huge.bsp");
+    const QString reservedDsk = fixture("dsk-reserved-records-4.bds");
+    const QString hangingDsk = fixture("dsk-comment-records-32-hangs.bds");
+    const QString countCk = damagedkernels::write(damagedkernels::named("ck-summary-count.bc"), tmp.path());
+    const QString loopingCk = damagedkernels::write(damagedkernels::named("ck-next-self.bc"), tmp.path());
+    const QString stoppingDsk = damagedkernels::write(damagedkernels::named("dsk-comments-3.bds"), tmp.path());
+    ASSERT_FALSE(countCk.isEmpty() || loopingCk.isEmpty() || stoppingDsk.isEmpty());
+    // The list names files of the temporary folder only, written as the
+    // loader reads list files (Shift_JIS), whatever the project's path holds.
+    const QString ck1 = temp("ck1.bc");
+    ASSERT_TRUE(QFile::copy(amicaCk1, ck1));
+    const QString list = temp("list.txt");
+    writeFile(list, QTextCodec::codecForName("Shift_JIS")
+                        ->fromUnicode(QStringList({countCk, ck1, loopingCk, stoppingDsk}).join('\n') + '\n'));
+
+    const DataSetLoadEvents events = load({lsk, pck, de405s, sclk, hpFk, itokawaFk, itokawaPck, amicaIk, countSpk,
+                                          amicaSpk0, amicaSpk1, amicaCk0, reservedDsk, itokawaDsk, hangingDsk, list});
+
+    const auto warnings = ofKind(events, Kind::Warning);
+    ASSERT_EQ(warnings.size(), 1) << show(kinds(events));
+    const QStringList& reported = warnings[0].lines;
+    EXPECT_EQ(reported.size(), 7) << show(reported);
+    EXPECT_TRUE(reported.contains(countSpk + ": the toolkit stopped reading it")) << show(reported);
+    EXPECT_TRUE(reported.contains(reservedDsk + ": the toolkit stopped reading it")) << show(reported);
+    EXPECT_TRUE(reported.contains(hangingDsk + ": reading it did not finish in 5 s")) << show(reported);
+    EXPECT_TRUE(reported.contains(countCk + ": the toolkit stopped reading it")) << show(reported);
+    EXPECT_TRUE(reported.contains(loopingCk + ": reading it did not finish in 5 s")) << show(reported);
+    EXPECT_TRUE(reported.contains(stoppingDsk + ": the toolkit stopped reading it")) << show(reported);
+
+    // The good kernels, and only they, are loaded, and the data set is whole.
+    EXPECT_EQ(state.loadedKernels, QStringList({lsk, pck, de405s, sclk, hpFk, itokawaFk, itokawaPck, amicaIk,
+                                                amicaSpk0, amicaSpk1, amicaCk0, ck1}));
+    EXPECT_EQ(kernelCount(), 12);
+    EXPECT_EQ(state.allLoadedFiles.value(0), itokawaDsk);
+    EXPECT_TRUE(state.dskFound);
+    EXPECT_EQ(state.dskPlateCount, 49152);
+    EXPECT_EQ(state.coverageStartUTC, "2005-10-13T19:02:36");
+    EXPECT_EQ(textsOf(events, Kind::SpacecraftFound), QStringList({"HAYABUSA"}));
+    EXPECT_EQ(state.targetName, "ITOKAWA");
+}
+
+// The number of this process's descriptors open on the file.
+int descriptorsOn(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System))
+        n += QFileInfo(fds.filePath(fd)).symLinkTarget() == target ? 1 : 0;
+    return n;
+}
+
+// An SPK whose first summary record lies beyond its end: the toolkit opens
+// it and then fails to list its objects with an error it reports.
+TEST_F(DataSetLoaderTest, AFailedObjectListClosesTheFile)
+{
+    const QString damaged = damagedkernels::write(damagedkernels::named("spk-forward-beyond.bsp"), tmp.path());
+    ASSERT_FALSE(damaged.isEmpty());
+    DataSetLoader loader(state);
+    loader.getSPKInfo(damaged);
+    EXPECT_EQ(descriptorsOn(damaged), 0);
+    EXPECT_TRUE(state.spkObjectIds.isEmpty());
+
+    // A sound SPK loaded before is left open, as its load holds it.
+    furnsh_c(QFile::encodeName(amicaSpk0).constData());
+    loader.getSPKInfo(amicaSpk0);
+    EXPECT_EQ(descriptorsOn(amicaSpk0), 1);
+    unload_c(QFile::encodeName(amicaSpk0).constData());
+    EXPECT_EQ(descriptorsOn(amicaSpk0), 0);
+    EXPECT_FALSE(state.spkObjectIds.isEmpty());
 }
 
 TEST_F(DataSetLoaderTest, InstrumentKernelsAreReadAsText)

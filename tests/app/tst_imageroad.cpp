@@ -237,6 +237,7 @@ TEST_F(ImageRoad, BadImagesSayWhyAndKeepTheEpoch)
 {
     QFile::copy(QString(QUILL_FIXTURES) + "/fits-truncated-data.fits", folder + "/truncated.fits");
     QFile::copy(QString(QUILL_FIXTURES) + "/fits-huge-declared-size.fits", folder + "/huge.fits");
+    QFile::copy(QString(QUILL_FIXTURES) + "/fits-gzip-expands-to-1.5GB.fits", folder + "/gzip.fits");
     ASSERT_TRUE(quarterPicture(40, 40).save(folder + "/noclockfield.png"));
     ASSERT_TRUE(quarterPicture(40, 40).save(folder + "/nirs_notaclock_x.png"));
     writeFitsImage(folder + "/noutc.fits", nullptr);
@@ -252,6 +253,7 @@ TEST_F(ImageRoad, BadImagesSayWhyAndKeepTheEpoch)
     } cases[] = {
         {folder + "/truncated.fits", true, ""},
         {folder + "/huge.fits", true, ""},
+        {folder + "/gzip.fits", true, ""},
         {folder + "/wide.fits", true, ""},
         {folder + "/noutc.fits", false, "UTC_0"},
         {folder + "/noclockfield.png", false, "no spacecraft-clock field"},

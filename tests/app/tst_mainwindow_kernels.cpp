@@ -5,17 +5,20 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "cksetfiledialog.h"
 #include "inputandmakeckkernelwindow.h"
 #include "inputandmakespkkernelwindow.h"
 #include "kernelmainwindow.h"
 #include "spiceerrorprobe.h"
 
 #include "../support/hayabusadata.h"
+#include "../support/modalanswerer.h"
 #include "../support/qtappsuite.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -125,6 +128,33 @@ bool waitFor(Done done, int ms)
 
 QDateTime utc(const char* text) { return QDateTime::fromString(text, Qt::ISODate).toUTC(); }
 
+// A string value of a setup file as the utilities read it: through the
+// toolkit's text-kernel reader, pieces continued with '+' joined again (a
+// long path is written in pieces, which a look at the raw text would miss).
+QString setupValue(const QString& setupFile, const char* key)
+{
+    SpiceErrorProbe probe;
+    ldpool_c(setupFile.toUtf8().constData());
+    SpiceChar value[2048] = {};
+    SpiceInt size = 0;
+    SpiceBoolean found = SPICEFALSE;
+    stpool_c(key, 0, "+", sizeof value, value, &size, &found);
+    if (probe.failed() || !found)
+        return QString("<%1 not read: %2>").arg(key, SpiceErrorProbe::shortMessage());
+    return QString::fromUtf8(value);
+}
+
+SpiceInt setupInteger(const QString& setupFile, const char* key)
+{
+    SpiceErrorProbe probe;
+    ldpool_c(setupFile.toUtf8().constData());
+    SpiceInt n = 0;
+    SpiceInt value = 0;
+    SpiceBoolean found = SPICEFALSE;
+    gipool_c(key, 0, 1, &n, &value, &found);
+    return probe.failed() || !found ? 0 : value;
+}
+
 class MainWindowKernels : public QtAppSuite
 {
 protected:
@@ -143,7 +173,15 @@ protected:
         window = std::make_unique<MainWindow>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->loadDataSet(amicaKernels());
+        if (readsDataSetFirst())
+            readDataSet();
+    }
+
+    virtual bool readsDataSetFirst() const { return true; }
+
+    void readDataSet(const QStringList& more = {})
+    {
+        window->loadDataSet(amicaKernels() + more);
         ASSERT_EQ(window->ui->targetlabel->text(), "ITOKAWA");
     }
 
@@ -211,14 +249,10 @@ TEST_F(MainWindowKernels, PositionsWrittenFromTheReadoutsComeBackFromTheMadeSpk)
     }
     // The kernel tools took the data set's leapseconds kernel and, of its two
     // frames kernels, the one that defines the frame of the positions.
-    QFile setup("./SPKsetFile.txt");
-    ASSERT_TRUE(setup.open(QIODevice::ReadOnly));
-    const QString setupText = QString::fromUtf8(setup.readAll());
-    EXPECT_TRUE(setupText.contains("LEAPSECONDS_FILE  = '" + dataFile(hayabusa::lsk) + "'")) << qPrintable(setupText);
-    EXPECT_TRUE(setupText.contains("FRAME_DEF_FILE    = '" + dataFile(hayabusa::hpFk) + "'"))
-        << qPrintable(setupText);
-    EXPECT_TRUE(setupText.contains("OBJECT_ID         = -130\n"));
-    EXPECT_TRUE(setupText.contains("CENTER_ID         = 2025143\n"));
+    EXPECT_EQ(setupValue("./SPKsetFile.txt", "LEAPSECONDS_FILE"), dataFile(hayabusa::lsk));
+    EXPECT_EQ(setupValue("./SPKsetFile.txt", "FRAME_DEF_FILE"), dataFile(hayabusa::hpFk));
+    EXPECT_EQ(setupInteger("./SPKsetFile.txt", "OBJECT_ID"), -130);
+    EXPECT_EQ(setupInteger("./SPKsetFile.txt", "CENTER_ID"), 2025143);
 
     ASSERT_TRUE(waitFor([&] { return !spkWindow->utilityRunning(); }, 30000));
     QTest::qWait(100);
@@ -289,14 +323,10 @@ TEST_F(MainWindowKernels, AttitudesWrittenFromTheReadoutsComeBackFromTheMadeCk)
         ckWindow->findChild<QPushButton*>("saveCKDataButton")->click();
         ASSERT_EQ(answerer.titles, QStringList{"Save CK data file"});
     }
-    QFile setup("./CKsetFile.txt");
-    ASSERT_TRUE(setup.open(QIODevice::ReadOnly));
-    const QString setupText = QString::fromUtf8(setup.readAll());
-    EXPECT_TRUE(setupText.contains("SCLK_FILE_NAME         = '" + dataFile(hayabusa::sclk) + "'"))
-        << qPrintable(setupText);
-    EXPECT_TRUE(setupText.contains("LSK_FILE_NAME          = '" + dataFile(hayabusa::lsk) + "'"));
-    EXPECT_TRUE(setupText.contains("FRAMES_FILE_NAME       = '" + dataFile(hayabusa::hpFk) + "'"));
-    EXPECT_TRUE(setupText.contains("INSTRUMENT_ID          = -130102\n"));
+    EXPECT_EQ(setupValue("./CKsetFile.txt", "SCLK_FILE_NAME"), dataFile(hayabusa::sclk));
+    EXPECT_EQ(setupValue("./CKsetFile.txt", "LSK_FILE_NAME"), dataFile(hayabusa::lsk));
+    EXPECT_EQ(setupValue("./CKsetFile.txt", "FRAMES_FILE_NAME"), dataFile(hayabusa::hpFk));
+    EXPECT_EQ(setupInteger("./CKsetFile.txt", "INSTRUMENT_ID"), -130102);
 
     ASSERT_TRUE(waitFor([&] { return !ckWindow->utilityRunning(); }, 30000));
     QTest::qWait(100);
@@ -334,6 +364,149 @@ TEST_F(MainWindowKernels, AttitudesWrittenFromTheReadoutsComeBackFromTheMadeCk)
         EXPECT_NEAR(roll, s.roll, 1e-3);
         EXPECT_NEAR(-a2 * dpr_c(), s.pitch, 1e-3);
         EXPECT_NEAR(-a1 * dpr_c() - 90.0, s.yaw, 1e-3);
+    }
+    unload_c(kernel.toUtf8().constData());
+}
+
+// The kernel windows opened before any data set is read.
+class MainWindowKernelsFromTheStart : public MainWindowKernels
+{
+protected:
+    bool readsDataSetFirst() const override { return false; }
+
+    // Clicks a Create button, answering its save dialog with `kernel`; the
+    // texts of the message boxes it showed.
+    static QStringList create(QPushButton* button, const QString& kernel)
+    {
+        ModalAnswerer answerer;
+        answerer.typeNames({kernel});
+        button->click();
+        QTest::qWait(100);
+        return answerer.messages;
+    }
+};
+
+TEST_F(MainWindowKernelsFromTheStart, AnSpkOfTypedFractionalEpochsIsMadeAfterAnEarlyRefusedCreate)
+{
+    window->ui->actionMake_SPK->trigger();
+    InputAndMakeSPKKernelWindow* spkWindow = window->spkInputWindow;
+    auto* editor = spkWindow->findChild<QTextEdit*>("SPKtextEdit");
+    auto* createButton = spkWindow->findChild<QPushButton*>("saveSPKDataButton");
+    const QString kernel = work.filePath("typed.bsp");
+
+    // No data set yet: no target, no kernels.
+    editor->setPlainText("2005-10-13T19:04:15 1 2 3");
+    const QStringList refused = create(createButton, kernel);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused.first().contains("No spacecraft or centre body")) << qPrintable(refused.first());
+
+    readDataSet();
+    // Positions typed by hand as the view shows them (x and y negated), at
+    // epochs between whole seconds, two of them in one second.
+    const char* typedEpochs[] = {"2005-10-13T19:04:15.25", "2005-10-13T19:04:15.75", "2005-10-13T19:05:00.5",
+                                 "2005-10-13T19:06:00.125"};
+    struct Typed
+    {
+        SpiceDouble et;
+        double x, y, z;
+    };
+    QVector<Typed> typed;
+    QStringList lines;
+    for (const char* epoch : typedEpochs) {
+        Typed t{};
+        str2et_c(epoch, &t.et);
+        SpiceDouble pos[3];
+        SpiceDouble lt = 0;
+        spkpos_c("HAYABUSA", t.et, "HAYABUSA_HP", "NONE", "ITOKAWA", pos, &lt);
+        // Six significant digits, as the data file carries them.
+        t.x = QString::number(-pos[0], 'g', 6).toDouble();
+        t.y = QString::number(-pos[1], 'g', 6).toDouble();
+        t.z = QString::number(pos[2], 'g', 6).toDouble();
+        typed.append(t);
+        lines << QString("%1 %2 %3 %4").arg(epoch).arg(t.x, 0, 'g', 6).arg(t.y, 0, 'g', 6).arg(t.z, 0, 'g', 6);
+    }
+    editor->setPlainText(lines.join('\n'));
+    const QStringList boxes = create(createButton, kernel);
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join('\n'));
+    ASSERT_TRUE(waitFor([&] { return !spkWindow->utilityRunning(); }, 30000));
+    QTest::qWait(100);
+    EXPECT_TRUE(closeBoxes().isEmpty());
+    ASSERT_TRUE(QFile::exists(kernel)) << qPrintable(outputText());
+    EXPECT_EQ(setupValue("./SPKsetFile.txt", "LEAPSECONDS_FILE"), dataFile(hayabusa::lsk));
+
+    unloadListed(".ale_");
+    furnsh_c(kernel.toUtf8().constData());
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.et);
+        SpiceErrorProbe probe;
+        SpiceDouble pos[3] = {};
+        SpiceDouble lt = 0;
+        spkpos_c("HAYABUSA", t.et, "HAYABUSA_HP", "NONE", "ITOKAWA", pos, &lt);
+        ASSERT_FALSE(probe.failed()) << SpiceErrorProbe::shortMessage();
+        EXPECT_NEAR(pos[0], -t.x, 1e-9);
+        EXPECT_NEAR(pos[1], -t.y, 1e-9);
+        EXPECT_NEAR(pos[2], t.z, 1e-9);
+    }
+    unload_c(kernel.toUtf8().constData());
+}
+
+TEST_F(MainWindowKernelsFromTheStart, ACkMadeAfterAnEarlyRefusedCreateIsForTheInstrumentPickedLast)
+{
+    window->ui->actionMake_CK->trigger();
+    InputAndMakeCKKernelWindow* ckWindow = window->ckInputWindow;
+    auto* createButton = ckWindow->findChild<QPushButton*>("saveCKDataButton");
+    const QString kernel = work.filePath("picked.bc");
+
+    // Both roads into the setup text before a data set: Setting > Show
+    // Setting File, and Create (with nothing listed yet).
+    ckWindow->findChild<QAction*>("actionShow_Setting_FIle")->trigger();
+    ckWindow->setFileDialogObject()->close();
+    const QStringList refused = create(createButton, kernel);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused.first().contains("LSK_FILE_NAME")) << qPrintable(refused.first());
+
+    readDataSet({dataFile(hayabusa::nirsIk), dataFile(hayabusa::nirsAddendum)});
+    // A load lists AMICA alone; the combo is how the main window shows
+    // another instrument as picked.
+    window->ui->InstcomboBox->addItem("HAYABUSA_NIRS");
+    window->ui->InstcomboBox->setCurrentText("HAYABUSA_NIRS");
+    SpiceInt nirs = 0;
+    SpiceBoolean found = SPICEFALSE;
+    bodn2c_c("HAYABUSA_NIRS", &nirs, &found);
+    ASSERT_TRUE(found);
+    ASSERT_NE(nirs, window->instId);
+
+    QVector<SpiceDouble> written;
+    for (const char* epoch : {epochs[1], epochs[2], epochs[3]}) {
+        showEpoch(epoch);
+        SpiceDouble et = 0;
+        str2et_c(epoch, &et);
+        written.append(et);
+        ckWindow->findChild<QPushButton*>("WriteDateButton")->click();
+    }
+    const QStringList boxes = create(createButton, kernel);
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join('\n'));
+    ASSERT_TRUE(waitFor([&] { return !ckWindow->utilityRunning(); }, 30000));
+    QTest::qWait(100);
+    EXPECT_TRUE(closeBoxes().isEmpty());
+    ASSERT_TRUE(QFile::exists(kernel)) << qPrintable(outputText());
+    EXPECT_EQ(setupInteger("./CKsetFile.txt", "INSTRUMENT_ID"), nirs);
+    EXPECT_EQ(setupValue("./CKsetFile.txt", "SCLK_FILE_NAME"), dataFile(hayabusa::sclk));
+
+    furnsh_c(kernel.toUtf8().constData());
+    for (SpiceDouble et : written) {
+        SCOPED_TRACE(et);
+        SpiceErrorProbe probe;
+        SpiceDouble ticks = 0;
+        sce2c_c(-130, et, &ticks);
+        SpiceDouble cmat[3][3];
+        SpiceDouble clkout = 0;
+        found = SPICEFALSE;
+        ckgp_c(nirs, ticks, 0.0, "HAYABUSA_HP", cmat, &clkout, &found);
+        ASSERT_FALSE(probe.failed()) << SpiceErrorProbe::shortMessage();
+        EXPECT_TRUE(found);
+        ckgp_c(window->instId, ticks, 0.0, "HAYABUSA_HP", cmat, &clkout, &found);
+        EXPECT_FALSE(found) << "the kernel holds the first instrument";
     }
     unload_c(kernel.toUtf8().constData());
 }

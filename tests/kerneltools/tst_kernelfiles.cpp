@@ -3,11 +3,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "kernelfiles.h"
 #include "spicetoolkit.h"
@@ -153,6 +158,152 @@ TEST_F(KernelFiles, SetupFilesReadBackThroughTheToolkitParserWithQuotesInPaths)
     gipool_c("INSTRUMENT_ID", 0, 1, &n, &id, &found);
     EXPECT_TRUE(found);
     EXPECT_EQ(id, -130102);
+}
+
+// A string value as the utilities read it from the kernel pool: the pieces
+// gcpool_c gives, each ending with '+' continued by the next without it.
+// Nothing when the key is missing, holds more than one value, or a piece
+// reached the 80 bytes past which the pool cuts a string.
+std::optional<std::string> poolValue(const char* key)
+{
+    constexpr int room = 200;
+    constexpr int length = 84;
+    std::vector<char> buffer(room * length, '\0');
+    SpiceInt n = 0;
+    SpiceBoolean found = SPICEFALSE;
+    gcpool_c(key, 0, room, length, &n, buffer.data(), &found);
+    if (!found)
+        return std::nullopt;
+    std::string value;
+    for (int i = 0; i < n; ++i) {
+        const std::string piece(buffer.data() + i * length);
+        if (piece.size() >= 80)
+            return std::nullopt;
+        if (piece.empty() || piece.back() != '+')
+            return i + 1 == n ? std::optional<std::string>(value + piece) : std::nullopt;
+        value += piece.substr(0, piece.size() - 1);
+    }
+    return value;
+}
+
+// 54 characters, 32 of them Japanese: 118 bytes.
+QString japanesePath()
+{
+    return QString::fromUtf8("/data/小惑星探査機はやぶさ観測記録イトカワ軌道姿勢資料集成版第二次改訂/orbit_20051.bsp");
+}
+
+// Fewer than 80 characters, and byte 80 a blank.
+QString blankAtByte80()
+{
+    return "/tmp/" + QString::fromUtf8("デ").repeated(24) + "ab x.bsp";
+}
+
+struct ValueCase
+{
+    const char* name;
+    QString value;
+    // What the refusal says after "KEY = '"; nullptr when the value must
+    // come back whole.
+    const char* refusedAs;
+};
+
+TEST_F(KernelFiles, EveryValueComesBackFromTheToolkitAsWrittenOrIsRefusedByName)
+{
+    ASSERT_EQ(japanesePath().size(), 54);
+    ASSERT_EQ(japanesePath().toUtf8().size(), 118);
+    ASSERT_LT(blankAtByte80().size(), 80);
+    ASSERT_EQ(blankAtByte80().toUtf8().at(79), ' ');
+    const QString fiveThousand = QString("kernels/").repeated(625);
+    ASSERT_EQ(fiveThousand.toUtf8().size(), 5000);
+    const ValueCase cases[] = {
+        {"trailing blank", "/data/kernels/run ", nullptr},
+        {"trailing blanks across pieces", "/data/" + QString("x").repeated(75) + QString(" ").repeated(9), nullptr},
+        {"leading blank", " run.bsp", nullptr},
+        {"blanks only", "   ", nullptr},
+        {"trailing plus", "/data/run+", nullptr},
+        {"plus signs at the ends of pieces", QString("a+").repeated(70) + "++", nullptr},
+        {"quotes", "/data/o'brien's/''run''.bsp", nullptr},
+        {"begintext", "/data/\\begintext/run.bsp", nullptr},
+        {"begintext opening a piece", "/" + QString("a").repeated(77) + "\\begintext", nullptr},
+        {"non-ASCII value with a blank at byte 80", blankAtByte80(), nullptr},
+        {"long Japanese path", japanesePath(), nullptr},
+        {"Japanese letters and quotes, 400 bytes", QString::fromUtf8("デ'").repeated(100), nullptr},
+        {"5,000 bytes", fiveThousand, nullptr},
+        {"tab", "/data/a\tb.bsp", "/data/a\\tb.bsp' holds a tab"},
+        {"line break", "/data/run\n\\begintext\nX = 'y'", "/data/run\\n\\begintext\\nX = 'y'' holds a line break"},
+        {"carriage return", "/data/run\r.bsp", "/data/run\\r.bsp' holds a line break"},
+        {"control character", QString("/data/run") + QChar(1) + ".bsp", "/data/run\\x01.bsp' holds a control"},
+        {"broken character", QString("/data/run") + QChar(0xd800) + ".bsp", "/data/run\\ud800.bsp' holds a broken character"},
+    };
+
+    // Every key a window's setup file holds a string in, with a plain value.
+    struct Field
+    {
+        const char* key;
+        bool ck;
+        QString plain;
+        std::function<void(SpkSetup&, CkSetup&, const QString&)> set;
+    };
+    const Field fields[] = {
+        {"OBJECT_NAME", false, "HAYABUSA", [](SpkSetup& s, CkSetup&, const QString& v) { s.scName = v; }},
+        {"CENTER_NAME", false, "ITOKAWA", [](SpkSetup& s, CkSetup&, const QString& v) { s.targetName = v; }},
+        {"FRAME_DEF_FILE", false, "/k/hp.tf", [](SpkSetup& s, CkSetup&, const QString& v) { s.fkFile = v; }},
+        {"REF_FRAME_NAME", false, "HAYABUSA_HP", [](SpkSetup& s, CkSetup&, const QString& v) { s.frameName = v; }},
+        {"LEAPSECONDS_FILE", false, "/k/naif0012.tls", [](SpkSetup& s, CkSetup&, const QString& v) { s.lskFile = v; }},
+        {"INPUT_DATA_FILE", false, "./run1.txt",
+         [](SpkSetup& s, CkSetup&, const QString& v) { s.inputDataFileName = v; }},
+        {"OUTPUT_SPK_FILE", false, "/k/run1.bsp",
+         [](SpkSetup& s, CkSetup&, const QString& v) { s.outputSPKFileName = v; }},
+        {"LSK_FILE_NAME", true, "/k/naif0012.tls", [](SpkSetup&, CkSetup& c, const QString& v) { c.lskFile = v; }},
+        {"SCLK_FILE_NAME", true, "/k/hayabusa.tsc", [](SpkSetup&, CkSetup& c, const QString& v) { c.sclkFile = v; }},
+        {"FRAMES_FILE_NAME", true, "/k/hp.tf", [](SpkSetup&, CkSetup& c, const QString& v) { c.fkFile = v; }},
+        {"REFERENCE_FRAME_NAME", true, "HAYABUSA_HP",
+         [](SpkSetup&, CkSetup& c, const QString& v) { c.frameName = v; }},
+    };
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const ValueCase& c : cases) {
+        for (const Field& field : fields) {
+            SCOPED_TRACE(std::string(c.name) + ", " + field.key);
+            SpkSetup spk;
+            spk.objectID = -130;
+            spk.centerID = 2025143;
+            CkSetup ck;
+            ck.instrumentID = -130102;
+            for (const Field& other : fields)
+                other.set(spk, ck, other.key == field.key ? c.value : other.plain);
+            const QString file = dir.filePath(QString("%1.txt").arg(field.key));
+            QFile::remove(file);
+            QString error;
+            const bool written =
+                writeSetupFile(file, setupText(field.ck ? ckSetupLines(ck) : spkSetupLines(spk)), &error);
+            if (c.refusedAs) {
+                EXPECT_FALSE(written);
+                EXPECT_FALSE(QFile::exists(file));
+                EXPECT_TRUE(error.contains(QString("%1 = '").arg(field.key) + c.refusedAs)) << error.toStdString();
+                continue;
+            }
+            ASSERT_TRUE(written) << error.toStdString();
+            clpool_c();
+            ldpool_c(file.toUtf8().constData());
+            // The value, and the keys around it unchanged: none is hidden.
+            for (const Field& other : fields) {
+                if (other.ck != field.ck)
+                    continue;
+                const QString expected = other.key == field.key ? c.value : other.plain;
+                EXPECT_EQ(poolValue(other.key), std::optional<std::string>(expected.toStdString())) << other.key;
+            }
+            SpiceInt n = 0;
+            SpiceInt id = 0;
+            SpiceBoolean found = SPICEFALSE;
+            gipool_c(field.ck ? "INSTRUMENT_ID" : "CENTER_ID", 0, 1, &n, &id, &found);
+            EXPECT_TRUE(found);
+            EXPECT_EQ(id, field.ck ? -130102 : 2025143);
+        }
+    }
+    clpool_c();
+    furnsh_c(QUILL_SHARED_DATA "/generic/naif0012.tls");
 }
 
 TEST_F(KernelFiles, EmptyValuesGiveEmptyQuotes)
@@ -353,6 +504,44 @@ TEST_F(KernelFiles, TheFramesKernelNamedIsTheOneThatDefinesTheFrame)
     // No kernel defines it (a built-in frame): the last one received, as before.
     EXPECT_EQ(frameKernelFor({hp, itokawa}, "J2000"), itokawa);
     EXPECT_EQ(frameKernelFor({}, "J2000"), QString());
+}
+
+TEST_F(KernelFiles, TheFramesKernelNamedIsTheLastLoadedThatDefinesTheFrame)
+{
+    // As in the kernel pool, where a later assignment replaces an earlier
+    // one, the last kernel received that defines the frame is the one whose
+    // definition counts; "+=" defines the frame as well in a kernel read alone.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto kernel = [&](const char* name, const char* data) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(writeTextFile(path, QString("KPL/FK\n\\begindata\n%1\n\\begintext\n").arg(data)));
+        return path;
+    };
+    const QString first = kernel("first.tf", "FRAME_PROBE_FRAME = -77900\nFRAME_-77900_NAME = 'PROBE_FRAME'");
+    const QString second = kernel("second.tf", "FRAME_PROBE_FRAME = -77901\nFRAME_-77901_NAME = 'PROBE_FRAME'");
+    const QString appended = kernel("appended.tf", "FRAME_PROBE_FRAME += -77902");
+    const QString other = kernel("other.tf", "FRAME_OTHER_FRAME = -77903");
+
+    const struct
+    {
+        QStringList received;
+        QString named;
+    } cases[] = {
+        {{first, second, other}, second},
+        {{second, first, other}, first},
+        {{first, other, second}, second},
+        {{appended, other}, appended},
+        {{first, appended, other}, appended},
+        {{appended, first, other}, first},
+    };
+    for (const auto& c : cases) {
+        QStringList names;
+        for (const QString& path : c.received)
+            names << QFileInfo(path).fileName();
+        SCOPED_TRACE(names.join(", ").toStdString());
+        EXPECT_EQ(frameKernelFor(c.received, "PROBE_FRAME").toStdString(), c.named.toStdString());
+    }
 }
 
 TEST_F(KernelFiles, KernelTypesAndFileClashes)

@@ -159,6 +159,7 @@ private slots:
     void cleanupTestCase() { QDir::setCurrent(startDir); }
     void cleanup()
     {
+        unload_c(data(hayabusa::sclk).toUtf8().constData());
         takeProblemBoxes();
         closeOutputWindows();
         removeWorkFiles();
@@ -380,24 +381,195 @@ private slots:
         spk.findChild<QPushButton*>("CancelButton")->click();
         QCOMPARE(spk.text(), QString());
 
+        // Each build takes the values received by then; a build confirmed
+        // with OK unedited is no hand edit and is built again.
         CKSetFileDialog ck;
         ck.setLSKFile_slot("/k/early.tls");
         ck.setCKParam_slot("HAYABUSA_HP", -130102);
         ck.CKTextSettingFile_slot();
+        ck.findChild<QPushButton*>("OKButton")->click();
         ck.setLSKFile_slot("/k/late.tls");
+        ck.setCKParam_slot("HAYABUSA_HP", -130200);
         ck.CKTextSettingFile_slot();
-        QVERIFY(ck.text().contains("'/k/early.tls'"));
-        QVERIFY(!ck.text().contains("late"));
+        QVERIFY(ck.text().contains("'/k/late.tls'"));
+        QVERIFY(ck.text().contains("INSTRUMENT_ID          = -130200\n"));
+        QVERIFY(!ck.text().contains("early"));
         QCOMPARE(ck.text().count("\\begindata"), 1);
+        QVERIFY(!ck.holdsConfirmedEdit());
 
+        // A hand edit confirmed with OK is what every later build leaves and
+        // every write puts into the file.
         auto* edit = ck.findChild<QTextEdit*>("CKSetTextEdit");
         edit->setPlainText("confirmed");
         ck.findChild<QPushButton*>("OKButton")->click();
         edit->setPlainText("cancelled");
         ck.findChild<QPushButton*>("CancelButton")->click();
         QCOMPARE(ck.text(), QString("confirmed"));
+        ck.findChild<QPushButton*>("OKButton")->click();
+        ck.setCKParam_slot("HAYABUSA_HP", -130102);
+        ck.CKTextSettingFile_slot();
+        QCOMPARE(ck.text(), QString("confirmed"));
+        QVERIFY(ck.holdsConfirmedEdit());
         ck.createCKSettingFile_slot();
         QCOMPARE(readFile("./CKsetFile.txt"), QString("confirmed"));
+    }
+
+    // A Create used before a data set was read is refused; once the data set
+    // is read, Create makes the kernel, each time with the kernels loaded and
+    // the names and instrument shown at that moment, which the window asks
+    // for as the main window answers: at once.
+    void createAfterAnEarlyRefusalTakesTheValuesOfItsMoment()
+    {
+        useUtility("msopck", "touch ran");
+        useUtility("mkspk", "touch ran");
+        QString error;
+
+        InputAndMakeCKKernelWindow ck;
+        QString shownFrame = "HAYABUSA_HP";
+        SpiceInt shownInstrument = -130102;
+        connect(&ck, &InputAndMakeCKKernelWindow::getCKParam_signal, &ck,
+                [&] { ck.setCKParam_slot(shownFrame, shownInstrument); });
+        ck.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90");
+        // Setting > Show Setting File before the data set, confirmed unedited.
+        ck.findChild<QAction*>("actionShow_Setting_FIle")->trigger();
+        ck.setFileDialogObject()->findChild<QPushButton*>("OKButton")->click();
+        QVERIFY(!ck.makeKernel(work.filePath("att.bc"), &error));
+        QVERIFY2(error.contains("LSK_FILE_NAME"), qPrintable(error));
+        QVERIFY(!QFile::exists("./CKsetFile.txt"));
+
+        giveKernels(ck);
+        QVERIFY2(ck.makeKernel(work.filePath("att.bc"), &error), qPrintable(error));
+        QString setup = readFile("./CKsetFile.txt");
+        QVERIFY2(setup.contains("LSK_FILE_NAME          = '/k/naif0012.tls'\n"), qPrintable(setup));
+        QVERIFY(setup.contains("SCLK_FILE_NAME         = '/k/hayabusa.tsc'\n"));
+        QVERIFY(setup.contains("INSTRUMENT_ID          = -130102\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("ran") && !ck.utilityRunning(), 10000);
+
+        // Another instrument picked in the main window, nothing sent: the
+        // next Create is for it.
+        shownInstrument = -130200;
+        QVERIFY2(ck.makeKernel(work.filePath("att2.bc"), &error), qPrintable(error));
+        setup = readFile("./CKsetFile.txt");
+        QVERIFY2(setup.contains("INSTRUMENT_ID          = -130200\n"), qPrintable(setup));
+        QVERIFY(!setup.contains("-130102"));
+        QTRY_VERIFY_WITH_TIMEOUT(!ck.utilityRunning(), 10000);
+
+        // A confirmed hand edit that leaves a kernel out is written as it
+        // stands, so the refusal says where to mend it.
+        ck.findChild<QAction*>("actionShow_Setting_FIle")->trigger();
+        auto* setupEdit = ck.setFileDialogObject()->findChild<QTextEdit*>("CKSetTextEdit");
+        setupEdit->setPlainText(setupEdit->toPlainText().replace("'/k/hayabusa.tsc'", "''"));
+        ck.setFileDialogObject()->findChild<QPushButton*>("OKButton")->click();
+        QVERIFY(!ck.makeKernel(work.filePath("att3.bc"), &error));
+        QVERIFY2(error.contains("Show Setting File") && error.contains("SCLK_FILE_NAME"), qPrintable(error));
+
+        InputAndMakeSPKKernelWindow spk;
+        QString shownTarget; // no data set read: no target yet
+        connect(&spk, &InputAndMakeSPKKernelWindow::getSPKParam_signal, &spk,
+                [&] { spk.setSPKParam_slot("HAYABUSA_HP", shownTarget, "MOON"); });
+        spk.findChild<QTextEdit*>("SPKtextEdit")->setPlainText("2010-01-01T00:00:00 1 2 3");
+        QVERIFY(!spk.makeKernel(work.filePath("run1.bsp"), &error));
+        QVERIFY2(error.contains("No spacecraft or centre body"), qPrintable(error));
+        shownTarget = "EARTH";
+        giveKernels(spk);
+        QVERIFY2(spk.makeKernel(work.filePath("run1.bsp"), &error), qPrintable(error));
+        setup = readFile("./SPKsetFile.txt");
+        QVERIFY2(setup.contains("CENTER_ID         = 399\n"), qPrintable(setup));
+        QVERIFY(setup.contains("CENTER_NAME       = 'EARTH'\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(!spk.utilityRunning(), 10000);
+    }
+
+    // What the editor takes is what mkspk and msopck take, read the same way:
+    // a line they would refuse, or read as another time, is refused at Create
+    // with its number, and nothing is written.
+    void createTakesWhatTheProgramsRead_data()
+    {
+        QTest::addColumn<bool>("isSpk");
+        QTest::addColumn<QString>("typed");
+        // The data file's lines, or empty when Create is refused.
+        QTest::addColumn<QString>("dataLines");
+        // What the refusal names.
+        QTest::addColumn<QString>("refusal");
+        const QString first = "2005-10-13T19:06:00 1 2 3\n";
+        const QString firstSpk = "2005 Oct 13 19:06:00 -1 -2 3 0 0 0\n";
+        const QString firstCk = "2005-10-13T19:06:00 180 0 -90\n";
+        // (utc2et_c would take 2005-09-31 as 1 October, before the other line.)
+        QTest::newRow("no 31 September") << true << "2005-09-31T00:00:00 1 2 3\n" + first << QString()
+                                          << "line 1: 2005-09-31T00:00:00 1 2 3";
+        QTest::newRow("no 31 September (CK)") << false << "2005-09-31T00:00:00 180 0 -90\n" + firstCk << QString()
+                                               << "line 1: 2005-09-31T00:00:00 180 0 -90";
+        QTest::newRow("no hour 24") << true << first + "2005-10-13T24:00:00 1 2 3" << QString()
+                                     << "line 2: 2005-10-13T24:00:00 1 2 3";
+        QTest::newRow("value lost in underflow") << true << first + "2005-10-13T19:07:00 1e-320 2 3" << QString()
+                                                  << "line 2: 2005-10-13T19:07:00 1e-320 2 3";
+        QTest::newRow("value lost in underflow (CK)")
+            << false << firstCk + "2005-10-13T19:07:00 1e-320 0 -90" << QString()
+            << "line 2: 2005-10-13T19:07:00 1e-320 0 -90";
+        QTest::newRow("year the SPK line cannot hold")
+            << true << first + "200509-10-13T19:07:00 1 2 3" << QString()
+            << "line 2: 200509-10-13T19:07:00 1 2 3 (the time would be written as '**** Oct 13 19:07:00'";
+        QTest::newRow("one second twice") << true << first + "2005-10-13T19:06:00 4 5 6" << QString()
+                                           << "line 2: 2005-10-13T19:06:00 4 5 6 (the time repeats";
+        QTest::newRow("hand-typed times out of order (CK)")
+            << false << firstCk + "2005-10-13T19:05:00 180 0 -90" << QString()
+            << "line 2: 2005-10-13T19:05:00 180 0 -90 (the time lies before";
+        QTest::newRow("fraction of a second kept")
+            << true << first + "2005-10-13T19:06:58.75 1 2 3"
+            << firstSpk + "2005 Oct 13 19:06:58.75 -1 -2 3 0 0 0\n" << QString();
+        QTest::newRow("two lines in one second")
+            << true << first + "2005-10-13T19:06:58.25 1 2 3\n2005-10-13T19:06:58.5 4 5 6"
+            << firstSpk + "2005 Oct 13 19:06:58.25 -1 -2 3 0 0 0\n2005 Oct 13 19:06:58.5 -4 -5 6 0 0 0\n"
+            << QString();
+        QTest::newRow("fraction of a second kept (CK)")
+            << false << firstCk + "2005-10-13T19:06:58.75 180 0 -90"
+            << "2005-10-13T19:06:00 1 0 0 0\n2005-10-13T19:06:58.75 1 0 0 0\n" << QString();
+        // With the spacecraft's clock loaded, as a data set loads it: msopck
+        // refuses a time its clock cannot give.
+        QTest::newRow("year the clock cannot give (CK)")
+            << false << firstCk + "200509-10-13T19:07:00 180 0 -90" << QString()
+            << "line 2: 200509-10-13T19:07:00 180 0 -90 (the time cannot be put in the clock of spacecraft -130";
+        QTest::newRow("before the clock starts (CK)")
+            << false << "1990-01-01T00:00:00 180 0 -90\n" + firstCk << QString()
+            << "line 1: 1990-01-01T00:00:00 180 0 -90 (the time cannot be put in the clock";
+        QTest::newRow("exponent written with D") << true << first + "2005-10-13T19:07:00 1.5D3 2 3"
+                                                  << firstSpk + "2005 Oct 13 19:07:00 -1500 -2 3 0 0 0\n"
+                                                  << QString();
+    }
+
+    void createTakesWhatTheProgramsRead()
+    {
+        QFETCH(bool, isSpk);
+        QFETCH(QString, typed);
+        QFETCH(QString, dataLines);
+        QFETCH(QString, refusal);
+        useUtility("mkspk", "touch ran");
+        useUtility("msopck", "touch ran");
+        InputAndMakeSPKKernelWindow spk;
+        InputAndMakeCKKernelWindow ck;
+        spk.setSPKParam_slot("HAYABUSA_HP", "EARTH", "MOON");
+        giveKernels(spk);
+        ck.setCKParam_slot("HAYABUSA_HP", -130102);
+        giveKernels(ck);
+        furnsh_c(data(hayabusa::sclk).toUtf8().constData()); // unloaded by cleanup()
+        (isSpk ? spk.findChild<QTextEdit*>("SPKtextEdit") : ck.findChild<QTextEdit*>("CKtextEdit"))
+            ->setPlainText(typed);
+        const QString kernel = work.filePath(isSpk ? "made.bsp" : "made.bc");
+
+        QString error;
+        const bool made = isSpk ? spk.makeKernel(kernel, &error) : ck.makeKernel(kernel, &error);
+        if (dataLines.isEmpty()) {
+            QVERIFY2(!made, qPrintable(readFile("./made.txt")));
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QVERIFY(!QFile::exists("./made.txt"));
+            QVERIFY(!QFile::exists(isSpk ? "./SPKsetFile.txt" : "./CKsetFile.txt"));
+            QTest::qWait(100);
+            QVERIFY(!QFile::exists("ran"));
+        } else {
+            QVERIFY2(made, qPrintable(error));
+            QCOMPARE(readFile("./made.txt"), dataLines);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("ran"), 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!spk.utilityRunning() && !ck.utilityRunning(), 10000);
     }
 
     void writeDataMergesTheAnswer()

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,6 +14,11 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <sys/types.h>
 
 #include "../support/hayabusadata.h"
 #include "kernelfiles.h"
@@ -82,6 +89,18 @@ protected:
     {
         QString error;
         ASSERT_TRUE(writeTextFile(path(name), text, &error)) << error.toStdString();
+    }
+
+    // Every file below the folder, hidden ones and those in subfolders too.
+    QStringList allFiles() const
+    {
+        QStringList files;
+        QDirIterator it(folder(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(folder()).relativeFilePath(it.next());
+        files.sort();
+        return files;
     }
 
     // The names in the folder: what a run left behind.
@@ -472,6 +491,21 @@ TEST_F(UtilityRun, MsopckMakesUpRatesFromConsecutiveQuaternionsWithoutAveraging)
     }
 }
 
+// A clock of spacecraft -77 whose encoded ticks lie near 1e16, where a double
+// holds only every second tick: times half a second apart fall on one tick.
+const char* coarseClock = "KPL/SCLK\n\\begindata\n"
+                          "SCLK_KERNEL_ID = ( @2005-01-01 )\n"
+                          "SCLK_DATA_TYPE_77 = ( 1 )\n"
+                          "SCLK01_TIME_SYSTEM_77 = ( 1 )\n"
+                          "SCLK01_N_FIELDS_77 = ( 1 )\n"
+                          "SCLK01_MODULI_77 = ( 100000000000000000 )\n"
+                          "SCLK01_OFFSETS_77 = ( 0 )\n"
+                          "SCLK01_OUTPUT_DELIM_77 = ( 1 )\n"
+                          "SCLK_PARTITION_START_77 = ( 0 )\n"
+                          "SCLK_PARTITION_END_77 = ( 20000000000000000 )\n"
+                          "SCLK01_COEFFICIENTS_77 = ( 10000000000000000 180000000 1 )\n"
+                          "\\begintext\n";
+
 // One failing run: the files are spoiled before the program starts.
 struct FailureCase
 {
@@ -522,6 +556,17 @@ TEST_F(UtilityRun, FailuresSayWhyExitNonZeroAndLeaveNoKernel)
          },
          "line 2 of './run1.txt': 6 fields where DATA_ORDER has 7"},
         {"epochs out of order", false, replaceData("00:02:00", "00:00:30"), "increasing time order"},
+        // The toolkit would read the epoch only up to the NUL: 00:02:00.
+        {"NUL in an epoch", false, replaceData("00:02:00", QString("00:02") + QChar(0) + ":30"),
+         "line 3 of the input data file './run1.txt' holds a NUL byte"},
+        {"distance beyond the largest number once in km", false,
+         [](QString& setup, QString& data) {
+             setup += "INPUT_DATA_UNITS = ('ANGLES=DEGREES' 'DISTANCES=AU')\n";
+             data.replace(" -2 -4 3 0 0 0", " -2 1e303 3 0 0 0");
+         },
+         "line 3 of './run1.txt': '1e303' in the INPUT_DATA_UNITS is too large for a kernel"},
+        {"distance the interpolation would overflow", false, replaceData(" -2 -4 3 0 0 0", " -2 1e308 3 0 0 0"),
+         "line 3 of './run1.txt': a state of 1e+308 km (or km/s) is too large for the kernel's interpolation"},
         {"too few states for the degree", false, append("POLYNOM_DEGREE = 4"), "POLYNOM_DEGREE = 4 needs 5 states"},
         // Fails inside the toolkit's writer, after the kernel file was opened.
         {"segment name too long", false, append("SEGMENT_ID = 'A SEGMENT NAME OF FORTY-ONE CHARACTERS....'"),
@@ -535,7 +580,20 @@ TEST_F(UtilityRun, FailuresSayWhyExitNonZeroAndLeaveNoKernel)
         {"unsupported time type", true, append("INPUT_TIME_TYPE = 'SCLK'"), "INPUT_TIME_TYPE = 'SCLK'"},
         {"missing clock kernel", true, append("SCLK_FILE_NAME = '/nowhere/hayabusa.tsc'"), "SCLK_FILE_NAME"},
         {"missing leapseconds kernel", true, append("LSK_FILE_NAME = '/nowhere/naif0012.tls'"), "LSK_FILE_NAME"},
-        {"clock of no spacecraft", true, append("INSTRUMENT_ID = -77001"), "clock of spacecraft -77"},
+        {"clock of no spacecraft", true, append("INSTRUMENT_ID = -77001"),
+         "the time '2005-10-13T00:00:00' on line 1 of './att.txt' cannot be put in the clock of spacecraft -77"},
+        {"time before the clock's start", true, replaceData("2005-10-13T00:00:00", "1900-01-01T00:00:00"),
+         "the time '1900-01-01T00:00:00' on line 1 of './att.txt' cannot be put in the clock of spacecraft -130"},
+        {"two records on one clock tick", true,
+         [this](QString& setup, QString& data) {
+             write("coarse.tsc", coarseClock);
+             setup += "SCLK_FILE_NAME = 'coarse.tsc'\nINSTRUMENT_ID = -77000\n";
+             data = "2005-10-13T00:00:00 0.5 0.5 0.5 0.5\n2005-10-13T00:00:00.5 0.5 -0.5 0.5 0.5\n";
+         },
+         "the time '2005-10-13T00:00:00.5' on line 2 of './att.txt' and the time '2005-10-13T00:00:00' on line 1 "
+         "fall on the same tick of the clock of spacecraft -77"},
+        {"NUL in a time", true, replaceData("2005-10-13T00:01:00", QString("2005-10-13T00:01") + QChar(0) + ":30"),
+         "line 2 of the input data file './att.txt' holds a NUL byte"},
         {"bad data line", true, replaceData("0.5 -0.5 0.5 0.5", "0.5 -0.5 0.5"), "line 2"},
         {"non-finite value", true, replaceData("0.5 -0.5 0.5 0.5", "nan -0.5 0.5 0.5"), "'nan' is no finite number"},
         {"unreadable time", true, replaceData("2005-10-13T00:01:00", "13.13.2005"), "cannot be read"},
@@ -558,6 +616,222 @@ TEST_F(UtilityRun, FailuresSayWhyExitNonZeroAndLeaveNoKernel)
         EXPECT_TRUE(run.output.contains("no kernel was written")) << run.output.toStdString();
         EXPECT_EQ(entries(), before) << "a kernel or a part of one is left";
     }
+}
+
+TEST_F(UtilityRun, PathsTheToolkitCannotTakeAreRefusedAndLeaveNoFileAnywhere)
+{
+    // A folder with a long name: the toolkit would cut a longer path inside
+    // it and make the kernel beside it, in the run's folder.
+    const QString deep = folder() + "/" + QString("d").repeated(230);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    QString spkEditor;
+    for (int m = 0; m < 3; ++m)
+        spkEditor += editorLine(et("2005-10-13T00:00:00") + 60.0 * m, m, 2 * m, 3) + "\n";
+    write("run1.txt", dataText(spkDataLines(spkEditor)));
+    write("att.txt", "2005-10-13T00:00:00 0.5 0.5 0.5 0.5\n2005-10-13T00:01:00 0.5 -0.5 0.5 0.5\n");
+    write("CKsetFile.txt", ckSetup(-130000, "J2000"));
+    ASSERT_TRUE(QFile::copy(path("CKsetFile.txt"), deep + "/CKsetFile.txt"));
+    // The toolkit drops the blank and would load the other one.
+    ASSERT_TRUE(QFile::copy(lsk, path("naif0012.tls ")));
+    ASSERT_TRUE(QFile::copy(lsk, path("naif0012.tls")));
+
+    auto tooLong = [](const QString& named) {
+        return QString("'%1' is %2 bytes long; the SPICE toolkit takes file paths of at most 255 bytes")
+            .arg(named)
+            .arg(named.toUtf8().size());
+    };
+    struct Case
+    {
+        const char* name;
+        bool ck;
+        QString output;
+        QString setup;
+        QString message;
+        QString lskFile = lsk;
+    };
+    std::vector<Case> cases = {
+        {"kernel path over 255 bytes", false, deep + "/run1.bsp", "./SPKsetFile.txt", tooLong(deep + "/run1.bsp")},
+        {"kernel path over 255 bytes", true, deep + "/att.bc", "./CKsetFile.txt", tooLong(deep + "/att.bc")},
+        // Only the toolkit's own reading stood between such a path and a crash.
+        {"setup path over 255 bytes", false, path("run1.bsp"), deep + "/SPKsetFile.txt",
+         tooLong(deep + "/SPKsetFile.txt")},
+        {"setup path over 255 bytes", true, path("att.bc"), deep + "/CKsetFile.txt", tooLong(deep + "/CKsetFile.txt")},
+        {"kernel name ending with a blank", false, path("run "), "./SPKsetFile.txt",
+         QString("the output file '%1' ends with a blank").arg(path("run "))},
+        {"kernel name ending with a blank", true, path("att "), "./CKsetFile.txt",
+         QString("the output file '%1' ends with a blank").arg(path("att "))},
+        {"leapseconds kernel ending with a blank", false, path("run1.bsp"), "./SPKsetFile.txt",
+         QString("LEAPSECONDS_FILE '%1' ends with a blank").arg(path("naif0012.tls ")), path("naif0012.tls ")},
+    };
+    // A kernel path of 250 bytes, whose temporary name beside it is longer.
+    const int room = 250 - (folder() + "/").toUtf8().size();
+    if (room > 4) {
+        const QString spk = path(QString("t").repeated(room - 4) + ".bsp");
+        const QString ck = path(QString("t").repeated(room - 3) + ".bc");
+        const QString message = "'%1' is 250 bytes long; the SPICE toolkit takes file paths of at most 255 bytes, "
+                                "and the kernel is first written beside it";
+        cases.push_back({"temporary name over 255 bytes", false, spk, "./SPKsetFile.txt", message.arg(spk)});
+        cases.push_back({"temporary name over 255 bytes", true, ck, "./CKsetFile.txt", message.arg(ck)});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ck ? "msopck: " : "mkspk: ") + c.name);
+        SpkSetup setup = spkSetup("J2000");
+        setup.outputSPKFileName = c.output;
+        setup.lskFile = c.lskFile;
+        write("SPKsetFile.txt", setupText(spkSetupLines(setup)));
+        QFile::remove(deep + "/SPKsetFile.txt");
+        ASSERT_TRUE(QFile::copy(path("SPKsetFile.txt"), deep + "/SPKsetFile.txt"));
+        const QStringList before = allFiles();
+        const ProgramRun run = c.ck ? msopck({c.setup, "./att.txt", c.output})
+                                    : mkspk({"-setup", c.setup, "./run1.txt"});
+        EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(c.message)) << run.output.toStdString();
+        EXPECT_EQ(allFiles(), before) << "a kernel or a part of one is left";
+    }
+}
+
+TEST_F(UtilityRun, AKernelStoppedMidwayLeavesNoTemporaryFile)
+{
+    // The kernel windows stop a run they no longer wait for; a terminal
+    // stops one with ^C or by hanging up.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QProcess holder;
+        holder.start(QUILL_PENDING_KERNEL_HOLDER, {path("run1.bsp")});
+        ASSERT_TRUE(holder.waitForStarted());
+        while (!holder.canReadLine())
+            ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
+        const QString temporary = QString::fromUtf8(holder.readLine()).trimmed();
+        EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith(".run1.bsp.part")) << temporary.toStdString();
+        ASSERT_TRUE(QFile::exists(temporary));
+        ASSERT_EQ(::kill(static_cast<pid_t>(holder.processId()), signal), 0);
+        ASSERT_TRUE(holder.waitForFinished(30000));
+        // Ended by the signal itself, as an unhandled one would end it.
+        EXPECT_EQ(holder.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(allFiles(), QStringList());
+    }
+}
+
+// A name inside the run's folder whose full path has a blank at byte 80,
+// with fewer than 80 characters before it where the folder allows.
+QString blankAtByte80(const QString& folder, const QString& after)
+{
+    const int before = 79 - (folder + "/").toUtf8().size();
+    if (before < 0)
+        return "a " + after;
+    return QString::fromUtf8("デ").repeated(before / 3) + QString("a").repeated(before % 3) + " " + after;
+}
+
+TEST_F(UtilityRun, KernelsAreMadeUnderTheNamesChosenInAndFromFoldersOfAnyName)
+{
+    const QString japanese =
+        QString::fromUtf8("観測データ/小惑星探査機はやぶさ観測記録イトカワ軌道姿勢資料集成版第二次改訂");
+    const struct
+    {
+        const char* name;
+        QString folder; // below the run's folder: the kernels, setup and data files
+        QString spk;
+        QString ck;
+    } cases[] = {
+        {"Japanese folder", japanese, "orbit.bsp", "attitude.bc"},
+        {"blank at byte 80 of the kernel path", "", blankAtByte80(folder(), "orbit.bsp"), blankAtByte80(folder(), "att.bc")},
+        {"name ending with '+'", "", "run+", "att+"},
+        {"Japanese folder, name ending with '+'", japanese, QString::fromUtf8("軌道+"), QString::fromUtf8("姿勢+")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        const QString where = c.folder.isEmpty() ? folder() : folder() + "/" + c.folder;
+        ASSERT_TRUE(QDir().mkpath(where));
+        // The kernels the setup files name, read from that folder too.
+        const QString localLsk = where + "/" + QString::fromUtf8("うるう秒.tls");
+        const QString localSclk = where + "/" + QString::fromUtf8("時計.tsc");
+        const QString localFk = where + "/" + QString::fromUtf8("座標系.tf");
+        ASSERT_TRUE(QFile::copy(lsk, localLsk));
+        ASSERT_TRUE(QFile::copy(sclk, localSclk));
+        ASSERT_TRUE(QFile::copy(hpFk, localFk));
+
+        const QString spkKernel = where + "/" + c.spk;
+        SpkSetup spk = spkSetup();
+        spk.lskFile = localLsk;
+        spk.fkFile = localFk;
+        spk.inputDataFileName = spkDataFileName(spkKernel);
+        spk.outputSPKFileName = spkKernel;
+        QString error;
+        ASSERT_TRUE(writeSetupFile(where + "/SPKsetFile.txt", setupText(spkSetupLines(spk)), &error))
+            << error.toStdString();
+        QString editor;
+        for (int m = 0; m < 3; ++m)
+            editor += editorLine(et("2005-10-13T01:00:00") + 60.0 * m, -1.0 - m, 2.0, 3.0) + "\n";
+        ASSERT_TRUE(writeTextFile(where + "/" + spkDataFileName(spkKernel), dataText(spkDataLines(editor))));
+        const ProgramRun spkRun = runProgram(QUILL_MKSPK, mkspkCommand("./SPKsetFile.txt",
+                                                                       spkDataFileName(spkKernel)).arguments, where);
+        EXPECT_EQ(spkRun.exitCode, 0) << spkRun.output.toStdString();
+        EXPECT_TRUE(QFileInfo(spkKernel).isFile()) << spkRun.output.toStdString();
+
+        const QString ckKernel = where + "/" + c.ck;
+        CkSetup ck;
+        ck.lskFile = localLsk;
+        ck.sclkFile = localSclk;
+        ck.fkFile = localFk;
+        ck.instrumentID = -130000;
+        ck.frameName = "J2000";
+        ASSERT_TRUE(writeSetupFile(where + "/CKsetFile.txt", setupText(ckSetupLines(ck)), &error))
+            << error.toStdString();
+        ASSERT_TRUE(writeTextFile(where + "/" + ckDataFileName(ckKernel),
+                                  "2005-10-13T00:00:00 1 0 0 0\n2005-10-13T00:01:00 1 0 0 0\n"));
+        const ProgramRun ckRun = runProgram(
+            QUILL_MSOPCK, msopckCommand("./CKsetFile.txt", ckDataFileName(ckKernel), ckKernel).arguments, where);
+        EXPECT_EQ(ckRun.exitCode, 0) << ckRun.output.toStdString();
+        EXPECT_TRUE(QFileInfo(ckKernel).isFile()) << ckRun.output.toStdString();
+        if (!QFileInfo(spkKernel).isFile() || !QFileInfo(ckKernel).isFile())
+            continue;
+
+        // Nothing else: no kernel under a cut name.
+        QStringList expected = {QFileInfo(localLsk).fileName(), QFileInfo(localSclk).fileName(),
+                                QFileInfo(localFk).fileName(), "SPKsetFile.txt", "CKsetFile.txt",
+                                spkDataFileName(spkKernel).mid(2), ckDataFileName(ckKernel).mid(2), c.spk, c.ck};
+        expected.sort();
+        EXPECT_EQ(QDir(where).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name).join(" | "),
+                  expected.join(" | "));
+
+        furnsh_c(spkKernel.toUtf8().constData());
+        furnsh_c(hpFk.toUtf8().constData());
+        SpiceDouble position[3];
+        SpiceDouble lt = 0;
+        SpiceErrorProbe probe;
+        spkpos_c("HAYABUSA", et("2005-10-13T01:01:00"), "HAYABUSA_HP", "NONE", "ITOKAWA", position, &lt);
+        ASSERT_FALSE(probe.failed()) << SpiceErrorProbe::shortMessage();
+        EXPECT_NEAR(position[0], 2.0, 1e-9);
+        furnsh_c(sclk.toUtf8().constData());
+        furnsh_c(ckKernel.toUtf8().constData());
+        SpiceDouble cmat[3][3];
+        ASSERT_TRUE(ckAttitude(-130000, "2005-10-13T00:00:30", "J2000", cmat));
+        EXPECT_NEAR(cmat[0][0], 1.0, 1e-12);
+        unload_c(spkKernel.toUtf8().constData());
+        unload_c(ckKernel.toUtf8().constData());
+    }
+}
+
+TEST_F(UtilityRun, ASetupValueOfFiveThousandBytesReachesTheProgramWhole)
+{
+    // DATA_ORDER with its velocities 5,000 bytes in, in pieces continued
+    // with '+' as the toolkit's strings hold long values.
+    const std::string order = "EPOCH X Y Z" + std::string(4980, ' ') + " VX VY VZ";
+    ASSERT_EQ(order.size(), 5000u);
+    QString pieces;
+    for (std::size_t at = 0; at < order.size(); at += 70) {
+        const bool last = at + 70 >= order.size();
+        pieces += QString("  '%1%2'\n").arg(QString::fromStdString(order.substr(at, 70)), last ? "" : "+");
+    }
+    write("SPKsetFile.txt", setupText(spkSetupLines(spkSetup("J2000"))) + "DATA_ORDER = (\n" + pieces + ")\n");
+    QString editor;
+    for (int m = 0; m < 3; ++m)
+        editor += editorLine(et("2005-10-13T00:00:00") + 60.0 * m, m, 2 * m, 3) + "\n";
+    write("run1.txt", dataText(spkDataLines(editor)));
+    const ProgramRun run = windowMkspk();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(QFile::exists(path("run1.bsp")));
 }
 
 TEST_F(UtilityRun, MissingSetupAndExistingOutputAreRefused)

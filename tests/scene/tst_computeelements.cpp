@@ -278,6 +278,57 @@ TEST_F(SyntheticSystem, MissingUpVectorIsMinusYPerpendicularToTheBoresight)
     expectVec(boresight, {0, -0.6, 0.8}, 1e-12, "boresight");
 }
 
+// Near the frame's y axis the frame's -y cannot give an up vector (it lies
+// along the boresight, or nearly), so an instrument without an UPVECTOR whose
+// boresight is within about 8 degrees of +y or -y takes the frame's +x made
+// perpendicular to the boresight. Worked by hand in a frame aligned with the
+// view's; the view's up is the instrument's (x, y, z) turned to (y, -x, z),
+// the hand-set form negating z as well.
+TEST_F(SyntheticSystem, MissingUpVectorNearTheYAxisComesFromX)
+{
+    struct Row {
+        const char* name;
+        double boresight[3];
+        double up[3]; // instrument frame
+    };
+    const double tilt = std::sqrt(1.0 - 0.995 * 0.995); // 0.0998749: 5.7 degrees off the axis
+    const double wide = std::sqrt(1.0 - 0.98 * 0.98);   // 0.1989975: 11.5 degrees off
+    const double norm = std::sqrt(0.995 * 0.995 + 0.1 * 0.1);
+    const Row rows[] = {
+        {"along +y", {0, 1, 0}, {1, 0, 0}},
+        {"along -y", {0, -1, 0}, {1, 0, 0}},
+        {"5.7 degrees from +y towards +z: x is already perpendicular", {0, 0.995, tilt}, {1, 0, 0}},
+        // x less its part along (0.1, -0.995, 0) is along (0.995, 0.1, 0).
+        {"5.7 degrees from -y towards +x", {0.1, -0.995, 0}, {0.995 / norm, 0.1 / norm, 0}},
+        // Outside the band -y serves: less its part along the boresight it is along (0, -wide, 0.98).
+        {"11.5 degrees from +y towards +z", {0, 0.98, wide}, {0, -wide, 0.98}},
+    };
+    int id = -999100;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        --id;
+        const QByteArray prefix = "INS" + QByteArray::number(id);
+        const char frame[] = "HAYABUSA_HP", circle[] = "CIRCLE", corners[] = "CORNERS";
+        pcpool_c((prefix + "_FOV_FRAME").constData(), 1, sizeof frame, frame);
+        pcpool_c((prefix + "_FOV_SHAPE").constData(), 1, sizeof circle, circle);
+        pcpool_c((prefix + "_FOV_CLASS_SPEC").constData(), 1, sizeof corners, corners);
+        pdpool_c((prefix + "_BORESIGHT").constData(), 3, row.boresight);
+        pdpool_c((prefix + "_FOV_BOUNDARY_CORNERS").constData(), 3, row.boresight);
+
+        computeElements ce;
+        SpiceDouble boresight[3], up[3] = {7, 7, 7}, roll, pitch, yaw;
+        ce.computeAttitude(id, "HAYABUSA_HP", 0.0, boresight, up, &roll, &pitch, &yaw);
+        ASSERT_TRUE(ce.lastCallValid());
+        expectVec(boresight, {-row.boresight[0], -row.boresight[1], row.boresight[2]}, 1e-5, "boresight");
+        expectVec(up, {row.up[1], -row.up[0], row.up[2]}, 1e-5, "up");
+
+        SpiceDouble handBoresight[3], handUp[3] = {7, 7, 7}, bounds[5][3];
+        ce.computeBoresightAndUpInstfromInput("", id, 180, 0, -90, handBoresight, handUp, bounds);
+        ASSERT_TRUE(ce.lastCallValid());
+        expectVec(handUp, {row.up[1], -row.up[0], -row.up[2]}, 1e-5, "hand-set up");
+    }
+}
+
 TEST_F(SyntheticSystem, TargetRotationIsColumnMajorForGl)
 {
     computeElements ce;

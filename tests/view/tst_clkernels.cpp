@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -664,6 +665,189 @@ TEST(SphereGroupedWalk, MarksWhatTheWholeListWalkMarks)
             marked += job.colors[3 * p].y == 1.0f && colours[3 * p].y != 1.0f;
         }
         EXPECT_GT(marked, 30);
+    }
+}
+
+namespace {
+
+// Double-precision geometry for placing plates a few rounding units from a ray.
+struct D3 {
+    double x, y, z;
+};
+D3 operator+(D3 a, D3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+D3 operator-(D3 a, D3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+D3 operator*(D3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double dot(D3 a, D3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+D3 cross(D3 a, D3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+D3 unit(D3 a) { return a * (1.0 / std::sqrt(dot(a, a))); }
+D3 toD3(const Float4& v) { return {v.x, v.y, v.z}; }
+Float4 toFloat4(D3 a, float w = 0.0f)
+{
+    return {static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z), w};
+}
+
+// The unit roundoff of single precision, 2^-24.
+constexpr double kRoundoff = 5.9604644775390625e-8;
+
+// Scene j: a plate facing the source (the light or the eye) and, a little
+// nearer the source, an occluder whose vertex farthest from its first vertex
+// lies on the source's ray to the plate, pushed sideways off the ray (away
+// from the first vertex) by a distance from slightly inside the triangle to
+// about one and a half rounding units of a single-precision intersection
+// beyond it. Each occluder is alone in its level-3 sphere, so it is its own
+// cluster and the ray passes just at that cluster's reach: single-precision
+// Moller-Trumbore meets some of these occluders that the ray misses in exact
+// arithmetic, and a bound without a rounding margin passes over them.
+struct GrazingScene {
+    std::vector<Float4> vertex;   // occluder j is polygon 2j, its plate 2j + 1
+    std::vector<Float4> spheres;
+    D3 source;
+    std::vector<Float4> start, direction; // the rays to the plates (the footprint's; the shadow pass makes its own)
+    std::vector<double> offset;           // how far ray j passes outside occluder j, in exact arithmetic
+};
+
+enum class Occluder { FaceOn, EdgeOn };
+
+GrazingScene grazingScene(Occluder kind, double sourceDistance, unsigned seed)
+{
+    GrazingScene scene;
+    const D3 towardsSource = unit(D3{0.6, -0.5, 0.62});
+    scene.source = towardsSource * sourceDistance;
+    const D3 across1 = unit(cross(towardsSource, D3{0, 0, 1}));
+    const D3 across2 = cross(towardsSource, across1);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    scene.spheres.assign(hostkernels::kSphereListSize, Float4{0.0f, 0.0f, 0.0f, -1.0f});
+    const int plateSphere = hostkernels::kNodeSphereCount - 1; // all the plates share the last sphere
+    scene.spheres[1 + plateSphere] = {0.0f, 0.0f, 0.0f, 0.05f};
+    const int side = 20;
+    for (int j = 0; j < side * side; ++j) {
+        const D3 at = across1 * (0.025 * (j / side - side / 2)) + across2 * (0.025 * (j % side - side / 2));
+        // The plate, an equilateral triangle facing the source.
+        const D3 normal = unit(scene.source - at);
+        const D3 u = unit(cross(normal, D3{0, 0, 1})), v = cross(normal, u);
+        const D3 corner[3] = {at + u * 0.004, at + (v * 0.866025 - u * 0.5) * 0.004,
+                              at + (v * -0.866025 - u * 0.5) * 0.004};
+        Float4 plate[3];
+        for (int k = 0; k < 3; ++k)
+            plate[k] = toFloat4(corner[k], static_cast<float>(plateSphere));
+        const D3 centroid = (toD3(plate[0]) + toD3(plate[1]) + toD3(plate[2])) * (1.0 / 3.0);
+        const Float4 start = toFloat4(scene.source, 1.0f);
+        const Float4 direction = toFloat4(unit(centroid - toD3(start)));
+        const D3 o = toD3(start), d = unit(toD3(direction));
+
+        // The occluder, 2 to 7 hundredths before the plate.
+        const D3 onRay = o + d * (dot(centroid - o, d) - 0.02 - 0.05 * chance(random));
+        const double angle = 6.283185307179586 * chance(random);
+        const D3 d1 = unit(cross(d, D3{0, 0, 1})), d2 = cross(d, d1);
+        const D3 sideways = d1 * std::cos(angle) + d2 * std::sin(angle);
+        const D3 normalOff = cross(d, sideways);
+        const double reach = dot(onRay - o, d);
+        const double where = chance(random) - 0.15;
+        D3 corners[3];
+        if (kind == Occluder::FaceOn) {
+            // As small as a plate can be and still be met: |e1| |e2| sin 60 just above the determinant cut.
+            const double edge = std::sqrt(1.25e-6 * (1.0 + 0.3 * chance(random)));
+            const D3 far = onRay + sideways * (where * 1.5 * kRoundoff * reach);
+            corners[0] = far + sideways * edge;
+            corners[1] = far;
+            corners[2] = corners[0] + (sideways * -0.5 + normalOff * 0.866025) * edge;
+        } else {
+            // A sliver that all but contains the ray: determinant just above the cut, so its
+            // intersection strays the most, about k = |e1| |e2| / det times a rounding unit.
+            const double width = 0.01 * (0.5 + chance(random)), length = 0.01 * (0.5 + chance(random));
+            const double det = 1e-6 * (1.05 + 0.5 * chance(random));
+            const double k = width * length / det;
+            const D3 far = onRay + sideways * (where * 0.15 * kRoundoff * k * reach);
+            corners[0] = far + sideways * width;
+            corners[1] = far;
+            corners[2] = corners[0] + d * length + normalOff * (det / width);
+        }
+        Float4 occluder[3];
+        for (int k = 0; k < 3; ++k)
+            occluder[k] = toFloat4(corners[k], static_cast<float>(j));
+        // Front towards the source.
+        if (dot(toD3(occluder[1]) - toD3(occluder[0]), cross(d, toD3(occluder[2]) - toD3(occluder[0]))) < 0)
+            std::swap(occluder[1], occluder[2]);
+        // Exact distance of the ray outside the occluder: from its nearest point,
+        // the vertex off the ray, along `sideways` (negative inside).
+        const D3 nearVertex = toD3(toFloat4(corners[1]));
+        const D3 fromRay = (nearVertex - o) - d * dot(nearVertex - o, d);
+        scene.offset.push_back(where < 0 ? -std::sqrt(dot(fromRay, fromRay)) : std::sqrt(dot(fromRay, fromRay)));
+
+        scene.vertex.insert(scene.vertex.end(), occluder, occluder + 3);
+        scene.vertex.insert(scene.vertex.end(), plate, plate + 3);
+        scene.spheres[1 + j] = toFloat4((toD3(occluder[0]) + toD3(occluder[1]) + toD3(occluder[2])) * (1.0 / 3.0), 0.05f);
+        scene.start.push_back(start);
+        scene.direction.push_back(direction);
+    }
+    return scene;
+}
+
+} // namespace
+
+// The walk by clusters passes over a cluster only when no plate of it can
+// meet the ray, counting the single-precision rounding of the intersection
+// test, so rays that only just reach past a cluster's plates must find what
+// the walk over every plate finds: occluders met by rounding still shadow
+// their plate, and still take the footprint from the plate behind them.
+TEST(SphereGroupedWalk, RaysGrazingAClusterFindWhatTheWholeListWalkFinds)
+{
+    REQUIRE_RIG();
+    ASSERT_TRUE(wholeListRig().ok()) << wholeListRig().error();
+    struct Row {
+        const char* name;
+        Occluder kind;
+        double sourceDistance;
+    };
+    const Row rows[] = {
+        {"smallest face-on occluders, source 5 away", Occluder::FaceOn, 5.0},
+        {"smallest face-on occluders, source 500 away (the view's Sun)", Occluder::FaceOn, 500.0},
+        {"edge-on slivers, source 5 away", Occluder::EdgeOn, 5.0},
+        {"edge-on slivers, source 500 away", Occluder::EdgeOn, 500.0},
+    };
+    unsigned seed = 1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const GrazingScene scene = grazingScene(row.kind, row.sourceDistance, seed++);
+        const int scenes = static_cast<int>(scene.offset.size());
+
+        // Shadows.
+        std::vector<Float4> reference = coloursFor(scene.vertex), device = reference;
+        const Float4 light = toFloat4(scene.source);
+        ASSERT_TRUE(wholeListRig().shadowing(scene.vertex, scene.spheres, light, reference)) << wholeListRig().error();
+        ASSERT_TRUE(rig().shadowing(scene.vertex, scene.spheres, light, device)) << rig().error();
+        int shadowed = 0, lit = 0;
+        for (int j = 0; j < scenes; ++j) {
+            for (int p : {2 * j, 2 * j + 1})
+                ASSERT_TRUE(sameColour(device[3 * p], reference[3 * p]))
+                    << "shadow, plate " << p << " (ray " << scene.offset[j] / (kRoundoff * row.sourceDistance)
+                    << " rounding units outside): " << describe(device[3 * p]) << " vs " << describe(reference[3 * p]);
+            (reference[3 * (2 * j + 1)].w == 100.0f ? shadowed : lit)++;
+        }
+        // The rays straddle the edge of what rounding lets them meet.
+        EXPECT_GT(shadowed, 0);
+        EXPECT_GT(lit, 0);
+
+        // Footprint: each ray marks its occluder when it meets it, else the plate behind.
+        ClKernelRig::Detection job;
+        job.vertex = scene.vertex;
+        job.spheres = scene.spheres;
+        job.start = scene.start;
+        job.direction = scene.direction;
+        job.colors = coloursFor(scene.vertex);
+        ClKernelRig::Detection whole = job;
+        ASSERT_TRUE(wholeListRig().collisionDetection(whole)) << wholeListRig().error();
+        ASSERT_TRUE(rig().collisionDetection(job)) << rig().error();
+        int metOutside = 0;
+        for (int j = 0; j < scenes; ++j) {
+            for (int p : {2 * j, 2 * j + 1})
+                ASSERT_TRUE(sameColour(job.colors[3 * p], whole.colors[3 * p]))
+                    << "footprint, plate " << p << " (ray " << scene.offset[j] << " outside): "
+                    << describe(job.colors[3 * p]) << " vs " << describe(whole.colors[3 * p]);
+            metOutside += scene.offset[j] > 0.0 && whole.colors[6 * j].w == 1.0f;
+        }
+        EXPECT_GT(metOutside, 0) << "no ray met an occluder it misses in exact arithmetic";
     }
 }
 

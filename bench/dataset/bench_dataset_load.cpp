@@ -1,0 +1,58 @@
+// The whole Hayabusa data set loaded as the main window loads it (every
+// kernel of the shared data, the 49,152-plate Itokawa DSK and the Phobos
+// DSK), and the part of that load spent reading the same files first in the
+// kernelcheck program. The check's cost is the second figure; the load
+// without it is the first less the second.
+#include "datasetloader.h"
+#include "kernelvetter.h"
+#include "spicetoolkit.h"
+
+#include "../../tests/support/hayabusadata.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QStringList dataSet()
+{
+    using namespace hayabusa;
+    QStringList paths;
+    for (const char* k : join({bothImages(), {amicaAddendum, nirsAddendum, itokawaDsk, phobosDsk}}))
+        paths << QString::fromStdString(dataPath(k));
+    return paths;
+}
+
+void BM_LoadDataSet(benchmark::State& state)
+{
+    const QStringList paths = dataSet();
+    char action[] = "IGNORE";
+    erract_c("SET", 0, action);
+    for (auto _ : state) {
+        kclear_c();
+        DataSetLoadState loadState;
+        DataSetLoader loader(loadState);
+        const DataSetLoadEvents events = loader.load(paths);
+        benchmark::DoNotOptimize(events.size());
+        if (loadState.dskPlateCount != 49152 && loadState.dskPlateCount != 840)
+            state.SkipWithError("the DSK was not opened");
+    }
+    state.counters["files"] = paths.size();
+}
+BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KernelCheckOfTheDataSet(benchmark::State& state)
+{
+    const QStringList paths = dataSet();
+    for (auto _ : state) {
+        const QVector<KernelVerdict> verdicts = KernelVetter().check(paths);
+        for (const KernelVerdict& v : verdicts) {
+            if (!v.accepted)
+                state.SkipWithError("a kernel of the data set was refused");
+        }
+    }
+}
+BENCHMARK(BM_KernelCheckOfTheDataSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

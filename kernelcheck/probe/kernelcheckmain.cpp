@@ -1,0 +1,41 @@
+// kernelcheck: reads each kernel named on standard input as the application
+// will, reporting on standard output as it goes (see kernelprobe.h), so that
+// a file that stops or stalls the toolkit names itself by the last "begin".
+#include "kernelprobe.h"
+
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main()
+{
+    // A file can keep the toolkit looping for ever: should the application
+    // go while this program is on such a file, nothing is left running.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(std::cin, line);)
+        lines.push_back(line);
+
+    kernelprobe::quietToolkit();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::printf("begin %zu\n", i);
+        std::fflush(stdout);
+        bool ok = false;
+        const std::string path = kernelprobe::hexDecode(lines[i], &ok);
+        std::string failure = ok ? kernelprobe::probeKernel(path) : std::string("the path did not arrive whole");
+        for (char& c : failure) {
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        }
+        if (failure.empty())
+            std::printf("ok %zu\n", i);
+        else
+            std::printf("fail %zu %s\n", i, failure.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,37 @@
+#ifndef KERNELPROBE_H
+#define KERNELPROBE_H
+
+// The reads the application makes of a kernel, made once in a process of
+// their own. A damaged SPK, CK or DSK can stop the toolkit outright (an array
+// subscript out of range aborts the process whatever the error action) or
+// send it round a loop for ever; the `kernelcheck` program runs these reads
+// so that only it dies, and the application learns which file it died on.
+//
+// Toolkit only: no Qt, so the program stays small and starts fast.
+
+#include <string>
+
+namespace kernelprobe {
+
+// Sets the toolkit's error action to "RETURN" with no output: a failure
+// becomes a message instead of a printed report.
+void quietToolkit();
+
+// Reads the file as the application will: its architecture and type; for
+// every DAF the summary chain; for an SPK or CK the summary format, the
+// objects and each object's coverage; for a DSK the first DLA segment, its
+// spatial-index sizes, its plates and its vertices. Returns an empty text
+// when every read succeeded, else what failed. Whatever it opened is closed
+// again. Text kernels are not read: loading them reports its own errors.
+std::string probeKernel(const std::string& path);
+
+// The line protocol between the program and the application: the program
+// reads paths from standard input, one a line written as the hexadecimal
+// digits of its bytes (so any byte of a file name passes), and for the file
+// on line i (from 0) writes "begin i" before it reads it and then "ok i" or
+// "fail i <reason>", each line flushed at once.
+std::string hexDecode(const std::string& digits, bool* ok);
+
+} // namespace kernelprobe
+
+#endif
