@@ -7,8 +7,8 @@
 // running it (see the comments of each row).
 #include "kernelvetter.h"
 
-#include "../support/damagedkernels.h"
-#include "../support/hayabusadata.h"
+#include "../../support/damagedkernels.h"
+#include "../../support/hayabusadata.h"
 
 #include <gtest/gtest.h>
 
