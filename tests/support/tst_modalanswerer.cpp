@@ -5,6 +5,8 @@
 #include "modalanswerer.h"
 #include "qtappsuite.h"
 
+#include "hayabusadata.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -13,30 +15,27 @@ namespace {
 class ModalAnswererTest : public QtAppSuite
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-    // A folder name with a blank, an apostrophe and letters of two scripts.
-    QString existing(const QString& name)
-    {
-        const QString folder = dir.filePath(QString::fromUtf8("l'\xC3\xA9t\xC3\xA9 \xE8\xA6\xB3\xE6\xB8\xAC"));
-        QDir().mkpath(folder);
-        QFile file(folder + "/" + name);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        return file.fileName();
-    }
-
     static QStringList openFiles()
     {
         return QFileDialog::getOpenFileNames(nullptr, "Open Kernels", QString(), "All (*)", nullptr,
                                              QFileDialog::DontUseNativeDialog);
     }
-
-    QTemporaryDir dir;
 };
 
 TEST_F(ModalAnswererTest, ChosenFilesReachTheCaller)
 {
-    const QStringList files{existing("a.bsp"), existing("b c.bc")};
+    // A folder name with a blank, an apostrophe and letters of two scripts.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QString::fromUtf8("l'\xC3\xA9t\xC3\xA9 \xE8\xA6\xB3\xE6\xB8\xAC"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList files;
+    for (const char* name : {"a.bsp", "b c.bc"}) {
+        QFile file(folder + "/" + QString::fromUtf8(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        files << file.fileName();
+    }
+
     ModalAnswerer answerer;
     answerer.chooseFiles(files);
     EXPECT_EQ(openFiles(), files);
@@ -45,16 +44,17 @@ TEST_F(ModalAnswererTest, ChosenFilesReachTheCaller)
 
     // A name typed into the dialog, relative to the folder it shows.
     answerer.typeNames({"a.bsp"});
-    const QString typed = QFileDialog::getOpenFileName(nullptr, "Open Kernel", QFileInfo(files[0]).path(), "All (*)",
-                                                       nullptr, QFileDialog::DontUseNativeDialog);
+    const QString typed = QFileDialog::getOpenFileName(nullptr, "Open Kernel", folder, "All (*)", nullptr,
+                                                       QFileDialog::DontUseNativeDialog);
     EXPECT_EQ(typed, files[0]);
 }
 
+// The shared data, not a folder of its own: a dying child would leave that behind.
 TEST_F(ModalAnswererTest, MissingFileEndsTheTestNamingIt)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const QString present = existing("a.bsp");
-    const QString missing = dir.filePath("gone/none.bsp");
+    const QString present = QString::fromStdString(hayabusa::dataPath(hayabusa::lsk));
+    const QString missing = QString::fromStdString(hayabusa::dataPath("generic/gone/none.bsp"));
     EXPECT_DEATH(
         {
             ModalAnswerer answerer;
