@@ -27,6 +27,20 @@ QTextCodec* shiftJisCodec()
 
 QByteArray toolkitPath(const QString& path) { return QFile::encodeName(path); }
 
+// A kernel list written here names its files in UTF-8, the file system's own
+// bytes; one from a Japanese Windows machine is in Shift_JIS. Bytes that are
+// strictly valid UTF-8 are taken as UTF-8 (a plain ASCII list reads the same
+// either way); any other list is Shift_JIS.
+QString decodeKernelList(const QByteArray& bytes)
+{
+    static QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state;
+    const QString text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return text;
+    return shiftJisCodec()->toUnicode(bytes);
+}
+
 QString lastToolkitFailure()
 {
     const QString message = QString::fromLatin1(SpiceErrorProbe::shortMessage());
@@ -244,10 +258,10 @@ void DataSetLoader::classify(const QStringList& selection, QStringList& batch)
                  {QStringLiteral("QUILLNOVA2 can't open the kernel list file"), path});
             continue;
         }
-        QTextStream in(&listFile);
-        in.setCodec(shiftJisCodec());
-        while (!in.atEnd()) {
-            const QString line = in.readLine();
+        const QStringList lines = decodeKernelList(listFile.readAll()).split(QLatin1Char('\n'));
+        for (QString line : lines) {
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
             // A blank line names nothing; lines are otherwise taken as written.
             if (line.trimmed().isEmpty())
                 continue;

@@ -43,9 +43,9 @@
 // from it.
 //
 // MainWindow members that the load no longer needs: `shiftJisCodec` (the
-// loader decodes kernel list files and instrument kernels with its own
-// Shift_JIS codec), `scNameRegExp` and `instIdRegExp` (plain substring tests
-// here). `frameName`, `startET`, `endET`, `timeStep` and `startUTC` stay
+// loader decodes instrument kernels, and kernel list files that are not
+// UTF-8, with its own Shift_JIS codec), `scNameRegExp` and `instIdRegExp`
+// (plain substring tests here). `frameName`, `startET`, `endET`, `timeStep` and `startUTC` stay
 // MainWindow members, read when the end-of-load events are replayed.
 struct DataSetLoadState
 {

@@ -21,22 +21,34 @@ function(quill_folder_library name)
 endfunction()
 
 # A test executable registered with CTest.
-#   quill_add_test(NAME n SOURCES ... LIBS ... LABELS ... [GUI])
-# GUI tests run under their own Xvfb server. Every test gets a private
-# XDG_RUNTIME_DIR (Qt insists on one under root) and a shared PoCL cache.
+#   quill_add_test(NAME n SOURCES ... LIBS ... LABELS ... [GUI] [TIMEOUT s] [COST c] [ENV ...] [ARGS ...])
+# GUI tests run under an Xvfb server of their own each (cmake/xvfb-test.sh), so
+# that they run side by side. Every test gets a private XDG_RUNTIME_DIR (Qt
+# insists on one under root) and a shared PoCL cache. COST is about the seconds
+# a test takes alone: CTest starts the costly ones first, so that the longest do
+# not run last on their own.
 function(quill_add_test)
-  cmake_parse_arguments(ARG "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "NAME;TIMEOUT;COST" "SOURCES;LIBS;LABELS;ENV;ARGS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
   target_compile_definitions(${ARG_NAME} PRIVATE
     QUILL_SHARED_DATA="${PROJECT_SOURCE_DIR}/../shared/data"
     QUILL_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     QUILL_ARTIFACT_DIR="${PROJECT_BINARY_DIR}/test-artifacts")
+  quill_add_test_run(TARGET ${ARG_NAME} ${ARGN})
+endfunction()
+
+# One more run of a test executable that quill_add_test made, e.g. the cases
+# that depend on the local time zone run again in another zone.
+#   quill_add_test_run(NAME n TARGET executable LABELS ... [GUI] [TIMEOUT s] [COST c] [ENV ...] [ARGS ...])
+function(quill_add_test_run)
+  cmake_parse_arguments(ARG "GUI" "NAME;TARGET;TIMEOUT;COST" "SOURCES;LIBS;LABELS;ENV;ARGS" ${ARGN})
   if(ARG_GUI)
     add_test(NAME ${ARG_NAME}
-             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${ARG_NAME}> ${ARG_ARGS})
+             COMMAND ${QUILL_BASH} ${PROJECT_SOURCE_DIR}/cmake/xvfb-test.sh ${QUILL_XVFB}
+                     $<TARGET_FILE:${ARG_TARGET}> ${ARG_ARGS})
   else()
-    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} ${ARG_ARGS})
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_TARGET} ${ARG_ARGS})
   endif()
   set(_runtime "${PROJECT_BINARY_DIR}/xdg-runtime")
   file(MAKE_DIRECTORY "${_runtime}")
@@ -45,13 +57,12 @@ function(quill_add_test)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
-  if(ARG_GUI)
-    # xvfb-run -a picks its display by looking for free lock files, which races
-    # when two servers start at once.
-    set_tests_properties(${ARG_NAME} PROPERTIES RESOURCE_LOCK xvfb)
+  if(NOT ARG_COST)
+    set(ARG_COST 1)
   endif()
   set_tests_properties(${ARG_NAME} PROPERTIES
     LABELS "${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
+    COST ${ARG_COST}
     ENVIRONMENT "XDG_RUNTIME_DIR=${_runtime};POCL_CACHE_DIR=${PROJECT_BINARY_DIR}/pocl-cache;QT_QPA_PLATFORM=xcb;${ARG_ENV}")
 endfunction()

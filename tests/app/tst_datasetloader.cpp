@@ -245,21 +245,41 @@ TEST_F(DataSetLoaderTest, LaterLoadsAddWithoutReloading)
     EXPECT_EQ(kernelCount(), before + 2);
 }
 
+// The path of a link to `source` made in `folder`: the loads below name the
+// shared files from folders of their own, whatever path the shared folder has.
+QString linkInto(const QString& folder, const QString& source)
+{
+    const QString link = folder + QLatin1Char('/') + QFileInfo(source).fileName();
+    EXPECT_TRUE(QDir().mkpath(folder) && QFile::link(source, link)) << link.toStdString();
+    return link;
+}
+
+bool validUtf8(const QByteArray& bytes)
+{
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
 TEST_F(DataSetLoaderTest, KernelListFileIsReadAsShiftJisAndEveryLineRouted)
 {
-    // A leapseconds kernel in a folder with a Japanese name.
-    const QString japaneseDir = temp(QString::fromUtf8("\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF")); // "データ"
-    ASSERT_TRUE(QDir().mkpath(japaneseDir));
-    const QString japaneseLsk = japaneseDir + "/naif0012.tls";
-    ASSERT_TRUE(QFile::copy(lsk, japaneseLsk));
+    // Kernels and a model in a folder with a Japanese name, "データ".
+    const QString japaneseDir = temp(QString::fromUtf8("\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF"));
+    const QString japaneseLsk = linkInto(japaneseDir, lsk);
+    const QString japaneseFk = linkInto(japaneseDir, hpFk);
+    const QString japaneseSpk = linkInto(japaneseDir, amicaSpk0);
+    const QString japaneseObj = linkInto(japaneseDir, itokawaObj);
+    const QString japaneseMtl = linkInto(japaneseDir, itokawaMtl);
     const QString missing = temp("nowhere/missing.bsp");
     const QString textModel = temp("points.txt");
 
-    const QStringList lines{japaneseLsk, hpFk, amicaSpk0, hpFk, missing, "", itokawaObj, itokawaMtl, textModel};
+    const QStringList lines{japaneseLsk, japaneseFk, japaneseSpk, japaneseFk, missing,
+                            "",          japaneseObj, japaneseMtl, textModel};
     QTextCodec* sjis = QTextCodec::codecForName("Shift_JIS");
     ASSERT_NE(sjis, nullptr);
+    ASSERT_TRUE(sjis->canEncode(lines.join(""))) << "temporary folder: " << tmp.path().toStdString();
     const QByteArray listBytes = sjis->fromUnicode(lines.join("\r\n") + "\r\n");
-    ASSERT_FALSE(listBytes.contains(japaneseDir.section('/', -1).toUtf8())); // really not UTF-8
+    ASSERT_FALSE(validUtf8(listBytes)); // really not UTF-8
     const QString listFile = temp("kernels.TXT");
     writeFile(listFile, listBytes);
     const QString unreadableList = temp("not_there.txt");
@@ -274,11 +294,11 @@ TEST_F(DataSetLoaderTest, KernelListFileIsReadAsShiftJisAndEveryLineRouted)
     EXPECT_EQ(warnings[1].text, "Can't Load Kernel");
     EXPECT_TRUE(warnings[1].lines.contains(missing + ": no such file")) << show(warnings[1].lines);
 
-    EXPECT_EQ(state.loadedKernels, QStringList({japaneseLsk, hpFk, amicaSpk0}));
+    EXPECT_EQ(state.loadedKernels, QStringList({japaneseLsk, japaneseFk, japaneseSpk}));
     EXPECT_EQ(kernelCount(), 3);
     const auto lists = ofKind(events, Kind::KernelListReady);
     ASSERT_EQ(lists.size(), 1);
-    EXPECT_EQ(lists[0].lines, QStringList({japaneseLsk, hpFk, amicaSpk0, hpFk}));
+    EXPECT_EQ(lists[0].lines, QStringList({japaneseLsk, japaneseFk, japaneseSpk, japaneseFk}));
     bool converted = false;
     utcTextToEt("2005-10-13T00:00:00", 0.0, &converted);
     EXPECT_TRUE(converted);
@@ -287,9 +307,30 @@ TEST_F(DataSetLoaderTest, KernelListFileIsReadAsShiftJisAndEveryLineRouted)
     // on the line after its model is routed first.
     EXPECT_EQ(state.modelFiles, QStringList({QString(), textModel}));
     EXPECT_EQ(state.mtlFiles, QStringList({QString()}));
-    EXPECT_EQ(textsOf(events, Kind::TargetMaterial), QStringList({itokawaMtl}));
-    EXPECT_EQ(textsOf(events, Kind::TargetModel), QStringList({itokawaObj}));
+    EXPECT_EQ(textsOf(events, Kind::TargetMaterial), QStringList({japaneseMtl}));
+    EXPECT_EQ(textsOf(events, Kind::TargetModel), QStringList({japaneseObj}));
     EXPECT_LT(kinds(events).indexOf("TargetMaterial"), kinds(events).indexOf("TargetModel"));
+}
+
+TEST_F(DataSetLoaderTest, KernelListFileInUtf8NamesFoldersOfAnyScript)
+{
+    // "Données observées/観測 データ": a letter Shift_JIS has no form for, and
+    // Japanese whose UTF-8 bytes read as Shift_JIS would name other files.
+    const QString folder = temp(QString::fromUtf8("Donn\xC3\xA9"
+                                                  "es observ\xC3\xA9"
+                                                  "es/\xE8\xA6\xB3\xE6\xB8\xAC "
+                                                  "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF"));
+    // The shared folder's own kernel too, under whatever path it has.
+    const QStringList kernels{linkInto(folder, lsk), linkInto(folder, hpFk), linkInto(folder, amicaSpk0), pck};
+    const QString listFile = folder + "/kernels.txt";
+    // With a byte-order mark, as Windows editors save UTF-8.
+    writeFile(listFile, "\xEF\xBB\xBF" + kernels.join("\n").toUtf8() + "\n");
+
+    const DataSetLoadEvents events = load({listFile});
+
+    EXPECT_TRUE(ofKind(events, Kind::Warning).isEmpty()) << show(ofKind(events, Kind::Warning).value(0).lines);
+    EXPECT_EQ(state.loadedKernels, kernels);
+    EXPECT_EQ(kernelCount(), 4);
 }
 
 TEST_F(DataSetLoaderTest, BadInputIsReportedAndTheRestLoads)

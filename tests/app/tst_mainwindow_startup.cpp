@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
@@ -54,9 +55,15 @@ void collectMessage(QtMsgType, const QMessageLogContext&, const QString& text)
     messages << text;
 }
 
-// Runs inside the application once its event loop has started and the window is shown.
+QElapsedTimer sinceStart;
+
+// Runs inside the application once its event loop has started, and again
+// every 50 ms until the window is mapped and painted (its view's first frame
+// empties the state boxes) or 30 s have passed: the checks then fail on what
+// the window showed last.
 void inspectWindow()
 {
+    seen = Seen();
     MainWindow* window = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* mw = qobject_cast<MainWindow*>(w))
@@ -78,11 +85,12 @@ void inspectWindow()
             window->ui->SCPitchdoubleSpinBox->isReadOnly() && window->ui->SCYawdoubleSpinBox->isReadOnly();
         seen.viewStep = window->ui->GLwidget->timeStep;
 
-        QDir().mkpath(QUILL_ARTIFACT_DIR);
-        seen.screenshot = QString(QUILL_ARTIFACT_DIR) + "/mainwindow-" + qEnvironmentVariable("TZ", "default")
-                              .replace('/', '_') + ".png";
         const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
-        seen.screenshotSaved = shot.save(seen.screenshot);
+        const bool mapped = shot.width() >= window->width() && shot.height() >= window->height();
+        if (!mapped && sinceStart.elapsed() < 30000) {
+            QTimer::singleShot(50, qApp, &inspectWindow);
+            return;
+        }
         // Without kernels the view shows no scene: black, the yellow centre
         // mark, and its read-out text with no numbers.
         drawGLWidget* view = window->ui->GLwidget;
@@ -108,6 +116,17 @@ void inspectWindow()
                                     window->ui->SCPosZdoubleSpinBox, window->ui->SCRolldoubleSpinBox,
                                     window->ui->SCPitchdoubleSpinBox, window->ui->SCYawdoubleSpinBox})
             seen.stateBoxesEmpty = seen.stateBoxesEmpty && box->text().isEmpty();
+        const bool painted = seen.markYellow > 20 && seen.textWhite > 200 && seen.panelLight > 330 * 560 / 2
+                             && seen.stateBoxesEmpty;
+        if (!painted && sinceStart.elapsed() < 30000) {
+            QTimer::singleShot(50, qApp, &inspectWindow);
+            return;
+        }
+
+        QDir().mkpath(QUILL_ARTIFACT_DIR);
+        seen.screenshot = QString(QUILL_ARTIFACT_DIR) + "/mainwindow-" + qEnvironmentVariable("TZ", "default")
+                              .replace('/', '_') + ".png";
+        seen.screenshotSaved = shot.save(seen.screenshot);
 
         // A coverage given in UTC, as a data-set load gives it, shows unshifted.
         QDateTimeEdit* start = window->ui->startUTCdateTimeEdit;
@@ -123,8 +142,8 @@ void inspectWindow()
 
 void scheduleInspection()
 {
-    // Let the window be mapped and painted before looking at it.
-    QTimer::singleShot(1500, qApp, &inspectWindow);
+    sinceStart.start();
+    QTimer::singleShot(0, qApp, &inspectWindow);
 }
 
 } // namespace

@@ -33,6 +33,18 @@ const QString lsk = QString::fromStdString(hayabusa::dataPath(hayabusa::lsk));
 const QString sclk = QString::fromStdString(hayabusa::dataPath(hayabusa::sclk));
 const QString hpFk = QString::fromStdString(hayabusa::dataPath(hayabusa::hpFk));
 
+// A path as a text kernel's string value continued with '+': short pieces,
+// one a line, so that no value or line outgrows what the toolkit reads
+// however long the path is; each apostrophe written twice.
+QString continuedValue(const QString& path)
+{
+    constexpr int piece = 20;
+    QStringList pieces;
+    for (int i = 0; i < path.size(); i += piece)
+        pieces << "'" + path.mid(i, piece).replace("'", "''") + (i + piece < path.size() ? "+'" : "'");
+    return "( " + pieces.join("\n    ") + " )";
+}
+
 struct ProgramRun
 {
     int exitCode = -1;
@@ -235,8 +247,8 @@ TEST_F(UtilityRun, MkspkKeepsNaifsMeaningOfLayoutUnitsAndTimeKeys)
                        "OBJECT_NAME = 'HAYABUSA'\nCENTER_NAME = 'ITOKAWA'\nREF_FRAME_NAME = 'J2000'\n"
                        "DATA_ORDER = 'X Y Z EPOCH SKIP VX VY VZ'\nDATA_DELIMITER = ','\nLINES_PER_RECORD = 2\n"
                        "IGNORE_FIRST_LINE = 1\nINPUT_DATA_UNITS = ('ANGLES=DEGREES' 'DISTANCES=m')\n"
-                       "TIME_WRAPPER = '# TDB'\nLEAPSECONDS_FILE = ( '"
-                           + lsk.left(20) + "+' '" + lsk.mid(20) + "' )\nPOLYNOM_DEGREE = 1\nSEGMENT_ID = 'METRES'\n");
+                       "TIME_WRAPPER = '# TDB'\nLEAPSECONDS_FILE = "
+                           + continuedValue(lsk) + "\nPOLYNOM_DEGREE = 1\nSEGMENT_ID = 'METRES'\n");
     write("states.csv", "x,y,z,time,flag,vx,vy,vz\n"
                         "1000, 2000, -3000, 2005 Oct 13 00:00:00, 7\n 10, 20, 30\n"
                         "\n"

@@ -69,10 +69,14 @@ private:
                 dialog->reject();
                 return;
             }
-            nameField->setText(m_typed.takeFirst());
+            const QString name = m_typed.takeFirst();
+            requireExisting(dialog, QDir(dialog->directory()).absoluteFilePath(name));
+            nameField->setText(name);
             static_cast<QDialog*>(dialog)->accept();
             return;
         }
+        for (const QString& path : qAsConst(m_files))
+            requireExisting(dialog, path);
         dialog->setDirectory(QFileInfo(m_files.first()).absolutePath());
         QStringList quoted;
         for (const QString& path : qAsConst(m_files))
@@ -82,6 +86,18 @@ private:
             nameField->setText(quoted.size() == 1 ? quoted.first().mid(1, quoted.first().size() - 2)
                                                   : quoted.join(' '));
         static_cast<QDialog*>(dialog)->accept();
+    }
+
+    // A dialog for existing files answers a name that does not exist with a
+    // message box of its own, opened inside accept(), so inside this timer's
+    // slot, where nothing would ever close it: the test would hang until
+    // CTest's timeout. It ends at once instead, naming the file.
+    static void requireExisting(QFileDialog* dialog, const QString& path)
+    {
+        const QFileDialog::FileMode mode = dialog->fileMode();
+        if ((mode == QFileDialog::ExistingFile || mode == QFileDialog::ExistingFiles) && !QFileInfo::exists(path))
+            qFatal("ModalAnswerer: the file given to the dialog \"%s\" does not exist: %s",
+                   qUtf8Printable(dialog->windowTitle()), qUtf8Printable(path));
     }
 
     QTimer m_timer;

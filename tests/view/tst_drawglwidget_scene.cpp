@@ -138,6 +138,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void fieldOfViewShowsTheTarget_data();
     void fieldOfViewShowsTheTarget();
@@ -153,9 +154,28 @@ private slots:
 
 private:
     QImage grab(const QString& name);
+    // What the mouse and the wheel change, as a view stands once shown.
+    struct Steering
+    {
+        GLfloat rotX, rotY, rotZ, geoZoom, eyeOffset[3];
+        GLboolean isChangeVal;
+    };
+    static bool sharesItsView();
     std::unique_ptr<ShownView> shown;
     drawGLWidget* view = nullptr;
+    Steering fresh{};
+    QByteArray sharedBy; // the function whose rows share the shown view
 };
+
+// The rows of the light and mouse cases only steer the view: each function's
+// rows share one view and its model, and each row starts from the steering
+// the view had when first shown. (Showing a new view and reading the 49,152
+// plates again was most of each row's time.)
+bool TestDrawGLWidgetScene::sharesItsView()
+{
+    const QLatin1String function(QTest::currentTestFunction());
+    return function == QLatin1String("lightComesFromTheSun") || function == QLatin1String("mouseAndWheelSteerTheViews");
+}
 
 void TestDrawGLWidgetScene::initTestCase()
 {
@@ -165,6 +185,15 @@ void TestDrawGLWidgetScene::initTestCase()
 
 void TestDrawGLWidgetScene::init()
 {
+    if (shown && sharesItsView() && sharedBy == QTest::currentTestFunction()) {
+        view->rotX = fresh.rotX;
+        view->rotY = fresh.rotY;
+        view->rotZ = fresh.rotZ;
+        view->geoZoom = fresh.geoZoom;
+        std::copy(fresh.eyeOffset, fresh.eyeOffset + 3, view->eyeOffset);
+        view->setIsChangeVal_slot(fresh.isChangeVal);
+        return;
+    }
     kclear_c();
     shown.reset(new ShownView);
     QVERIFY(shown->exposed());
@@ -179,12 +208,24 @@ void TestDrawGLWidgetScene::init()
     QCOMPARE(view->targetModel.model.polygonNum, 49152);
     view->setTime_slot(amicaEpoch, amicaEpoch + 600, 60);
     QVERIFY(view->isPosValid && view->isAttitudeValid);
+    fresh = {view->rotX, view->rotY, view->rotZ, view->geoZoom,
+             {view->eyeOffset[0], view->eyeOffset[1], view->eyeOffset[2]}, view->isChangeVal};
+    sharedBy = QTest::currentTestFunction();
 }
 
 void TestDrawGLWidgetScene::cleanup()
 {
+    // A failed row leaves its view behind, not to the next row.
+    if (sharesItsView() && !QTest::currentTestFailed())
+        return;
     shown.reset();
     view = nullptr;
+    kclear_c();
+}
+
+void TestDrawGLWidgetScene::cleanupTestCase()
+{
+    shown.reset();
     kclear_c();
 }
 
