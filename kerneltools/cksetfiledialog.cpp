@@ -1,6 +1,8 @@
 #include "cksetfiledialog.h"
 #include "ui_cksetfiledialog.h"
 
+#include <QTextDocument>
+
 #include "kernelfiles.h"
 
 CKSetFileDialog::CKSetFileDialog(QWidget* parent)
@@ -16,7 +18,7 @@ CKSetFileDialog::~CKSetFileDialog()
 
 QString CKSetFileDialog::text() const
 {
-    return ui->CKSetTextEdit->toPlainText();
+    return kernelfiles::editorText(ui->CKSetTextEdit->document()->toRawText());
 }
 
 void CKSetFileDialog::setCKParam(QString frame, SpiceInt instrumentId)
@@ -60,14 +62,14 @@ void CKSetFileDialog::CKTextSettingFile_slot()
     ui->CKSetTextEdit->clear();
     ui->CKSetTextEdit->setPlainText(kernelfiles::setupText(kernelfiles::ckSetupLines(setup)));
     isTextBuilt = 1;
-    builtText = ui->CKSetTextEdit->toPlainText();
+    builtText = text();
     keptText = builtText;
 }
 
 void CKSetFileDialog::createCKSettingFile_slot()
 {
     lastWriteError.clear();
-    lastWriteOk = kernelfiles::writeSetupFile(setupFilePath, ui->CKSetTextEdit->toPlainText(), &lastWriteError);
+    lastWriteOk = kernelfiles::writeSetupFile(setupFilePath, text(), &lastWriteError);
     if (!lastWriteOk)
         qWarning("%s", qUtf8Printable(lastWriteError));
 }
@@ -75,7 +77,7 @@ void CKSetFileDialog::createCKSettingFile_slot()
 void CKSetFileDialog::on_OKButton_clicked()
 {
     isAccepted = 1;
-    keptText = ui->CKSetTextEdit->toPlainText();
+    keptText = text();
     accept();
 }
 

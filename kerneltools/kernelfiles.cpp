@@ -16,6 +16,11 @@
 
 namespace kernelfiles {
 
+QString editorText(QString rawDocumentText)
+{
+    return rawDocumentText.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
 namespace {
 
 QString quotedPiece(const QString& piece)

@@ -11,6 +11,11 @@
 
 namespace kernelfiles {
 
+// The text of an editor's document as typed: QTextEdit's plain text turns a
+// no-break space into a blank and a line separator into a line break, which
+// would change a path on its way into a setup file. Paragraphs end in '\n'.
+QString editorText(QString rawDocumentText);
+
 // Values of one mkspk setup file (a type-9 SPK segment of states).
 struct SpkSetup
 {

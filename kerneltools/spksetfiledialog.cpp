@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include <QTextDocument>
+
 #include "kernelfiles.h"
 
 SPKSetFileDialog::SPKSetFileDialog(QWidget* parent)
@@ -18,7 +20,7 @@ SPKSetFileDialog::~SPKSetFileDialog()
 
 QString SPKSetFileDialog::text() const
 {
-    return ui->SPKSetTextEdit->toPlainText();
+    return kernelfiles::editorText(ui->SPKSetTextEdit->document()->toRawText());
 }
 
 void SPKSetFileDialog::setLSKFile(QString path) { lskFile = path; }
@@ -105,7 +107,7 @@ void SPKSetFileDialog::createSPKSettingFile_slot()
     std::printf("call create spk setting file\n");
     std::fflush(stdout);
     lastWriteError.clear();
-    lastWriteOk = kernelfiles::writeSetupFile(setupFilePath, ui->SPKSetTextEdit->toPlainText(), &lastWriteError);
+    lastWriteOk = kernelfiles::writeSetupFile(setupFilePath, text(), &lastWriteError);
     if (!lastWriteOk)
         qWarning("%s", qUtf8Printable(lastWriteError));
 }
@@ -113,7 +115,7 @@ void SPKSetFileDialog::createSPKSettingFile_slot()
 void SPKSetFileDialog::on_OKButton_clicked()
 {
     accept();
-    keptText = ui->SPKSetTextEdit->toPlainText();
+    keptText = text();
 }
 
 void SPKSetFileDialog::on_CancelButton_clicked()

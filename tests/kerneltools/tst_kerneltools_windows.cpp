@@ -414,6 +414,37 @@ private slots:
         QCOMPARE(readFile("./CKsetFile.txt"), QString("confirmed"));
     }
 
+    // A path is written as it was given: the editors' plain text would turn a
+    // no-break space into a blank, a path the utilities could then not find.
+    void setupDialogsKeepANoBreakSpace()
+    {
+        const QString output = QString::fromUtf8("/tmp/x/run\u00a01.bsp");
+        const QString lsk = QString::fromUtf8("/k/naif\u00a00012.tls");
+
+        SPKSetFileDialog spk;
+        spk.setSPKParam_slot("HAYABUSA_HP", "EARTH", "MOON");
+        spk.setLSKFile_slot(lsk);
+        spk.setFKFile_slot("/k/hayabusa_hp.tf");
+        spk.setSPKKenrelAndDataName(output, "./run1.txt");
+        spk.SPKTextSettingFile_slot();
+        spk.createSPKSettingFile_slot();
+        QVERIFY(spk.lastWriteSucceeded());
+        const QString spkFile = readFile("./SPKsetFile.txt");
+        QVERIFY2(spkFile.contains("'" + output + "'") && spkFile.contains("'" + lsk + "'"), qPrintable(spkFile));
+
+        CKSetFileDialog ck;
+        ck.setLSKFile_slot(lsk);
+        ck.setSCLKFile_slot("/k/hayabusa.tsc");
+        ck.setFKFile_slot("/k/hayabusa_hp.tf");
+        ck.setCKParam_slot("HAYABUSA_HP", -130102);
+        ck.CKTextSettingFile_slot();
+        ck.findChild<QPushButton*>("OKButton")->click();
+        QVERIFY(!ck.holdsConfirmedEdit());
+        ck.createCKSettingFile_slot();
+        QVERIFY(ck.lastWriteSucceeded());
+        QVERIFY2(readFile("./CKsetFile.txt").contains("'" + lsk + "'"), qPrintable(readFile("./CKsetFile.txt")));
+    }
+
     // A Create used before a data set was read is refused; once the data set
     // is read, Create makes the kernel, each time with the kernels loaded and
     // the names and instrument shown at that moment, which the window asks
