@@ -14,6 +14,7 @@
 #include "../support/modalanswerer.h"
 #include "../support/qtappsuite.h"
 #include "../support/sqlreadback.h"
+#include "../support/widgetclicks.h"
 
 #include <gtest/gtest.h>
 
@@ -174,23 +175,6 @@ TEST_F(BrokenKernels, ALoadBoxRefusesAKernelDamagedSinceItWasListed)
     EXPECT_TRUE(toolkitHolds(shared(hayabusa::lsk)));
 }
 
-template <typename T>
-T* child(QWidget* w, const char* name)
-{
-    T* found = w->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-// The user names the instrument kernel by clicking its entry.
-void clickListEntry(QListWidget* list, int row)
-{
-    ASSERT_LT(row, list->count());
-    QListWidgetItem* item = list->item(row);
-    list->scrollToItem(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-}
-
 TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
 {
     const QString ik = writeBytes(dir.filePath("amica.ti"), "\\begindata\n  NAIF_INSTRUMENT_ID = -130102\n");
@@ -214,7 +198,7 @@ TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
 
     // Make on the damaged model: refused by name, nothing made.
     window.sendLoadKernels_slot({ik, damaged});
-    clickListEntry(files, 0);
+    clickListEntry(files, 0); // the user names the instrument kernel
     make("refused");
     ASSERT_EQ(answerer.messages.size(), 1);
     EXPECT_TRUE(answerer.messages.first().contains(damaged)) << qPrintable(answerer.messages.first());

@@ -10,6 +10,7 @@
 #include "instrumentonscmainwindow.h"
 
 #include "../support/hayabusadata.h"
+#include "../support/shownmainwindow.h"
 
 #include <QCheckBox>
 #include <QStyle>
@@ -50,35 +51,15 @@ int footprintSwitch(drawGLWidget* view, const QString& instrument)
 
 } // namespace
 
-class TestMainWindowControls : public QObject
+class TestMainWindowControls : public QObject, private ShownMainWindow
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        char ignore[] = "IGNORE";
-        erract_c("SET", 0, ignore);
-    }
+    void initTestCase() { ignoreToolkitErrors(); }
 
-    void init()
-    {
-        kclear_c();
-        window = std::make_unique<MainWindow>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        ui = window->ui;
-        view = ui->GLwidget;
-    }
-
-    void cleanup()
-    {
-        // The secondary windows outlive the main window; none may stay shown for the next test.
-        for (QWidget* w : QApplication::topLevelWidgets())
-            w->hide();
-        window.reset();
-        kclear_c();
-    }
+    void init() { QVERIFY(open()); }
+    void cleanup() { close(); }
 
     void playButtonTogglesTheAnimation_data();
     void playButtonTogglesTheAnimation();
@@ -96,11 +77,6 @@ private slots:
     void instrumentRowsSwitchTheViewsFootprints();
     void quitLeavesShownSecondaryWindowsRunning_data();
     void quitLeavesShownSecondaryWindowsRunning();
-
-private:
-    std::unique_ptr<MainWindow> window;
-    Ui::MainWindow* ui = nullptr;
-    drawGLWidget* view = nullptr;
 };
 
 void TestMainWindowControls::playButtonTogglesTheAnimation_data()

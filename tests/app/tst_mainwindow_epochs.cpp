@@ -9,6 +9,7 @@
 #include "spiceerrorprobe.h"
 
 #include "../support/hayabusadata.h"
+#include "../support/shownmainwindow.h"
 
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
@@ -178,34 +179,15 @@ Truth truthAt(SpiceDouble et)
 
 } // namespace
 
-class TestMainWindowEpochs : public QObject
+class TestMainWindowEpochs : public QObject, private ShownMainWindow
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        char ignore[] = "IGNORE";
-        erract_c("SET", 0, ignore);
-    }
+    void initTestCase() { ignoreToolkitErrors(); }
 
-    void init()
-    {
-        kclear_c();
-        window = std::make_unique<MainWindow>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        ui = window->ui;
-        view = ui->GLwidget;
-    }
-
-    void cleanup()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            w->hide();
-        window.reset();
-        kclear_c();
-    }
+    void init() { QVERIFY(open()); }
+    void cleanup() { close(); }
 
     void editorsReachEveryCoveredEpoch_data();
     void editorsReachEveryCoveredEpoch();
@@ -213,11 +195,6 @@ private slots:
     void partlyCoveredEpochsShowNothingOfAnother();
     void shapeFilesWithoutTheirPairAreNamed_data();
     void shapeFilesWithoutTheirPairAreNamed();
-
-private:
-    std::unique_ptr<MainWindow> window;
-    Ui::MainWindow* ui = nullptr;
-    drawGLWidget* view = nullptr;
 };
 
 void TestMainWindowEpochs::editorsReachEveryCoveredEpoch_data()

@@ -150,17 +150,24 @@ bool squareInside(const std::array<std::array<double, 2>, 3>& t, double x, doubl
     return true;
 }
 
-using DatabaseRoad = QtAppSuite;
+// Each test: a folder of its own, the dialogs answered, the main window shown.
+class DatabaseRoad : public QtAppSuite
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    }
+
+    QTemporaryDir dir;
+    ModalAnswerer answerer;
+    MainWindow main;
+};
 
 TEST_F(DatabaseRoad, SetTakesANewFileNameAndOpenMakesTheDatabase)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ModalAnswerer answerer;
-    MainWindow main;
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-
     // A dialog that refuses the typed name says so in a box of its own while
     // the answerer is still typing; closing that box lets the refusal fail
     // the test instead of leaving it waiting.
@@ -203,13 +210,6 @@ TEST_F(DatabaseRoad, SetTakesANewFileNameAndOpenMakesTheDatabase)
 
 TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ModalAnswerer answerer;
-    MainWindow main;
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-
     using namespace hayabusa;
     QStringList kernels;
     for (const char* k : join({baseKernels(), {amicaIk, amicaAddendum, nirsIk}, amicaSlices()}))

@@ -11,6 +11,7 @@
 #include "../support/modalanswerer.h"
 #include "../support/qtappsuite.h"
 #include "../support/sqlreadback.h"
+#include "../support/widgetclicks.h"
 
 #include <gtest/gtest.h>
 
@@ -36,22 +37,6 @@
 namespace {
 
 QString dataFile(const char* relative) { return QString::fromStdString(hayabusa::dataPath(relative)); }
-
-template <typename T>
-T* child(QWidget* w, const char* name)
-{
-    T* found = w->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-void clickListEntry(QListWidget* list, int row)
-{
-    ASSERT_LT(row, list->count());
-    QListWidgetItem* item = list->item(row);
-    list->scrollToItem(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-}
 
 void clickCell(QTableWidget* table, int row, int column)
 {

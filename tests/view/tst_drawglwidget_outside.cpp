@@ -23,16 +23,7 @@ namespace {
 
 // Inside the AMICA slice (SOURCES.md gives its ET window).
 constexpr SpiceDouble amicaEpoch = 182502300.0;
-constexpr int side = 480;
-// The read-out text occupies the rows below this one.
-constexpr int textTop = 400;
 constexpr double degPerRad = 57.29577951308232;
-
-QString artifactPath(const QString& name)
-{
-    QDir().mkpath(QUILL_ARTIFACT_DIR);
-    return QString(QUILL_ARTIFACT_DIR) + "/" + name;
-}
 
 // Where the toolkit puts things at an epoch, in the scene: "HAYABUSA_HP"
 // about the target turned half a turn about z (x and y negated).
@@ -95,25 +86,6 @@ QPointF onPicture(const QMatrix4x4& clip, const QVector3D& p, bool* behind = nul
     if (behind)
         *behind = c.w() <= 0;
     return QPointF((c.x() / c.w() + 1) * side / 2, side - (c.y() / c.w() + 1) * side / 2);
-}
-
-double distanceToSegment(QPointF p, QPointF a, QPointF b)
-{
-    const QPointF ab = b - a, ap = p - a;
-    const double len2 = QPointF::dotProduct(ab, ab);
-    const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(ap, ab) / len2, 0.0, 1.0) : 0.0;
-    const QPointF q = a + t * ab;
-    return std::hypot(p.x() - q.x(), p.y() - q.y());
-}
-
-QVector<QPoint> pixelsWhere(const QImage& frame, bool (*test)(QRgb))
-{
-    QVector<QPoint> out;
-    for (int y = 0; y < textTop; ++y)
-        for (int x = 0; x < frame.width(); ++x)
-            if (test(frame.pixel(x, y)))
-                out.append(QPoint(x, y));
-    return out;
 }
 
 bool isRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; }
@@ -193,7 +165,7 @@ private slots:
     void spacecraftModelTakesTheAttitude();
 
 private:
-    QImage grab(const QString& name);
+    QImage grab(const QString& name) { return grabFrame(view, name); }
     std::unique_ptr<ShownView> shown;
     drawGLWidget* view = nullptr;
 };
@@ -206,15 +178,9 @@ void TestDrawGLWidgetOutside::initTestCase()
 
 void TestDrawGLWidgetOutside::init()
 {
-    kclear_c();
-    shown.reset(new ShownView);
-    QVERIFY(shown->exposed());
-    view = shown->view;
-    QVERIFY(view->isValid());
-    loadHayabusaKernels();
-    view->setSC_slot("HAYABUSA");
-    view->setInst_slot("HAYABUSA_AMICA");
-    view->setTarget_slot("ITOKAWA");
+    showHayabusaView(shown, view);
+    if (QTest::currentTestFailed())
+        return;
     view->setTime_slot(amicaEpoch, amicaEpoch + 600, 60);
     QVERIFY(view->isPosValid && view->isAttitudeValid);
     view->viewMode_slot("geometryMode");
@@ -226,14 +192,6 @@ void TestDrawGLWidgetOutside::cleanup()
     shown.reset();
     view = nullptr;
     kclear_c();
-}
-
-QImage TestDrawGLWidgetOutside::grab(const QString& name)
-{
-    view->updateGL();
-    const QImage frame = view->grabFrameBuffer();
-    frame.save(artifactPath(name));
-    return frame;
 }
 
 void TestDrawGLWidgetOutside::directionLinesPointAtTheSunAndTheEarth_data()

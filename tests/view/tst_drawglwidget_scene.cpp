@@ -26,15 +26,6 @@ namespace {
 
 // Inside the AMICA slice (SOURCES.md gives its ET window).
 constexpr SpiceDouble amicaEpoch = 182502300.0;
-constexpr int side = 480;
-// The read-out text occupies the rows below this one.
-constexpr int textTop = 400;
-
-QString artifactPath(const QString& name)
-{
-    QDir().mkpath(QUILL_ARTIFACT_DIR);
-    return QString(QUILL_ARTIFACT_DIR) + "/" + name;
-}
 
 // The target is the only grey in the picture that is not the white axis
 // line or text: lit or not, its material keeps red, green and blue equal.
@@ -106,25 +97,6 @@ QPointF project(drawGLWidget* view, const SpiceDouble* p, const GLfloat* modelvi
     return QPointF(wx, vp[3] - wy);
 }
 
-double distanceToSegment(QPointF p, QPointF a, QPointF b)
-{
-    const QPointF ab = b - a, ap = p - a;
-    const double len2 = QPointF::dotProduct(ab, ab);
-    const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(ap, ab) / len2, 0.0, 1.0) : 0.0;
-    const QPointF q = a + t * ab;
-    return std::hypot(p.x() - q.x(), p.y() - q.y());
-}
-
-QVector<QPoint> pixelsWhere(const QImage& frame, bool (*test)(QRgb))
-{
-    QVector<QPoint> out;
-    for (int y = 0; y < textTop; ++y)
-        for (int x = 0; x < frame.width(); ++x)
-            if (test(frame.pixel(x, y)))
-                out.append(QPoint(x, y));
-    return out;
-}
-
 bool isBlue(QRgb p) { return qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60; }
 bool isYellow(QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 60; }
 
@@ -153,7 +125,7 @@ private slots:
     void textureIsProjectedFromTheImageEpoch();
 
 private:
-    QImage grab(const QString& name);
+    QImage grab(const QString& name) { return grabFrame(view, name); }
     // What the mouse and the wheel change, as a view stands once shown.
     struct Steering
     {
@@ -194,15 +166,9 @@ void TestDrawGLWidgetScene::init()
         view->setIsChangeVal_slot(fresh.isChangeVal);
         return;
     }
-    kclear_c();
-    shown.reset(new ShownView);
-    QVERIFY(shown->exposed());
-    view = shown->view;
-    QVERIFY(view->isValid());
-    loadHayabusaKernels();
-    view->setSC_slot("HAYABUSA");
-    view->setInst_slot("HAYABUSA_AMICA");
-    view->setTarget_slot("ITOKAWA");
+    showHayabusaView(shown, view);
+    if (QTest::currentTestFailed())
+        return;
     view->setLoadTargetMTLFile_slot(dataPath(hayabusa::itokawaMtl));
     view->setLoadTargetModelFile_slot(dataPath(hayabusa::itokawaObj));
     QCOMPARE(view->targetModel.model.polygonNum, 49152);
@@ -227,14 +193,6 @@ void TestDrawGLWidgetScene::cleanupTestCase()
 {
     shown.reset();
     kclear_c();
-}
-
-QImage TestDrawGLWidgetScene::grab(const QString& name)
-{
-    view->updateGL();
-    const QImage frame = view->grabFrameBuffer();
-    frame.save(artifactPath(name));
-    return frame;
 }
 
 void TestDrawGLWidgetScene::fieldOfViewShowsTheTarget_data()
