@@ -215,9 +215,9 @@ bool naifIdOfBody(const QString& name, SpiceInt* id);
 // the shape is invalid or the segment's labels cannot be read.
 bool dskCentre(const DskShape& shape, SpiceInt* centre);
 
-// True when the shape models the body named `targetName`; otherwise false
-// with a reason naming the DSK's body and the target (or saying that no
-// target is known).
+// True when the shape could be read and models the body named `targetName`;
+// otherwise false with a reason: the shape's own error, or one naming the
+// DSK's body and the target (or saying that no target is known).
 bool shapeModelsTarget(const DskShape& shape, const QString& targetName, QString* error = nullptr);
 
 // The instrument id of an instrument kernel read as plain text: the first line

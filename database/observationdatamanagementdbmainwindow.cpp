@@ -203,11 +203,8 @@ void ObservationDataManagementDBMainWindow::on_MakepushButton_clicked()
     // Make reads the plates' normals only: the intercepts' finer index would
     // be a temporary copy of the model made for nothing.
     const DskShape shape(project.shapeModel, DskShape::Index::AsFiled);
-    if (!shape.isValid()) {
-        warn(tr("Make"), shape.errorText());
-        return;
-    }
-    // On a DSK of another body no image of the target would record a plate.
+    // An unreadable model is refused with its reason; on a DSK of another
+    // body no image of the target would record a plate.
     if (!shapeModelsTarget(shape, emit getTargetName_signal(), &error)) {
         warn(tr("Make"), error);
         return;
@@ -333,12 +330,8 @@ void ObservationDataManagementDBMainWindow::on_AddImagesPushButton_clicked()
         return;
     }
     const DskShape shape(shapeModelPath);
-    if (!shape.isValid()) {
-        warn(tr("Add images"), tr("No image was added.\n%1").arg(shape.errorText()));
-        return;
-    }
-    // Images of another body than the loaded target's would cover nothing of
-    // the project's shape.
+    // An unreadable model is refused with its reason; images of another body
+    // than the loaded target's would cover nothing of the project's shape.
     QString mismatch;
     if (!shapeModelsTarget(shape, targetName, &mismatch)) {
         warn(tr("Add images"), tr("No image was added.\n%1").arg(mismatch));
