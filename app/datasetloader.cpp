@@ -200,17 +200,22 @@ void DataSetLoader::vetFiles(const QStringList& paths)
     }
 }
 
+bool DataSetLoader::rejectedBeforeLoading(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        m_rejected.append(path + QStringLiteral(": no such file"));
+    else if (m_refusedByCheck.contains(path))
+        m_rejected.append(path + QStringLiteral(": ") + m_refusedByCheck.value(path));
+    else
+        return false;
+    return true;
+}
+
 void DataSetLoader::openDskFiles(const QStringList& dskPaths)
 {
     for (const QString& path : dskPaths) {
-        if (!QFileInfo(path).isFile()) {
-            m_rejected.append(path + QStringLiteral(": no such file"));
+        if (rejectedBeforeLoading(path))
             continue;
-        }
-        if (m_refusedByCheck.contains(path)) {
-            m_rejected.append(path + QStringLiteral(": ") + m_refusedByCheck.value(path));
-            continue;
-        }
         SpiceInt handle = 0;
         SpiceDLADescr descriptor{};
         SpiceBoolean found = SPICEFALSE;
@@ -302,14 +307,8 @@ void DataSetLoader::loadBatch(QStringList& batch)
             sent.append(path);
             continue;
         }
-        if (!QFileInfo(path).isFile()) {
-            m_rejected.append(path + QStringLiteral(": no such file"));
+        if (rejectedBeforeLoading(path))
             continue;
-        }
-        if (m_refusedByCheck.contains(path)) {
-            m_rejected.append(path + QStringLiteral(": ") + m_refusedByCheck.value(path));
-            continue;
-        }
         const QByteArray file = toolkitPath(path);
         char arch[32] = {};
         char type[32] = {};

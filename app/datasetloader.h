@@ -159,6 +159,9 @@ public:
 private:
     void vetFiles(const QStringList& paths);
     void openDskFiles(const QStringList& dskPaths);
+    // True, with the reason recorded, for a path that names no file or that
+    // the kernel check refused.
+    bool rejectedBeforeLoading(const QString& path);
     void classify(const QStringList& selection, QStringList& batch);
     void classifyPath(const QString& path, bool fromListFile, QStringList& batch);
     void loadBatch(QStringList& batch);
