@@ -160,10 +160,11 @@ QVector<KernelVerdict> KernelVetter::check(const QStringList& paths) const
                 process.kill();
                 process.waitForFinished();
                 const int stalled = reading >= 0 ? reading : first;
+                const QString seconds = QString::number(limitMs / 1000);
                 verdicts[stalled] = KernelVerdict{
                     false, reading >= 0
-                               ? namedBy(within, QStringLiteral("reading it did not finish in %1 s").arg(limitMs / 1000))
-                               : QStringLiteral("the kernel check program did not answer in %1 s").arg(limitMs / 1000)};
+                               ? namedBy(within, QStringLiteral("reading it did not finish in %1 s").arg(seconds))
+                               : QStringLiteral("the kernel check program did not answer in %1 s").arg(seconds)};
                 answered[stalled] = true;
                 resumeAt = int(std::find(answered.begin() + first, answered.end(), false) - answered.begin());
                 break;

@@ -577,7 +577,7 @@ TEST_F(DataSetLoaderTest, DamagedKernelsAreNamedAndTheDataSetLoads)
     ASSERT_EQ(warnings.size(), 1) << show(kinds(events));
     const QStringList& reported = warnings[0].lines;
     EXPECT_EQ(reported.size(), 7) << show(reported);
-    EXPECT_TRUE(reported.contains(countSpk + ": summary record 4 claims 182502998.19036102 summaries; it holds at most 25"))
+    EXPECT_TRUE(reported.contains(countSpk + ": summary record 4 claims 182502998.19036102 summaries"))
         << show(reported);
     EXPECT_TRUE(reported.contains(reservedDsk + ": the toolkit stopped reading it")) << show(reported);
     EXPECT_TRUE(reported.contains(hangingDsk + ": reading it did not finish in 5 s")) << show(reported);

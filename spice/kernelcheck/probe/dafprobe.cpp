@@ -81,7 +81,8 @@ std::string checkChainRecords(SpiceInt handle, size_t words, long long fileRecor
     std::vector<bool> met(size_t(std::max<long long>(fileRecords, 0) + 1), false);
     SpiceInt before = 0;
     for (double record = first; record != 0;) {
-        const std::string named = before == 0 ? std::string("its file record") : "summary record " + std::to_string(before);
+        const std::string named =
+            before == 0 ? std::string("its file record") : "summary record " + std::to_string(before);
         if (!whole(record) || record < 2 || record > double(fileRecords))
             return named + " names record " + number(record) + " as the next summary record, outside the file's " +
                    std::to_string(fileRecords) + " records";
@@ -94,8 +95,8 @@ std::string checkChainRecords(SpiceInt handle, size_t words, long long fileRecor
         if (failed_c() || !found)
             return failed_c() ? takeFailure() : "summary record " + number(record) + " cannot be read";
         if (!whole(control[2]) || control[2] < 0 || control[2] > room)
-            return "summary record " + number(record) + " claims " + number(control[2]) + " summaries; it holds at most " +
-                   number(room);
+            return "summary record " + number(record) + " claims " + number(control[2]) +
+                   " summaries; it holds at most " + number(room);
         if (control[1] == record)
             return "its summary chain, read backward, goes round in a loop";
         if (control[1] != before)
@@ -151,8 +152,8 @@ std::string spkRecordEpochs(SpiceInt handle, const Segment& s, std::vector<doubl
     const SpiceInt begin = s.ic[4];
     const SpiceInt end = s.ic[5];
     const long long size = (long long)end - begin + 1;
-    const std::string bad = segmentText(s) + " (SPK type " + std::to_string(type) + ") has record words that do not fit its " +
-                            std::to_string(size) + " words";
+    const std::string bad = segmentText(s) + " (SPK type " + std::to_string(type) +
+                            ") has record words that do not fit its " + std::to_string(size) + " words";
     if (type == 2 || type == 3) {
         double w[4] = {};
         if (!readTrailer(handle, begin, end, 4, w))
@@ -186,8 +187,8 @@ std::string ckRecordTicks(SpiceInt handle, const Segment& s, std::vector<double>
     const SpiceInt begin = s.ic[4];
     const SpiceInt end = s.ic[5];
     const long long size = (long long)end - begin + 1;
-    const std::string bad = segmentText(s) + " (CK type " + std::to_string(type) + ") has record words that do not fit its " +
-                            std::to_string(size) + " words";
+    const std::string bad = segmentText(s) + " (CK type " + std::to_string(type) +
+                            ") has record words that do not fit its " + std::to_string(size) + " words";
     const double record = s.ic[3] != 0 ? 7 : 4;
     double n = 0;
     double recordWords = 0;
@@ -291,8 +292,8 @@ std::string evaluateCk(SpiceInt handle, const Segment& s)
     return std::string();
 }
 
-std::string probeSegments(const char* file, SpiceInt handle, const std::string& type, const std::vector<double>& summaries,
-                          long long fileWords)
+std::string probeSegments(const char* file, SpiceInt handle, const std::string& type,
+                          const std::vector<double>& summaries, long long fileWords)
 {
     const bool spk = type == "SPK";
     SpiceInt ckHandle = 0;

@@ -45,7 +45,8 @@ int main()
             std::printf("within %zu %s %s\n", i, hexEncode(file).c_str(), hexEncode(where).c_str());
             std::fflush(stdout);
         };
-        std::string failure = ok ? kernelprobe::probeKernel(path, within) : std::string("the path did not arrive whole");
+        std::string failure =
+            ok ? kernelprobe::probeKernel(path, within) : std::string("the path did not arrive whole");
         for (char& c : failure) {
             if (c == '\n' || c == '\r')
                 c = ' ';

@@ -74,7 +74,8 @@ struct TextKernels : ::testing::Test
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
         QFile out(dir + QLatin1Char('/') + name);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush()) << name.toStdString();
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush())
+            << name.toStdString();
         return out.fileName();
     }
     // A text kernel of the given first line and assignments.
@@ -116,7 +117,8 @@ TEST_F(TextKernels, ANamedFileThatFailsRefusesTheTextKernelWithBothNames)
                                     {QStringLiteral("PATH_VALUES = ( %1 )").arg(quoted(dir)),
                                      QStringLiteral("PATH_SYMBOLS = ( 'SET' )"),
                                      toLoad({QStringLiteral("$SET/good.bsp"), QStringLiteral("$SET/looping.bsp")})});
-    const QString ik = textKernel("camera.ti", "IK", {QStringLiteral("INS-130102_FOCAL_LENGTH = 120.8"), toLoad({ekDsk})});
+    const QString ik =
+        textKernel("camera.ti", "IK", {QStringLiteral("INS-130102_FOCAL_LENGTH = 120.8"), toLoad({ekDsk})});
     const QString inner = textKernel("inner.tm", "MK", {toLoad({goodCk, loopingSpk})});
     const QString outer = textKernel("outer.tm", "MK", {toLoad({goodSpk, inner})});
     const QString missing = textKernel("missing.tm", "MK", {toLoad({dir + QStringLiteral("/nowhere.bsp")})});
