@@ -130,11 +130,17 @@ bool readTrailer(SpiceInt handle, SpiceInt begin, SpiceInt end, int count, doubl
     return !failed_c();
 }
 
+// Epochs spread evenly over a segment whose type keeps its records in a
+// form not listed here.
+constexpr int spreadEpochs = 64;
+
 // Epochs to evaluate a segment at: its first, middle and last, and the
-// given ones that fall within it.
+// given ones that fall within it; with none given, epochs spread over it.
 std::vector<double> epochsWithin(double start, double stop, const std::vector<double>& records)
 {
     std::vector<double> epochs{start, start + (stop - start) / 2, stop};
+    for (int i = 1; records.empty() && i < spreadEpochs; ++i)
+        epochs.push_back(start + (stop - start) * i / spreadEpochs);
     for (const double t : records) {
         if (t >= start && t <= stop)
             epochs.push_back(t);
@@ -144,8 +150,8 @@ std::vector<double> epochsWithin(double start, double stop, const std::vector<do
 
 // The records of an SPK segment of a type that lists them cheaply: the
 // middle of each Chebyshev interval (types 2 and 3), the epoch of each state
-// (types 9 and 13). Empty text when the segment's own directory words agree
-// with its size, else why not.
+// (types 8 and 12 evenly spaced, 9 and 13 listed). Empty text when the
+// segment's own directory words agree with its size, else why not.
 std::string spkRecordEpochs(SpiceInt handle, const Segment& s, std::vector<double>* epochs)
 {
     const SpiceInt type = s.ic[3];
@@ -165,6 +171,15 @@ std::string spkRecordEpochs(SpiceInt handle, const Segment& s, std::vector<doubl
             return bad;
         for (long long i = 0; i < (long long)n; ++i)
             epochs->push_back(init + (double(i) + 0.5) * intlen);
+    } else if (type == 8 || type == 12) {
+        double w[4] = {};
+        if (!readTrailer(handle, begin, end, 4, w))
+            return failed_c() ? takeFailure() : bad;
+        const double first = w[0], step = w[1], n = w[3];
+        if (!std::isfinite(first) || !(step > 0) || !whole(w[2]) || !whole(n) || n < 1 || 6 * n + 4 != double(size))
+            return bad;
+        for (long long i = 0; i < (long long)n; ++i)
+            epochs->push_back(first + double(i) * step);
     } else if (type == 9 || type == 13) {
         double w[2] = {};
         if (!readTrailer(handle, begin, end, 2, w))

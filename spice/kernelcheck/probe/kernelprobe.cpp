@@ -200,6 +200,8 @@ Failure probeFile(const std::string& path, Loading& loading)
     if (failed_c())
         return Failure{takeFailure(), {}, {}};
     // The application opens every .bds as a DSK, whatever it says it is.
+    if (endsWithBds(path) && std::strcmp(arch, "?") == 0)
+        return Failure{"it is named as a DSK (.bds) but is not a DSK file", {}, {}};
     if (endsWithBds(path) && (std::strcmp(arch, "DAS") != 0 || std::strcmp(type, "DSK") != 0))
         return Failure{std::string("it is named as a DSK (.bds) but its ID word says ") + arch + "/" + type, {}, {}};
     if (std::strcmp(arch, "DAF") == 0)
