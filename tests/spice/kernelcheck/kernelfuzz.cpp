@@ -1,10 +1,11 @@
-// kernelfuzz COUNT SEED FOLDER: makes COUNT copies of the shared SPK, CK
+// kernelfuzz COUNT SEED FOLDER [CHECK]: makes COUNT copies of the shared SPK, CK
 // and DSK files, each with one to three of its header, summary or segment
 // directory words changed, passes them through the kernel check, and makes
 // the application's later reads (kernellaterreads) of every copy the check
 // accepts. Prints the counts, lists in FOLDER/died.txt each accepted copy
 // whose reads then aborted, crashed or hung (the copies stay in FOLDER), and
-// exits 1 when there was any.
+// exits 1 when there was any. CHECK names another kernel check program to
+// try, e.g. an older build of it.
 #include "kernelvetter.h"
 #include "kernelreads.h"
 #include "spicetoolkit.h"
@@ -146,8 +147,8 @@ void mutate(QByteArray& b, const Word& w, std::mt19937& random)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: kernelfuzz COUNT SEED FOLDER\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: kernelfuzz COUNT SEED FOLDER [CHECK]\n");
         return 2;
     }
     const int count = std::atoi(argv[1]);
@@ -196,7 +197,8 @@ int main(int argc, char** argv)
         recipes << recipe;
     }
 
-    const QVector<KernelVerdict> verdicts = KernelVetter().check(paths);
+    const KernelVetter vetter(argc == 5 ? QString::fromLocal8Bit(argv[4]) : KernelVetter::defaultProgram());
+    const QVector<KernelVerdict> verdicts = vetter.check(paths);
     const qint64 checkMs = clock.elapsed();
     std::vector<int> accepted;
     for (int i = 0; i < paths.size(); ++i) {
