@@ -113,7 +113,9 @@ QValidator::State EpochEdit::validate(QString& input, int& pos) const
         pos = ownPos;
         return state;
     }
-    // A whole epoch outside the range stands for the nearest covered one.
+    // A whole epoch outside the range stands for the nearest covered one: that
+    // is the value, and the text shows it once the typing ends. Put in while
+    // typing, it would turn the sections still to be typed into another epoch.
     if (wholeEpoch(input).isValid())
         return QValidator::Acceptable;
     if (state == QValidator::Intermediate) {
@@ -217,6 +219,18 @@ void EpochEdit::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return)
         commitTypedEpoch();
     QDateTimeEdit::keyPressEvent(event);
+}
+
+bool EpochEdit::focusNextPrevChild(bool next)
+{
+    // Tab ends the typing of a section as Return does; it then goes on from
+    // the section it was in.
+    if (text() != dateTime().toString(displayFormat())) {
+        const Section section = currentSection();
+        commitTypedEpoch();
+        setCurrentSection(section);
+    }
+    return QDateTimeEdit::focusNextPrevChild(next);
 }
 
 void EpochEdit::focusOutEvent(QFocusEvent* event)
