@@ -221,18 +221,6 @@ void EpochEdit::keyPressEvent(QKeyEvent* event)
     QDateTimeEdit::keyPressEvent(event);
 }
 
-bool EpochEdit::focusNextPrevChild(bool next)
-{
-    // Tab ends the typing of a section as Return does; it then goes on from
-    // the section it was in.
-    if (text() != dateTime().toString(displayFormat())) {
-        const Section section = currentSection();
-        commitTypedEpoch();
-        setCurrentSection(section);
-    }
-    return QDateTimeEdit::focusNextPrevChild(next);
-}
-
 void EpochEdit::focusOutEvent(QFocusEvent* event)
 {
     commitTypedEpoch();

@@ -393,7 +393,7 @@ void TestMainWindowEpochs::aMonthStepIsACalendarMonth_data()
     QTest::newRow("Feb 15 up") << "2005-02-15T12:00:00" << "up" << "2005-03-15T12:00:00";
     QTest::newRow("Mar 31 down") << "2005-03-31T12:00:00" << "down" << "2005-02-28T12:00:00";
     QTest::newRow("Dec 31 up, into the next year") << "2004-12-31T23:59:59" << "up" << "2005-01-31T23:59:59";
-    QTest::newRow("Apr 30 wheel up") << "2005-04-30T00:00:00" << "wheel" << "2005-05-30T00:00:00";
+    QTest::newRow("Mar 31 wheel down") << "2005-03-31T00:00:00" << "wheel down" << "2005-02-28T00:00:00";
 }
 
 void TestMainWindowEpochs::aMonthStepIsACalendarMonth()
@@ -415,10 +415,10 @@ void TestMainWindowEpochs::aMonthStepIsACalendarMonth()
     clickYear(&editor);
     QTest::keyClick(&editor, Qt::Key_Tab);
     QCOMPARE(editor.currentSection(), QDateTimeEdit::MonthSection);
-    if (step == "wheel") {
+    if (step == "wheel down") {
         const QPointF at(editor.width() / 2, editor.height() / 2);
-        QWheelEvent wheel(at, editor.mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, editor.mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&editor, &wheel);
     } else {
         QTest::keyClick(&editor, step == "up" ? Qt::Key_Up : Qt::Key_Down);
