@@ -17,6 +17,7 @@ StatusNote::StatusNote(QStatusBar* statusBar) : QLabel(statusBar), bar(statusBar
     bar->addPermanentWidget(this);
     bar->installEventFilter(this);
     connect(bar, &QStatusBar::messageChanged, this, [this] { fit(); });
+    fit();
 }
 
 void StatusNote::setNote(const QString& note)
