@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +112,115 @@ char poolType(const char* key, int* count)
     return type[0];
 }
 
+// The folder a path lies in, as the user would look for it.
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == 0)
+        return "/";
+    if (slash != std::string::npos)
+        return path.substr(0, slash);
+    char here[4096] = {};
+    return ::getcwd(here, sizeof here) ? std::string(here) : std::string(".");
+}
+
+// Every segment of a DAF file as the toolkit reads it; fills `segments` and
+// returns the toolkit's message when the reading fails, else nothing.
+std::string readSegments(const std::string& path, std::vector<KernelSegment>* segments)
+{
+    SpiceInt handle = -1;
+    dafopr_c(path.c_str(), &handle);
+    if (failed_c())
+        return takeToolkitMessage();
+    SpiceInt nd = 0;
+    SpiceInt ni = 0;
+    dafhsf_c(handle, &nd, &ni);
+    dafbfs_c(handle);
+    SpiceBoolean found = SPICEFALSE;
+    daffna_c(&found);
+    while (found && !failed_c()) {
+        // A DAF summary holds at most 125 doubles.
+        SpiceDouble summary[125] = {};
+        dafgs_c(summary);
+        std::vector<SpiceDouble> dc(static_cast<std::size_t>(nd));
+        std::vector<SpiceInt> ic(static_cast<std::size_t>(ni));
+        dafus_c(summary, nd, ni, dc.data(), ic.data());
+        KernelSegment segment;
+        segment.times = dc;
+        if (ni >= 2) {
+            const SpiceInt first = ic[static_cast<std::size_t>(ni - 2)];
+            const SpiceInt last = ic[static_cast<std::size_t>(ni - 1)];
+            segment.integers.assign(ic.begin(), ic.end() - 2);
+            if (first >= 1 && last >= first) {
+                segment.data.resize(static_cast<std::size_t>(last - first + 1));
+                dafgda_c(handle, first, last, segment.data.data());
+            }
+        }
+        segments->push_back(segment);
+        daffna_c(&found);
+    }
+    // Under "RETURN" a failed toolkit skips its calls, the close too.
+    const std::string message = takeToolkitMessage();
+    dafcls_c(handle);
+    return message.empty() ? takeToolkitMessage() : message;
+}
+
+// Where a read-back segment first departs from the one written; empty when nowhere.
+std::string segmentDifference(const KernelSegment& read, const KernelSegment& written)
+{
+    if (read.times != written.times || read.integers != written.integers)
+        return "its segment's summary (bodies, frame, type or coverage) differs from the one written";
+    if (read.data.size() != written.data.size())
+        return "its segment holds " + std::to_string(read.data.size()) + " numbers where "
+               + std::to_string(written.data.size()) + " were written";
+    const auto at = std::mismatch(read.data.begin(), read.data.end(), written.data.begin());
+    if (at.first != read.data.end())
+        return "number " + std::to_string(at.first - read.data.begin() + 1) + " of its segment differs from the one "
+               "written";
+    return {};
+}
+
+// Fails for a byte in the data of a text kernel that the toolkit would not
+// hand on as written: it keeps a NUL, which ends the value at the C interface
+// (a kernel named 'nul<NUL>tail.bsp' would be made as 'nul'), and turns a tab
+// inside a quoted string into a blank. Names the key the byte belongs to.
+void requireFaithfulValues(const std::string& path, std::istream& in)
+{
+    bool data = false;
+    std::string key;
+    std::string line;
+    for (std::size_t number = 1; std::getline(in, line); ++number) {
+        const std::string marker = trimmed(line);
+        if (marker == "\\begindata" || marker == "\\begintext") {
+            data = marker == "\\begindata";
+            continue;
+        }
+        if (!data)
+            continue;
+        // An assignment starts with the name and '=' or '+='.
+        const std::size_t name = line.find_first_not_of(" \t");
+        const std::size_t nameEnd = line.find_first_of(" \t=+('", name);
+        if (name != std::string::npos && nameEnd != std::string::npos && nameEnd > name) {
+            const std::size_t sign = line.find_first_not_of(" \t", nameEnd);
+            if (sign != std::string::npos && (line[sign] == '=' || line.compare(sign, 2, "+=") == 0))
+                key = line.substr(name, nameEnd - name);
+        }
+        bool quoted = false;
+        for (char c : line) {
+            if (c == '\'')
+                quoted = !quoted; // a doubled quote toggles twice
+            if (c != '\0' && !(c == '\t' && quoted))
+                continue;
+            const std::string where = key.empty() ? "line " + std::to_string(number)
+                                                  : key + " (line " + std::to_string(number) + ")";
+            throw UtilityError(where + " in the setup file '" + path + "' holds "
+                               + (c == '\0' ? "a NUL byte, which the SPICE toolkit takes as the end of the value"
+                                            : "a tab inside a quoted string, which the SPICE toolkit reads as a blank")
+                               + "; remove it");
+        }
+    }
+}
+
 } // namespace
 
 void useReturnAction()
@@ -145,9 +256,10 @@ SetupKeys::SetupKeys(const std::string& path)
     requireToolkitPath("the setup file", path, "give a shorter (perhaps relative) path without blanks around it");
     if (!fileExists(path))
         throw UtilityError("the setup file '" + path + "' does not exist or is no file");
-    std::ifstream probe(path);
+    std::ifstream probe(path, std::ios::binary);
     if (!probe)
         throw UtilityError("the setup file '" + path + "' cannot be read: " + std::strerror(errno));
+    requireFaithfulValues(path, probe);
     ldpool_c(path.c_str());
     checkToolkit("the setup file '" + path + "' cannot be read as a text kernel");
 }
@@ -416,6 +528,56 @@ void requireLater(const std::vector<double>& earlier, double et, const std::stri
                        + "; the records must be in increasing time order");
 }
 
+std::string writeFailureCause(const std::string& path)
+{
+    int error = 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        // A few of the toolkit's 1024-byte records.
+        static const char records[8192] = {};
+        std::size_t written = 0;
+        while (written < sizeof records && error == 0) {
+            const ssize_t n = ::write(fd, records + written, sizeof records - written);
+            if (n > 0)
+                written += static_cast<std::size_t>(n);
+            else if (n < 0 && errno != EINTR)
+                error = errno;
+        }
+        if (::close(fd) != 0 && error == 0 && errno != EINTR)
+            error = errno;
+    }
+    const std::string folder = "the folder '" + folderOf(path) + "'";
+    switch (error) {
+    case 0:
+        return {};
+    case ENOSPC:
+        return "no space left on device in " + folder + "; make room there or choose another folder";
+    case EDQUOT:
+        return "the disk quota is used up in " + folder + "; make room there or choose another folder";
+    case EFBIG: {
+        struct rlimit limit = {};
+        std::string size;
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            size = " of " + std::to_string(static_cast<unsigned long long>(limit.rlim_cur)) + " bytes";
+        return "file too large: the kernel outgrows the size limit for files" + size
+               + " this program runs under (ulimit -f)";
+    }
+    case ENOENT:
+        return folder + " does not exist";
+    case ENOTDIR:
+        return "a part of the path '" + path + "' is no folder";
+    case EACCES:
+    case EPERM:
+        return "no permission to write in " + folder;
+    case EROFS:
+        return folder + " is on a read-only file system";
+    default:
+        return std::string(std::strerror(error)) + " when writing in " + folder;
+    }
+}
+
 PendingKernel::PendingKernel(std::string finalPath)
     : m_final(std::move(finalPath))
 {
@@ -457,6 +619,42 @@ PendingKernel::~PendingKernel()
     }
     restoreStoppingSignals();
     pendingSet = 0;
+}
+
+void PendingKernel::fail(const std::string& step, const std::string& detail) const
+{
+    const std::string cause = writeFailureCause(m_temporary);
+    throw UtilityError(step + ": " + (cause.empty() ? detail : cause));
+}
+
+void PendingKernel::check(const std::string& step) const
+{
+    if (failed_c())
+        fail(step, takeToolkitMessage());
+}
+
+void PendingKernel::verify(const KernelSegment& written) const
+{
+    const std::string step = "the kernel does not read back as it was written";
+    // The toolkit does not learn of writes that fail only when the system
+    // writes its buffers out; the flush does.
+    const int fd = ::open(m_temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const std::string error = std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        fail(step, error);
+    }
+    ::close(fd);
+    std::vector<KernelSegment> segments;
+    const std::string message = readSegments(m_temporary, &segments);
+    if (!message.empty())
+        fail(step, message);
+    if (segments.size() != 1)
+        fail(step, "it holds " + std::to_string(segments.size()) + " segments where one was written");
+    const std::string difference = segmentDifference(segments.front(), written);
+    if (!difference.empty())
+        fail(step, difference);
 }
 
 void PendingKernel::publish()
