@@ -1243,7 +1243,9 @@ TEST_F(UtilityRun, MsopckScalesQuaternionsOfAnySizeToUnitLength)
         QFile::remove(path("att.bc"));
         write("att.txt", QString("2005-10-13T00:00:00 %1\n2005-10-13T00:01:00 %1\n").arg(c.line));
         const ProgramRun run = windowMsopck();
-        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        if (run.exitCode != 0)
+            continue;
         furnsh_c(path("att.bc").toUtf8().constData());
         SpiceDouble cmat[3][3];
         EXPECT_TRUE(ckAttitude(-130000, "2005-10-13T00:00:30", "J2000", cmat));
