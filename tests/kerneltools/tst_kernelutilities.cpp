@@ -551,9 +551,10 @@ TEST_F(UtilityRun, FailuresSayWhyExitNonZeroAndLeaveNoKernel)
         spkEditor += editorLine(et("2005-10-13T00:00:00") + 60.0 * m, m, 2 * m, 3) + "\n";
     const QString spkData = dataText(spkDataLines(spkEditor));
     const QString ckData = "2005-10-13T00:00:00 0.5 0.5 0.5 0.5\n2005-10-13T00:01:00 0.5 -0.5 0.5 0.5\n";
-    auto append = [](const char* line) {
-        return [line](QString& setup, QString&) { setup += QString(line) + "\n"; };
+    auto append = [](const QString& line) {
+        return [line](QString& setup, QString&) { setup += line + "\n"; };
     };
+    const QString nul(QChar(0));
     auto replaceData = [](const QString& from, const QString& to) {
         return [from, to](QString&, QString& data) { data.replace(from, to); };
     };
@@ -601,23 +602,15 @@ TEST_F(UtilityRun, FailuresSayWhyExitNonZeroAndLeaveNoKernel)
         {"segment name too long", false, append("SEGMENT_ID = 'A SEGMENT NAME OF FORTY-ONE CHARACTERS....'"),
          "SPICE(SEGIDTOOLONG)"},
         // The toolkit hands the value on cut at the NUL: the kernel would be 'nul'.
-        {"NUL in a setup value", false,
-         [](QString& setup, QString&) {
-             setup += "OUTPUT_SPK_FILE = 'nul" + QString(QChar(0)) + "tail.bsp'\n";
-         },
+        {"NUL in a setup value", false, append("OUTPUT_SPK_FILE = 'nul" + nul + "tail.bsp'"),
          "OUTPUT_SPK_FILE (line 22) in the setup file './SPKsetFile.txt' holds a NUL byte"},
         {"NUL in a list continued on the next line", false,
-         [](QString& setup, QString&) {
-             setup += "INPUT_DATA_UNITS = ( 'ANGLES=DEGREES'\n  'DISTANCES=km" + QString(QChar(0)) + "' )\n";
-         },
+         append("INPUT_DATA_UNITS = ( 'ANGLES=DEGREES'\n  'DISTANCES=km" + nul + "' )"),
          "INPUT_DATA_UNITS (line 23) in the setup file './SPKsetFile.txt' holds a NUL byte"},
         // The toolkit turns it into a blank: another segment name than the one given.
         {"tab inside a quoted setup value", false, append("SEGMENT_ID = 'A\tB'"),
          "SEGMENT_ID (line 22) in the setup file './SPKsetFile.txt' holds a tab inside a quoted string"},
-        {"NUL in a setup value", true,
-         [](QString& setup, QString&) {
-             setup += "REFERENCE_FRAME_NAME = 'J2000" + QString(QChar(0)) + "X'\n";
-         },
+        {"NUL in a setup value", true, append("REFERENCE_FRAME_NAME = 'J2000" + nul + "X'"),
          "REFERENCE_FRAME_NAME (line 14) in the setup file './CKsetFile.txt' holds a NUL byte"},
         {"unsupported CK type", true, append("CK_TYPE = 2"), "CK_TYPE = '2' is not supported"},
         {"unsupported rates", true, append("ANGULAR_RATE_PRESENT = 'YES'"),
