@@ -635,7 +635,7 @@ void PendingKernel::check(const std::string& step) const
 
 void PendingKernel::verify(const KernelSegment& written) const
 {
-    const std::string step = "the kernel does not read back as it was written";
+    const std::string step = "the kernel was not written whole";
     // The toolkit does not learn of writes that fail only when the system
     // writes its buffers out; the flush does.
     const int fd = ::open(m_temporary.c_str(), O_RDONLY | O_CLOEXEC);
