@@ -124,9 +124,11 @@ std::string folderOf(const std::string& path)
     return ::getcwd(here, sizeof here) ? std::string(here) : std::string(".");
 }
 
-// Every segment of a DAF file as the toolkit reads it; fills `segments` and
-// returns the toolkit's message when the reading fails, else nothing.
-std::string readSegments(const std::string& path, std::vector<KernelSegment>* segments)
+// How the DAF file at `path`, as the toolkit reads it, departs from holding
+// just the one segment `written`; empty when it does not. A data array is
+// read only when it has the length written, so that a broken summary cannot
+// make the reading take all memory.
+std::string segmentDifference(const std::string& path, const KernelSegment& written)
 {
     SpiceInt handle = -1;
     dafopr_c(path.c_str(), &handle);
@@ -136,48 +138,47 @@ std::string readSegments(const std::string& path, std::vector<KernelSegment>* se
     SpiceInt ni = 0;
     dafhsf_c(handle, &nd, &ni);
     dafbfs_c(handle);
+    std::string difference;
+    int count = 0;
     SpiceBoolean found = SPICEFALSE;
     daffna_c(&found);
-    while (found && !failed_c()) {
+    for (; found && !failed_c(); daffna_c(&found)) {
+        if (++count > 1 || ni < 2)
+            continue;
         // A DAF summary holds at most 125 doubles.
         SpiceDouble summary[125] = {};
         dafgs_c(summary);
-        std::vector<SpiceDouble> dc(static_cast<std::size_t>(nd));
-        std::vector<SpiceInt> ic(static_cast<std::size_t>(ni));
-        dafus_c(summary, nd, ni, dc.data(), ic.data());
-        KernelSegment segment;
-        segment.times = dc;
-        if (ni >= 2) {
-            const SpiceInt first = ic[static_cast<std::size_t>(ni - 2)];
-            const SpiceInt last = ic[static_cast<std::size_t>(ni - 1)];
-            segment.integers.assign(ic.begin(), ic.end() - 2);
-            if (first >= 1 && last >= first) {
-                segment.data.resize(static_cast<std::size_t>(last - first + 1));
-                dafgda_c(handle, first, last, segment.data.data());
-            }
+        std::vector<SpiceDouble> times(static_cast<std::size_t>(nd));
+        std::vector<SpiceInt> integers(static_cast<std::size_t>(ni));
+        dafus_c(summary, nd, ni, times.data(), integers.data());
+        const SpiceInt first = integers[integers.size() - 2];
+        const SpiceInt last = integers.back();
+        const long numbers = static_cast<long>(last) - first + 1;
+        integers.resize(integers.size() - 2);
+        if (times != written.times || integers != written.integers) {
+            difference = "its segment's summary (bodies, frame, type or coverage) differs from the one written";
+        } else if (numbers != static_cast<long>(written.data.size())) {
+            difference = "its segment holds " + std::to_string(numbers) + " numbers where "
+                         + std::to_string(written.data.size()) + " were written";
+        } else {
+            std::vector<SpiceDouble> data(written.data.size());
+            dafgda_c(handle, first, last, data.data());
+            const auto at = std::mismatch(data.begin(), data.end(), written.data.begin());
+            if (!failed_c() && at.first != data.end())
+                difference = "number " + std::to_string(at.first - data.begin() + 1) + " of its segment differs "
+                             "from the one written";
         }
-        segments->push_back(segment);
-        daffna_c(&found);
     }
     // Under "RETURN" a failed toolkit skips its calls, the close too.
-    const std::string message = takeToolkitMessage();
+    std::string message = takeToolkitMessage();
     dafcls_c(handle);
-    return message.empty() ? takeToolkitMessage() : message;
-}
-
-// Where a read-back segment first departs from the one written; empty when nowhere.
-std::string segmentDifference(const KernelSegment& read, const KernelSegment& written)
-{
-    if (read.times != written.times || read.integers != written.integers)
-        return "its segment's summary (bodies, frame, type or coverage) differs from the one written";
-    if (read.data.size() != written.data.size())
-        return "its segment holds " + std::to_string(read.data.size()) + " numbers where "
-               + std::to_string(written.data.size()) + " were written";
-    const auto at = std::mismatch(read.data.begin(), read.data.end(), written.data.begin());
-    if (at.first != read.data.end())
-        return "number " + std::to_string(at.first - read.data.begin() + 1) + " of its segment differs from the one "
-               "written";
-    return {};
+    if (message.empty())
+        message = takeToolkitMessage();
+    if (!message.empty())
+        return message;
+    if (count != 1)
+        return "it holds " + std::to_string(count) + " segments where one was written";
+    return difference;
 }
 
 // Fails for a byte in the data of a text kernel that the toolkit would not
@@ -567,7 +568,7 @@ std::string writeFailureCause(const std::string& path)
     case ENOENT:
         return folder + " does not exist";
     case ENOTDIR:
-        return "a part of the path '" + path + "' is no folder";
+        return "'" + folderOf(path) + "' (or a folder above it) is no folder";
     case EACCES:
     case EPERM:
         return "no permission to write in " + folder;
@@ -646,13 +647,7 @@ void PendingKernel::verify(const KernelSegment& written) const
         fail(step, error);
     }
     ::close(fd);
-    std::vector<KernelSegment> segments;
-    const std::string message = readSegments(m_temporary, &segments);
-    if (!message.empty())
-        fail(step, message);
-    if (segments.size() != 1)
-        fail(step, "it holds " + std::to_string(segments.size()) + " segments where one was written");
-    const std::string difference = segmentDifference(segments.front(), written);
+    const std::string difference = segmentDifference(m_temporary, written);
     if (!difference.empty())
         fail(step, difference);
 }

@@ -1118,8 +1118,9 @@ TEST_F(UtilityRun, AKernelThatCannotBeWrittenIsRefusedWithACauseTheUserCanActOn)
         {"missing folder", true, path("no such folder/att.bc"),
          "the folder '" + path("no such folder") + "' does not exist"},
         {"a file where a folder belongs", false, path("run1.txt/run1.bsp"),
-         "a part of the path '" + path("run1.txt") + "/.run1.bsp.part"},
-        {"a file where a folder belongs", true, path("att.txt/att.bc"), "a part of the path '" + path("att.txt")},
+         "'" + path("run1.txt") + "' (or a folder above it) is no folder"},
+        {"a file where a folder belongs", true, path("att.txt/att.bc"),
+         "'" + path("att.txt") + "' (or a folder above it) is no folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.ck ? "msopck: " : "mkspk: ") + c.name);
