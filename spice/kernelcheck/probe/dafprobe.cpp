@@ -274,21 +274,18 @@ std::string evaluateSpk(SpiceInt handle, const Segment& s)
 }
 
 // Pointing as the application asks for it (the toolkit's own search over
-// the loaded CK), relative to the segment's own frame when the toolkit knows
-// it by name; otherwise to J2000, where only a failure to read the data
-// itself counts, not that the frame cannot be reached without the frame
-// kernels the application loads beside.
+// the loaded CK), relative to the segment's own base frame, whatever frame
+// that is: the frame is given a name for the search, so that no frame
+// kernel or clock is needed to turn the pointing into another frame (the
+// application loads those beside; the check reads one file).
 std::string evaluateCk(SpiceInt handle, const Segment& s)
 {
     std::vector<double> records;
     std::string failure = ckRecordTicks(handle, s, &records);
     if (!failure.empty())
         return failure;
-    char frame[40] = {};
-    frmnam_c(s.ic[1], sizeof frame, frame);
-    const bool known = frame[0] != '\0';
-    if (!known)
-        std::strcpy(frame, "J2000");
+    static const char frame[] = "KERNELCHECK_SEGMENT_BASE";
+    pipool_c("FRAME_KERNELCHECK_SEGMENT_BASE", 1, &s.ic[1]);
     for (const double ticks : epochsWithin(s.dc[0], s.dc[1], records)) {
         SpiceDouble cmat[3][3] = {};
         SpiceDouble av[3] = {};
@@ -297,12 +294,9 @@ std::string evaluateCk(SpiceInt handle, const Segment& s)
         ckgp_c(s.ic[0], ticks, 0.0, frame, cmat, &clock, &found);
         if (s.ic[3] != 0 && !failed_c())
             ckgpav_c(s.ic[0], ticks, 0.0, frame, cmat, av, &clock, &found);
-        if (!failed_c())
-            continue;
-        const std::string message = takeFailure();
-        if (known || message.find("FRAME") == std::string::npos)
+        if (failed_c())
             return segmentText(s) + " (instrument " + std::to_string(s.ic[0]) + ") cannot be evaluated at tick " +
-                   number(ticks) + ": " + message;
+                   number(ticks) + ": " + takeFailure();
     }
     return std::string();
 }

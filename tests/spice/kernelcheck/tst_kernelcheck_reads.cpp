@@ -60,7 +60,7 @@ int dskIntAt(const QByteArray& b, int fromBase)
 }
 enum DskField { dskPlates = 2, dskExtent = 4, dskScale = 7, dskPointers = 9, dskListSize = 10 };
 
-enum class Expect { Refused, Either };
+enum class Expect { Refused, Accepted, Either };
 
 struct Row
 {
@@ -136,8 +136,13 @@ const Row rows[] = {
      Expect::Refused, "has record words that do not fit"},
     {"ck-no-rates.bc", hayabusa::amicaCk0, [](QByteArray& b) { putInt(b, integerAt(b, 0, ckRates), 0); },
      Expect::Refused, "has record words that do not fit"},
-    {"ck-frame.bc", hayabusa::amicaCk0, [](QByteArray& b) { putInt(b, integerAt(b, 0, ckFrame), 99999); },
-     Expect::Either, ""},
+    // Pointing relative to a frame no built-in one, whether a frame kernel
+    // defines it (HAYABUSA_HP) or none does: the file is sound, and what the
+    // toolkit makes of the frame is the application's to report.
+    {"ck-frame-from-frame-kernel.bc", hayabusa::amicaCk0,
+     [](QByteArray& b) { putInt(b, integerAt(b, 0, ckFrame), -130900); }, Expect::Accepted, ""},
+    {"ck-frame-unknown.bc", hayabusa::amicaCk0, [](QByteArray& b) { putInt(b, integerAt(b, 0, ckFrame), 99999); },
+     Expect::Accepted, ""},
     {"ck-begin-later.bc", hayabusa::amicaCk0, [](QByteArray& b) { addTo(b, integerAt(b, 0, ckBegin), 7); },
      Expect::Refused, "has record words that do not fit"},
     {"ck-end-beyond.bc", hayabusa::amicaCk0, [](QByteArray& b) { addTo(b, integerAt(b, 0, ckEnd), 100000); },
@@ -193,6 +198,9 @@ TEST(KernelCheckReads, WhatTheCheckAcceptsTheApplicationCanRead)
         if (row.expect == Expect::Refused) {
             EXPECT_FALSE(verdicts[i].accepted);
             EXPECT_TRUE(verdicts[i].reason.contains(QLatin1String(row.reasonPart))) << verdicts[i].reason.toStdString();
+        }
+        if (row.expect == Expect::Accepted) {
+            EXPECT_TRUE(verdicts[i].accepted) << verdicts[i].reason.toStdString();
         }
         if (verdicts[i].accepted) {
             EXPECT_EQ(laterreads::howTheyDied(paths[i]), QString()) << "accepted, then the reads died";
