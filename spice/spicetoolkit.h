@@ -148,12 +148,33 @@ void spkopn_c(ConstSpiceChar* fname, ConstSpiceChar* ifname, SpiceInt ncomch, Sp
 void spkw09_c(SpiceInt handle, SpiceInt body, SpiceInt center, ConstSpiceChar* frame, SpiceDouble first,
               SpiceDouble last, ConstSpiceChar* segid, SpiceInt degree, SpiceInt n, const SpiceDouble states[][6],
               ConstSpiceDouble epochs[]);
+void spkw02_c(SpiceInt handle, SpiceInt body, SpiceInt center, ConstSpiceChar* frame, SpiceDouble first,
+              SpiceDouble last, ConstSpiceChar* segid, SpiceDouble intlen, SpiceInt n, SpiceInt polydg,
+              ConstSpiceDouble cdata[], SpiceDouble btime);
+void spkw03_c(SpiceInt handle, SpiceInt body, SpiceInt center, ConstSpiceChar* frame, SpiceDouble first,
+              SpiceDouble last, ConstSpiceChar* segid, SpiceDouble intlen, SpiceInt n, SpiceInt polydg,
+              ConstSpiceDouble cdata[], SpiceDouble btime);
+void spkw08_c(SpiceInt handle, SpiceInt body, SpiceInt center, ConstSpiceChar* frame, SpiceDouble first,
+              SpiceDouble last, ConstSpiceChar* segid, SpiceInt degree, SpiceInt n, const SpiceDouble states[][6],
+              SpiceDouble epoch1, SpiceDouble step);
+void spkw12_c(SpiceInt handle, SpiceInt body, SpiceInt center, ConstSpiceChar* frame, SpiceDouble first,
+              SpiceDouble last, ConstSpiceChar* segid, SpiceInt degree, SpiceInt n, const SpiceDouble states[][6],
+              SpiceDouble epoch1, SpiceDouble step);
+void spkw13_c(SpiceInt handle, SpiceInt body, SpiceInt center, ConstSpiceChar* frame, SpiceDouble first,
+              SpiceDouble last, ConstSpiceChar* segid, SpiceInt degree, SpiceInt n, const SpiceDouble states[][6],
+              ConstSpiceDouble epochs[]);
 void spkcls_c(SpiceInt handle);
 void ckopn_c(ConstSpiceChar* fname, ConstSpiceChar* ifname, SpiceInt ncomch, SpiceInt* handle);
 void ckw03_c(SpiceInt handle, SpiceDouble begtim, SpiceDouble endtim, SpiceInt inst, ConstSpiceChar* ref,
              SpiceBoolean avflag, ConstSpiceChar* segid, SpiceInt nrec, ConstSpiceDouble sclkdp[],
              const SpiceDouble quats[][4], const SpiceDouble avvs[][3], SpiceInt nints,
              ConstSpiceDouble starts[]);
+void ckw01_c(SpiceInt handle, SpiceDouble begtim, SpiceDouble endtim, SpiceInt inst, ConstSpiceChar* ref,
+             SpiceBoolean avflag, ConstSpiceChar* segid, SpiceInt nrec, ConstSpiceDouble sclkdp[],
+             const SpiceDouble quats[][4], const SpiceDouble avvs[][3]);
+void ckw02_c(SpiceInt handle, SpiceDouble begtim, SpiceDouble endtim, SpiceInt inst, ConstSpiceChar* ref,
+             ConstSpiceChar* segid, SpiceInt nrec, ConstSpiceDouble start[], ConstSpiceDouble stop[],
+             const SpiceDouble quats[][4], const SpiceDouble avvs[][3], ConstSpiceDouble rates[]);
 void ckcls_c(SpiceInt handle);
 
 // Frames

@@ -195,7 +195,7 @@ std::string spkRecordEpochs(SpiceInt handle, const Segment& s, std::vector<doubl
 }
 
 // The same for a CK segment: the time tag of each record (types 1 and 3),
-// the start of each interval (type 2).
+// the start of each record's interval (type 2).
 std::string ckRecordTicks(SpiceInt handle, const Segment& s, std::vector<double>* ticks)
 {
     const SpiceInt type = s.ic[2];
@@ -207,14 +207,23 @@ std::string ckRecordTicks(SpiceInt handle, const Segment& s, std::vector<double>
     const double record = s.ic[3] != 0 ? 7 : 4;
     double n = 0;
     double recordWords = 0;
-    if (type == 1 || type == 2) {
+    if (type == 1) {
         double w[1] = {};
         if (!readTrailer(handle, begin, end, 1, w))
             return failed_c() ? takeFailure() : bad;
         n = w[0];
-        recordWords = type == 1 ? record : 8;
-        const double timeWords = type == 1 ? n : 2 * n;
-        if (!whole(n) || n < 1 || n * recordWords + timeWords + std::floor((n - 1) / 100) + 1 != double(size))
+        recordWords = record;
+        if (!whole(n) || n < 1 || n * (record + 1) + std::floor((n - 1) / 100) + 1 != double(size))
+            return bad;
+    } else if (type == 2) {
+        // The count is not stored: ten words a record (pointing, rates,
+        // seconds per tick, start and stop) and the directory of starts.
+        recordWords = 8;
+        for (long long guess = size / 10; n == 0 && guess >= std::max<long long>(1, size / 10 - 2); --guess) {
+            if (10 * guess + (guess - 1) / 100 == size)
+                n = double(guess);
+        }
+        if (n == 0)
             return bad;
     } else if (type == 3) {
         double w[2] = {};

@@ -6,6 +6,7 @@
 // their own, where an abort, a crash or a hang is an answer. Copies that
 // are known to stop or hang those reads must be refused, with the reason.
 #include "kernelvetter.h"
+#include "spicetoolkit.h"
 
 #include "../../support/damagedkernels.h"
 #include "../../support/hayabusadata.h"
@@ -17,9 +18,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <vector>
 
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -205,6 +208,75 @@ TEST(KernelCheckReads, WhatTheCheckAcceptsTheApplicationCanRead)
         if (verdicts[i].accepted) {
             EXPECT_EQ(laterreads::howTheyDied(paths[i]), QString()) << "accepted, then the reads died";
         }
+    }
+}
+
+// Sound files of every type whose records the check lists, written by the
+// toolkit's own writers with one record, a hundred and one (a record
+// directory starts after the hundredth) and two hundred and fifty: each
+// passes, and its later reads come to an end.
+TEST(KernelCheckReads, SoundFilesOfEachTypeReadRecordByRecordPass)
+{
+    QTemporaryDir dir;
+    erract_c("SET", 0, const_cast<SpiceChar*>("RETURN"));
+    QStringList paths;
+    for (const int n : {1, 101, 250}) {
+        const double step = 10;
+        const double last = std::max(1, n - 1) * step;
+        std::vector<double> epochs(static_cast<size_t>(n));
+        std::vector<double> stops(static_cast<size_t>(n));
+        std::vector<double> states(size_t(std::max(2, n)) * 6);
+        std::vector<double> quats(size_t(n) * 4);
+        std::vector<double> rates(size_t(n) * 3, 1e-4);
+        std::vector<double> seconds(size_t(n), 1.0);
+        for (int i = 0; i < n; ++i) {
+            epochs[size_t(i)] = i * step;
+            stops[size_t(i)] = i * step + step / 2;
+            quats[size_t(i) * 4] = 1;
+        }
+        for (size_t i = 0; i < states.size(); i += 6) {
+            states[i] = 1e6 + double(i);
+            states[i + 4] = 3;
+        }
+        // Chebyshev records of degree 2: a middle, a radius and three
+        // coefficients for each component (six for type 3).
+        std::vector<double> cheb2(size_t(n) * 9, 0.5);
+        std::vector<double> cheb3(size_t(n) * 18, 0.5);
+        const auto six = reinterpret_cast<const double(*)[6]>(states.data());
+        const auto four = reinterpret_cast<const double(*)[4]>(quats.data());
+        const auto three = reinterpret_cast<const double(*)[3]>(rates.data());
+        const QString spk = dir.filePath(QStringLiteral("types %1.bsp").arg(n));
+        const QString ck = dir.filePath(QStringLiteral("types %1.bc").arg(n));
+        SpiceInt handle = 0;
+        spkopn_c(QFile::encodeName(spk).constData(), "types", 0, &handle);
+        spkw02_c(handle, -2, 10, "J2000", 0, n * step, "2", step, n, 2, cheb2.data(), 0);
+        spkw03_c(handle, -3, 10, "J2000", 0, n * step, "3", step, n, 2, cheb3.data(), 0);
+        const int states89 = std::max(2, n);
+        spkw08_c(handle, -8, 10, "J2000", 0, (states89 - 1) * step, "8", 1, states89, six, 0, step);
+        spkw12_c(handle, -12, 10, "J2000", 0, (states89 - 1) * step, "12", 1, states89, six, 0, step);
+        if (n > 1) {
+            spkw09_c(handle, -9, 10, "J2000", 0, last, "9", 1, n, six, epochs.data());
+            spkw13_c(handle, -13, 10, "J2000", 0, last, "13", 1, n, six, epochs.data());
+        }
+        spkcls_c(handle);
+        ckopn_c(QFile::encodeName(ck).constData(), "types", 0, &handle);
+        ckw01_c(handle, 0, last, -1001, "J2000", SPICETRUE, "1", n, epochs.data(), four, three);
+        ckw01_c(handle, 0, last, -1002, "J2000", SPICEFALSE, "1", n, epochs.data(), four, three);
+        ckw02_c(handle, 0, stops.back(), -2000, "J2000", "2", n, epochs.data(), stops.data(), four, three,
+                seconds.data());
+        const double starts[] = {0};
+        ckw03_c(handle, 0, last, -3001, "J2000", SPICETRUE, "3", n, epochs.data(), four, three, 1, starts);
+        ckw03_c(handle, 0, last, -3002, "J2000", SPICEFALSE, "3", n, epochs.data(), four, three, 1, starts);
+        ckcls_c(handle);
+        ASSERT_FALSE(failed_c()) << n;
+        paths << spk << ck;
+    }
+    const QVector<KernelVerdict> verdicts = KernelVetter().check(paths);
+    ASSERT_EQ(verdicts.size(), paths.size());
+    for (int i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i].toStdString());
+        EXPECT_TRUE(verdicts[i].accepted) << verdicts[i].reason.toStdString();
+        EXPECT_EQ(laterreads::howTheyDied(paths[i]), QString());
     }
 }
 
