@@ -27,17 +27,22 @@ QStringList dataSet()
     return paths;
 }
 
+// One load of the paths into an emptied toolkit, as the main window makes it.
+void loadOnce(const QStringList& paths, DataSetLoadState& loadState)
+{
+    char action[] = "IGNORE";
+    erract_c("SET", 0, action);
+    kclear_c();
+    DataSetLoader loader(loadState);
+    benchmark::DoNotOptimize(loader.load(paths).size());
+}
+
 void BM_LoadDataSet(benchmark::State& state)
 {
     const QStringList paths = dataSet();
-    char action[] = "IGNORE";
-    erract_c("SET", 0, action);
     for (auto _ : state) {
-        kclear_c();
         DataSetLoadState loadState;
-        DataSetLoader loader(loadState);
-        const DataSetLoadEvents events = loader.load(paths);
-        benchmark::DoNotOptimize(events.size());
+        loadOnce(paths, loadState);
         if (loadState.dskPlateCount != 49152 && loadState.dskPlateCount != 840)
             state.SkipWithError("the DSK was not opened");
     }
@@ -61,40 +66,33 @@ BENCHMARK(BM_KernelCheckOfTheDataSet)->Unit(benchmark::kMillisecond)->UseRealTim
 // An SPK of 3,000 bodies, each in a segment of its own (740 kB): the check
 // reads the file once, not once per body. Then the whole load of it with the
 // leapseconds, check included.
-void BM_KernelCheckOfThreeThousandBodies(benchmark::State& state)
+struct ThreeThousandBodies
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("many bodies.bsp"));
-    if (!manybodyspk::write(path, 3000)) {
-        state.SkipWithError("the SPK was not written");
-        return;
-    }
+    QString path = dir.filePath(QStringLiteral("many bodies.bsp"));
+    bool written = manybodyspk::write(path, 3000);
+};
+
+void BM_KernelCheckOfThreeThousandBodies(benchmark::State& state)
+{
+    const ThreeThousandBodies spk;
     for (auto _ : state) {
-        if (!KernelVetter().check(path).accepted)
-            state.SkipWithError("the SPK was refused");
+        if (!spk.written || !KernelVetter().check(spk.path).accepted)
+            state.SkipWithError("the SPK was not written, or refused");
     }
-    state.counters["bytes"] = double(QFileInfo(path).size());
+    state.counters["bytes"] = double(QFileInfo(spk.path).size());
 }
 BENCHMARK(BM_KernelCheckOfThreeThousandBodies)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadThreeThousandBodies(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("many bodies.bsp"));
-    if (!manybodyspk::write(path, 3000)) {
-        state.SkipWithError("the SPK was not written");
-        return;
-    }
-    const QStringList paths{QString::fromStdString(hayabusa::dataPath(hayabusa::lsk)), path};
-    char action[] = "IGNORE";
-    erract_c("SET", 0, action);
+    const ThreeThousandBodies spk;
+    const QStringList paths{QString::fromStdString(hayabusa::dataPath(hayabusa::lsk)), spk.path};
     for (auto _ : state) {
-        kclear_c();
         DataSetLoadState loadState;
-        DataSetLoader loader(loadState);
-        benchmark::DoNotOptimize(loader.load(paths).size());
-        if (loadState.loadedKernels.size() != 2)
-            state.SkipWithError("the SPK was not loaded");
+        loadOnce(paths, loadState);
+        if (!spk.written || loadState.loadedKernels.size() != 2)
+            state.SkipWithError("the SPK was not written, or not loaded");
     }
 }
 BENCHMARK(BM_LoadThreeThousandBodies)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

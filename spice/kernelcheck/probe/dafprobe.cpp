@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <set>
 
 namespace kernelprobe {
 
@@ -264,22 +266,31 @@ std::string checkDescriptor(const Segment& s, bool spk, long long fileWords)
     return std::string();
 }
 
+// The segment evaluated by `evaluate` (which returns what failed) at its
+// own epochs and at those of its records as `records` lists them.
+template <typename Records, typename Evaluate>
+std::string evaluateAt(SpiceInt handle, const Segment& s, Records records, Evaluate evaluate)
+{
+    std::vector<double> epochs;
+    std::string failure = records(handle, s, &epochs);
+    if (failure.empty())
+        epochs = epochsWithin(s.dc[0], s.dc[1], epochs);
+    for (size_t i = 0; failure.empty() && i < epochs.size(); ++i)
+        failure = evaluate(epochs[i]);
+    return failure;
+}
+
 std::string evaluateSpk(SpiceInt handle, const Segment& s)
 {
-    std::vector<double> records;
-    std::string failure = spkRecordEpochs(handle, s, &records);
-    if (!failure.empty())
-        return failure;
-    for (const double et : epochsWithin(s.dc[0], s.dc[1], records)) {
+    return evaluateAt(handle, s, spkRecordEpochs, [&](double et) {
         SpiceInt frame = 0;
         SpiceInt centre = 0;
         SpiceDouble state[6] = {};
         spkpvn_c(handle, s.summary, et, &frame, state, &centre);
-        if (failed_c())
-            return segmentText(s) + " (body " + std::to_string(s.ic[0]) + ") cannot be evaluated at ET " + number(et) +
-                   ": " + takeFailure();
-    }
-    return std::string();
+        return failed_c() ? segmentText(s) + " (body " + std::to_string(s.ic[0]) + ") cannot be evaluated at ET " +
+                                number(et) + ": " + takeFailure()
+                          : std::string();
+    });
 }
 
 // Pointing as the application asks for it (the toolkit's own search over
@@ -289,13 +300,9 @@ std::string evaluateSpk(SpiceInt handle, const Segment& s)
 // application loads those beside; the check reads one file).
 std::string evaluateCk(SpiceInt handle, const Segment& s)
 {
-    std::vector<double> records;
-    std::string failure = ckRecordTicks(handle, s, &records);
-    if (!failure.empty())
-        return failure;
     static const char frame[] = "KERNELCHECK_SEGMENT_BASE";
     pipool_c("FRAME_KERNELCHECK_SEGMENT_BASE", 1, &s.ic[1]);
-    for (const double ticks : epochsWithin(s.dc[0], s.dc[1], records)) {
+    return evaluateAt(handle, s, ckRecordTicks, [&](double ticks) {
         SpiceDouble cmat[3][3] = {};
         SpiceDouble av[3] = {};
         SpiceDouble clock = 0;
@@ -303,9 +310,47 @@ std::string evaluateCk(SpiceInt handle, const Segment& s)
         ckgp_c(s.ic[0], ticks, 0.0, frame, cmat, &clock, &found);
         if (s.ic[3] != 0 && !failed_c())
             ckgpav_c(s.ic[0], ticks, 0.0, frame, cmat, av, &clock, &found);
-        if (failed_c())
-            return segmentText(s) + " (instrument " + std::to_string(s.ic[0]) + ") cannot be evaluated at tick " +
-                   number(ticks) + ": " + takeFailure();
+        return failed_c() ? segmentText(s) + " (instrument " + std::to_string(s.ic[0]) +
+                                ") cannot be evaluated at tick " + number(ticks) + ": " + takeFailure()
+                          : std::string();
+    });
+}
+
+// The bodies' centres, followed from segment to segment, never come back
+// to where they started: the toolkit follows them to build a body's
+// position and would go round such a loop for ever. Times are not weighed:
+// a file that gives two bodies each relative to the other at any times is
+// refused.
+std::string checkCentres(const std::map<SpiceInt, std::set<SpiceInt>>& centres)
+{
+    enum class Mark { Open, Done };
+    std::map<SpiceInt, Mark> marks;
+    for (const auto& start : centres) {
+        if (marks.count(start.first))
+            continue;
+        // Depth first, with the path so far on a stack of (body, its next centre).
+        std::vector<std::pair<SpiceInt, std::set<SpiceInt>::const_iterator>> path{{start.first, start.second.begin()}};
+        marks[start.first] = Mark::Open;
+        while (!path.empty()) {
+            const SpiceInt body = path.back().first;
+            const std::set<SpiceInt>& next = centres.at(body);
+            if (path.back().second == next.end()) {
+                marks[body] = Mark::Done;
+                path.pop_back();
+                continue;
+            }
+            const SpiceInt centre = *path.back().second++;
+            if (centre == body)
+                return "it gives body " + std::to_string(body) + " relative to itself";
+            const auto mark = marks.find(centre);
+            if (mark != marks.end() && mark->second == Mark::Open)
+                return "it gives body " + std::to_string(centre) + " relative to a body that, followed from centre "
+                       "to centre, comes back to it";
+            if (mark == marks.end() && centres.count(centre)) {
+                marks[centre] = Mark::Open;
+                path.push_back({centre, centres.at(centre).begin()});
+            }
+        }
     }
     return std::string();
 }
@@ -321,6 +366,7 @@ std::string probeSegments(const char* file, SpiceInt handle, const std::string& 
             return takeFailure();
     }
     std::string failure;
+    std::map<SpiceInt, std::set<SpiceInt>> centres;
     for (size_t i = 0; i * 5 < summaries.size() && failure.empty(); ++i) {
         Segment s;
         s.number = int(i) + 1;
@@ -329,7 +375,11 @@ std::string probeSegments(const char* file, SpiceInt handle, const std::string& 
         failure = checkDescriptor(s, spk, fileWords);
         if (failure.empty())
             failure = spk ? evaluateSpk(handle, s) : evaluateCk(handle, s);
+        if (spk)
+            centres[s.ic[0]].insert(s.ic[1]);
     }
+    if (failure.empty() && spk)
+        failure = checkCentres(centres);
     if (!spk) {
         ckupf_c(ckHandle);
         reset_c();

@@ -105,6 +105,16 @@ const Row rows[] = {
      Expect::Either, ""},
     {"planets-centre.bsp", hayabusa::de405s, [](QByteArray& b) { putInt(b, integerAt(b, moon, spkCentre), 5); },
      Expect::Either, ""},
+    // Centres that lead back to the body: tried on the toolkit, spkpos_c of
+    // the body then never returns.
+    {"planets-own-centre.bsp", hayabusa::de405s, [](QByteArray& b) { putInt(b, integerAt(b, moon, spkCentre), 301); },
+     Expect::Refused, "it gives body 301 relative to itself"},
+    {"planets-centres-in-a-ring.bsp", hayabusa::de405s,
+     [](QByteArray& b) {
+         putInt(b, integerAt(b, moon, spkCentre), 399);
+         putInt(b, integerAt(b, moon + 1, spkCentre), 301);
+     },
+     Expect::Refused, "followed from centre to centre, comes back to it"},
     {"planets-frame.bsp", hayabusa::de405s, [](QByteArray& b) { putInt(b, integerAt(b, moon, spkFrame), 99999); },
      Expect::Either, ""},
     {"planets-type-unknown.bsp", hayabusa::de405s, [](QByteArray& b) { putInt(b, integerAt(b, moon, spkType), 99); },
