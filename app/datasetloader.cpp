@@ -324,13 +324,10 @@ void DataSetLoader::loadBatch(QStringList& batch)
             m_rejected.append(path + QStringLiteral(": not a SPICE kernel"));
             continue;
         }
-        {
-            SpiceErrorProbe probe;
-            furnsh_c(file.constData());
-            if (probe.failed()) {
-                m_rejected.append(path + QStringLiteral(": ") + lastToolkitFailure());
-                continue;
-            }
+        std::string why;
+        if (!furnishWhole(file.constData(), &why)) {
+            m_rejected.append(path + QStringLiteral(": ") + QString::fromStdString(why));
+            continue;
         }
         m_state.loadedKernels.append(path);
         m_state.allLoadedFiles.append(path);

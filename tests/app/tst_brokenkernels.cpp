@@ -14,6 +14,7 @@
 #include "../support/modalanswerer.h"
 #include "../support/qtappsuite.h"
 #include "../support/sqlreadback.h"
+#include "../support/textkernels.h"
 #include "../support/widgetclicks.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,13 @@ QStringList amicaKernels()
     for (const char* k : join({baseKernels(), {amicaIk, amicaAddendum, nirsIk}, amicaSlices()}))
         files << shared(k);
     return files;
+}
+
+SpiceInt kernelCount()
+{
+    SpiceInt count = 0;
+    ktotal_c("ALL", &count);
+    return count;
 }
 
 bool toolkitHolds(const QString& path)
@@ -141,38 +149,75 @@ TEST_F(BrokenKernels, TheMainWindowLoadsTheGoodKernelsAndNamesEachBadOne)
     EXPECT_FALSE(window.ui->phaselabel->text().isEmpty());
 }
 
-// A kernel is listed and loaded, its box cleared, and the file then damaged
-// on disk before the box is checked again.
+// Kernels are listed and loaded, each box cleared, and the file then damaged
+// on disk (or, for a text kernel, rewritten to bring what the toolkit cannot
+// take) before the user checks the box again.
 TEST_F(BrokenKernels, ALoadBoxRefusesAKernelDamagedSinceItWasListed)
 {
     MainWindow window;
     const QString ck = dir.filePath("attitude copy.bc");
+    const QString pck = dir.filePath("radii.tpc");
+    const QString meta = dir.filePath("set's kernels.tm");
+    const QString extraLsk = dir.filePath("extra leapseconds.tls");
     ASSERT_TRUE(QFile::copy(shared(hayabusa::amicaCk0), ck));
-    window.loadDataSet({shared(hayabusa::lsk), shared(hayabusa::sclk), ck});
+    ASSERT_TRUE(QFile::copy(shared(hayabusa::pck), pck));
+    ASSERT_TRUE(QFile::copy(shared(hayabusa::lsk), extraLsk));
+    ASSERT_EQ(textkernels::write(meta, "KPL/MK", dir.path(), {"extra leapseconds.tls"}), meta);
+    const QStringList listed{shared(hayabusa::lsk), shared(hayabusa::sclk), ck, pck, meta};
+    window.loadDataSet(listed);
     ASSERT_TRUE(answerer.messages.isEmpty()) << qPrintable(answerer.messages.join("\n"));
-    ASSERT_TRUE(toolkitHolds(ck));
-
+    window.ui->action_Kernel->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.kernelWindow));
     auto* table = window.kernelWindow->findChild<QTableWidget*>("kerneltableWidget");
     ASSERT_NE(table, nullptr);
-    ASSERT_EQ(table->rowCount(), 3);
-    auto* box = qobject_cast<QCheckBox*>(table->cellWidget(2, 2));
-    ASSERT_NE(box, nullptr);
-    box->setChecked(false);
-    EXPECT_FALSE(toolkitHolds(ck));
+    ASSERT_EQ(table->rowCount(), listed.size());
 
-    QFile::remove(ck);
-    ASSERT_EQ(damagedkernels::write(damagedkernels::named("ck-summary-count.bc"), dir.path()),
-              dir.filePath("ck-summary-count.bc"));
-    ASSERT_TRUE(QFile::rename(dir.filePath("ck-summary-count.bc"), ck));
-    box->setChecked(true);
+    QByteArray damagedCk = damagedkernels::readAll(shared(hayabusa::amicaCk0));
+    damagedkernels::named("ck-summary-count.bc").change(damagedCk);
+    const struct
+    {
+        const char* what;
+        QString path;
+        QByteArray damaged;
+        QStringList said; // pieces of the warning
+    } cases[] = {
+        {"a damaged CK", ck, damagedCk, {ck + ": " + damagedkernels::named("ck-summary-count.bc").reasonPart}},
+        {"a text kernel with a malformed assignment", pck, "KPL/PCK\n\\begindata\n= 5\n", {pck + ": ", "SPICE("}},
+        {"a meta-kernel naming a missing file after a sound one", meta, QByteArray(),
+         {meta, dir.filePath("missing.bsp")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int row = listed.indexOf(c.path);
+        auto* box = qobject_cast<QCheckBox*>(table->cellWidget(row, 2));
+        ASSERT_NE(box, nullptr);
+        clickCheckBox(box);
+        ASSERT_FALSE(box->isChecked());
+        EXPECT_FALSE(toolkitHolds(c.path));
 
-    ASSERT_EQ(answerer.messages.size(), 1);
-    EXPECT_TRUE(answerer.messages.first().contains(ck + ": the toolkit stopped reading it"))
-        << qPrintable(answerer.messages.first());
-    EXPECT_FALSE(box->isChecked());
-    EXPECT_FALSE(toolkitHolds(ck));
-    // The kernels the box did not touch are still there.
+        if (c.damaged.isEmpty())
+            ASSERT_EQ(textkernels::write(meta, "KPL/MK", dir.path(), {"extra leapseconds.tls", "missing.bsp"}), meta);
+        else
+            ASSERT_EQ(writeBytes(c.path, c.damaged), c.path);
+        const SpiceInt before = kernelCount();
+        answerer.messages.clear();
+        clickCheckBox(box);
+
+        ASSERT_EQ(answerer.messages.size(), 1);
+        const QString& said = answerer.messages.first();
+        EXPECT_TRUE(said.startsWith("Can't Load Kernel | QUILLNOVA2 can't load this file:")) << qPrintable(said);
+        for (const QString& piece : c.said)
+            EXPECT_TRUE(said.contains(piece)) << qPrintable(said) << "\n lacks " << qPrintable(piece);
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(toolkitHolds(c.path));
+        EXPECT_EQ(kernelCount(), before);
+        EXPECT_FALSE(failed_c());
+    }
+    // Nor is the sound file the refused meta-kernel named first; the kernels
+    // the boxes did not touch are still there.
+    EXPECT_FALSE(toolkitHolds(extraLsk));
     EXPECT_TRUE(toolkitHolds(shared(hayabusa::lsk)));
+    EXPECT_TRUE(toolkitHolds(shared(hayabusa::sclk)));
 }
 
 TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
@@ -180,8 +225,8 @@ TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
     const QString ik = writeBytes(dir.filePath("amica.ti"), "\\begindata\n  NAIF_INSTRUMENT_ID = -130102\n");
     const QString shape = dir.filePath("shape.bds");
     ASSERT_TRUE(QFile::copy(shared(hayabusa::phobosDsk), shape));
-    const QString damaged = damagedkernels::write(damagedkernels::named("dsk-comments-3.bds"), dir.path());
-    ASSERT_FALSE(ik.isEmpty() || damaged.isEmpty());
+    const QString stopping = damagedkernels::write(damagedkernels::named("dsk-comments-3.bds"), dir.path());
+    ASSERT_FALSE(ik.isEmpty() || stopping.isEmpty());
 
     ObservationDataManagementDBMainWindow window;
     // The main window's answer: the target the project's model must show.
@@ -195,38 +240,52 @@ TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
         QTest::mouseClick(child<QPushButton>(&window, "MakepushButton"), Qt::LeftButton);
     };
     auto* files = child<QListWidget>(&window, "readFIleListWidget");
-
-    // Make on the damaged model: refused by name, nothing made.
-    window.sendLoadKernels_slot({ik, damaged});
-    clickListEntry(files, 0); // the user names the instrument kernel
-    make("refused");
-    ASSERT_EQ(answerer.messages.size(), 1);
-    EXPECT_TRUE(answerer.messages.first().contains(damaged)) << qPrintable(answerer.messages.first());
-    EXPECT_TRUE(answerer.messages.first().contains("the toolkit stopped reading it"))
-        << qPrintable(answerer.messages.first());
-    {
-        SqlReadBack db(database);
-        EXPECT_EQ(db.column("SELECT COUNT(*) FROM Projects"), QStringList{"0"});
-    }
-
-    // A project made on the sound model whose file is then damaged: Add
-    // images places nothing on it.
-    window.sendLoadKernels_slot({ik, shape});
-    clickListEntry(files, 0);
-    make("made");
-    ASSERT_EQ(answerer.messages.size(), 1) << qPrintable(answerer.messages.join("\n"));
     auto* table = child<QTableWidget>(&window, "projectsTableWidget");
+
+    // A project made on the sound model, whose file is damaged later.
+    window.sendLoadKernels_slot({ik, shape});
+    clickListEntry(files, 0); // the user names the instrument kernel
+    make("made");
+    ASSERT_TRUE(answerer.messages.isEmpty()) << qPrintable(answerer.messages.join("\n"));
     ASSERT_EQ(table->rowCount(), 1);
-    table->setCurrentCell(0, 0);
-    QFile::remove(shape);
-    ASSERT_TRUE(QFile::copy(damaged, shape));
+    const QByteArray sound = damagedkernels::readAll(shape);
     const QString image = writeBytes(dir.filePath("image.fits"), "not read");
-    answerer.chooseFiles({image});
-    QTest::mouseClick(child<QPushButton>(&window, "AddImagesPushButton"), Qt::LeftButton);
-    ASSERT_EQ(answerer.messages.size(), 2) << qPrintable(answerer.messages.join("\n"));
-    EXPECT_TRUE(answerer.messages.last().contains("No image was added")) << qPrintable(answerer.messages.last());
-    EXPECT_TRUE(answerer.messages.last().contains(shape + " cannot be read: the toolkit stopped reading it"))
-        << qPrintable(answerer.messages.last());
+
+    const struct
+    {
+        const char* what;
+        QString damaged;
+        const char* reasonPart;
+    } cases[] = {
+        {"a DSK that stops the toolkit", stopping, damagedkernels::named("dsk-comments-3.bds").reasonPart},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Make on the damaged model: refused by name, nothing made.
+        answerer.messages.clear();
+        window.sendLoadKernels_slot({ik, c.damaged});
+        clickListEntry(files, 0);
+        make("refused");
+        ASSERT_EQ(answerer.messages.size(), 1);
+        EXPECT_TRUE(answerer.messages.first().contains(c.damaged + " cannot be read: " + c.reasonPart))
+            << qPrintable(answerer.messages.first());
+        {
+            SqlReadBack db(database);
+            EXPECT_EQ(db.column("SELECT COUNT(*) FROM Projects"), QStringList{"1"});
+        }
+
+        // Add images on the project whose model is now damaged: nothing is
+        // placed on it.
+        ASSERT_EQ(writeBytes(shape, damagedkernels::readAll(c.damaged)), shape);
+        table->setCurrentCell(0, 0);
+        answerer.chooseFiles({image});
+        QTest::mouseClick(child<QPushButton>(&window, "AddImagesPushButton"), Qt::LeftButton);
+        ASSERT_EQ(answerer.messages.size(), 2) << qPrintable(answerer.messages.join("\n"));
+        EXPECT_TRUE(answerer.messages.last().contains("No image was added")) << qPrintable(answerer.messages.last());
+        EXPECT_TRUE(answerer.messages.last().contains(shape + " cannot be read: " + c.reasonPart))
+            << qPrintable(answerer.messages.last());
+        ASSERT_EQ(writeBytes(shape, sound), shape);
+    }
 }
 
 } // namespace

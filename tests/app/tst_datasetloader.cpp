@@ -6,6 +6,7 @@
 
 #include "../support/damagedkernels.h"
 #include "../support/hayabusadata.h"
+#include "../support/textkernels.h"
 
 #include <gtest/gtest.h>
 
@@ -348,27 +349,38 @@ TEST_F(DataSetLoaderTest, BadInputIsReportedAndTheRestLoads)
     writeFile(fakeDsk, "not a DSK\n");
     const QString missingDsk = temp("missing.bds");
     const QString missingSpk = temp("missing.bsp");
+    // A meta-kernel whose second file is not there: the first, a sound one,
+    // must not stay loaded either.
+    const QString extraPck = temp("extra constants.tpc");
+    ASSERT_TRUE(QFile::copy(pck, extraPck));
+    const QString meta =
+        textkernels::write(temp("set.tm"), "KPL/MK", tmp.path(), {"extra constants.tpc", "missing named.bsp"});
+    ASSERT_FALSE(meta.isEmpty());
 
     const DataSetLoadEvents events =
         load({notes, fakeDsk, noise, broken, lsk, missingSpk, hpFk, missingDsk, amicaSpk0, de405s, itokawaObj,
-              amicaAddendum});
+              amicaAddendum, meta});
 
     const auto warnings = ofKind(events, Kind::Warning);
     ASSERT_EQ(warnings.size(), 1) << show(kinds(events));
     const QStringList& reported = warnings[0].lines;
     EXPECT_EQ(reported.value(0), "QUILLNOVA2 can't load these files:");
-    EXPECT_EQ(reported.size(), 7) << show(reported);
+    EXPECT_EQ(reported.size(), 8) << show(reported);
     EXPECT_TRUE(reported.contains(notes + ": not a SPICE kernel")) << show(reported);
     EXPECT_TRUE(reported.contains(noise + ": not a SPICE kernel")) << show(reported);
     EXPECT_TRUE(reported.filter(broken + ": SPICE(").size() == 1) << show(reported);
     EXPECT_TRUE(reported.filter(fakeDsk + ": SPICE(").size() == 1) << show(reported);
     EXPECT_TRUE(reported.contains(missingDsk + ": no such file")) << show(reported);
     EXPECT_TRUE(reported.contains(missingSpk + ": no such file")) << show(reported);
+    const QStringList metaLine = reported.filter(meta + ": ");
+    ASSERT_EQ(metaLine.size(), 1) << show(reported);
+    EXPECT_TRUE(metaLine[0].contains(temp("missing named.bsp"))) << show(reported);
 
     // The good part of the batch is loaded and is all the kernel list holds.
     // The addendum has no "KPL/" line but a data section: a kernel all the same.
     EXPECT_EQ(state.loadedKernels, QStringList({lsk, hpFk, amicaSpk0, de405s, amicaAddendum}));
     EXPECT_EQ(state.allLoadedFiles, state.loadedKernels);
+    EXPECT_EQ(kernelCount(), state.loadedKernels.size());
     EXPECT_EQ(textsOf(events, Kind::SpacecraftFound), QStringList({"HAYABUSA"}));
     EXPECT_EQ(ofKind(events, Kind::KernelListReady).value(0).lines, state.loadedKernels);
     // The toolkit is usable after the failures.
@@ -576,7 +588,7 @@ TEST_F(DataSetLoaderTest, DamagedKernelsAreNamedAndTheDataSetLoads)
     const auto warnings = ofKind(events, Kind::Warning);
     ASSERT_EQ(warnings.size(), 1) << show(kinds(events));
     const QStringList& reported = warnings[0].lines;
-    EXPECT_EQ(reported.size(), 7) << show(reported);
+    EXPECT_EQ(reported.size(), 8) << show(reported);
     EXPECT_TRUE(reported.contains(countSpk + ": the toolkit stopped reading it")) << show(reported);
     EXPECT_TRUE(reported.contains(reservedDsk + ": the toolkit stopped reading it")) << show(reported);
     EXPECT_TRUE(reported.contains(hangingDsk + ": reading it did not finish in 5 s")) << show(reported);
