@@ -220,13 +220,35 @@ TEST_F(BrokenKernels, ALoadBoxRefusesAKernelDamagedSinceItWasListed)
     EXPECT_TRUE(toolkitHolds(shared(hayabusa::sclk)));
 }
 
+// The shared Phobos DSK with an ID word that names another DAS kind and the
+// pointer to its first segment (integer word 2, in the first integer record,
+// which the directory record's cluster list places) sent past the file's end.
+QByteArray dskCalledAnotherKind()
+{
+    using damagedkernels::intAt;
+    QByteArray bytes = damagedkernels::readAll(shared(hayabusa::phobosDsk));
+    const int directory = 1 + intAt(bytes, damagedkernels::dasReservedRecords)
+                          + intAt(bytes, damagedkernels::dasCommentRecords);
+    // Word 9 is the first cluster's kind (1 characters, 2 doubles, 3
+    // integers), the words after it the clusters' record counts; the kinds
+    // follow one another in that order, round again.
+    int kind = intAt(bytes, directory * 1024 + 8 * 4);
+    int record = directory + 1;
+    for (int word = 9; kind != 3; ++word, kind = kind % 3 + 1)
+        record += intAt(bytes, directory * 1024 + word * 4);
+    bytes.replace(0, 8, "DAS/EK  ");
+    damagedkernels::putInt(bytes, record * 1024 + 4, 100000);
+    return bytes;
+}
+
 TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
 {
     const QString ik = writeBytes(dir.filePath("amica.ti"), "\\begindata\n  NAIF_INSTRUMENT_ID = -130102\n");
     const QString shape = dir.filePath("shape.bds");
     ASSERT_TRUE(QFile::copy(shared(hayabusa::phobosDsk), shape));
     const QString stopping = damagedkernels::write(damagedkernels::named("dsk-comments-3.bds"), dir.path());
-    ASSERT_FALSE(ik.isEmpty() || stopping.isEmpty());
+    const QString otherKind = writeBytes(dir.filePath("another kind.bds"), dskCalledAnotherKind());
+    ASSERT_FALSE(ik.isEmpty() || stopping.isEmpty() || otherKind.isEmpty());
 
     ObservationDataManagementDBMainWindow window;
     // The main window's answer: the target the project's model must show.
@@ -258,6 +280,7 @@ TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
         const char* reasonPart;
     } cases[] = {
         {"a DSK that stops the toolkit", stopping, damagedkernels::named("dsk-comments-3.bds").reasonPart},
+        {"a DSK whose ID word names another DAS kind", otherKind, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -286,6 +309,55 @@ TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
             << qPrintable(answerer.messages.last());
         ASSERT_EQ(writeBytes(shape, sound), shape);
     }
+}
+
+// Text kernels that bring files of their own (KERNELS_TO_LOAD), one of them
+// damaged: a meta-kernel naming a damaged SPK beside a sound one, and an
+// instrument kernel naming a damaged DSK. Each is refused with the file that
+// failed and the text kernel that named it; the rest of the set loads.
+TEST_F(BrokenKernels, TextKernelsNamingDamagedFilesAreRefusedWithBothNames)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QStringList good;
+    for (const QString& k : amicaKernels()) {
+        good << dir.filePath(QFileInfo(k).fileName());
+        ASSERT_TRUE(QFile::copy(k, good.last()));
+    }
+    const QString spareSpk = dir.filePath("spare ephemeris.bsp");
+    ASSERT_TRUE(QFile::copy(shared(hayabusa::nirsSpk0), spareSpk));
+    const QString damagedSpk = dir.filePath("spk-summary-count-huge.bsp");
+    ASSERT_TRUE(QFile::copy(fixture("spk-summary-count-huge.bsp"), damagedSpk));
+    const QString damagedDsk = damagedkernels::write(damagedkernels::named("dsk-comments-3.bds"), dir.path());
+    ASSERT_FALSE(damagedDsk.isEmpty());
+    const QString meta = textkernels::write(dir.filePath("set's kernels.tm"), "KPL/MK", dir.path(),
+                                            {"spare ephemeris.bsp", "spk-summary-count-huge.bsp"});
+    const QString ik = textkernels::write(dir.filePath("camera and shape.ti"), "KPL/IK", dir.path(),
+                                          {"dsk-comments-3.bds"}, "INS-130102_PIXEL_SAMPLES = ( 1024 )\n");
+    ASSERT_FALSE(meta.isEmpty() || ik.isEmpty());
+    const QString listFile = writeBytes(dir.filePath("kernels.txt"), (good + QStringList{meta, ik}).join('\n').toUtf8());
+    ASSERT_FALSE(listFile.isEmpty());
+
+    QStringList listed;
+    QObject::connect(&window, &MainWindow::setKernelList_signal, [&listed](QStringList l) { listed = l; });
+    const SpiceInt before = kernelCount();
+    window.loadDataSet({listFile});
+
+    ASSERT_EQ(answerer.messages.size(), 1) << qPrintable(answerer.messages.join("\n"));
+    const QString& said = answerer.messages.first();
+    EXPECT_TRUE(said.startsWith("Can't Load Kernel | ")) << qPrintable(said);
+    EXPECT_TRUE(said.contains(meta + ": " + damagedSpk + ", named by " + meta + ": ")) << qPrintable(said);
+    EXPECT_TRUE(said.contains(ik + ": " + damagedDsk + ", named by " + ik + ": ")) << qPrintable(said);
+
+    // Neither text kernel nor anything it names is loaded; the set is.
+    EXPECT_EQ(listed, good);
+    for (const QString& k : {meta, ik, spareSpk, damagedSpk, damagedDsk})
+        EXPECT_FALSE(toolkitHolds(k)) << qPrintable(k);
+    EXPECT_EQ(kernelCount(), before + good.size());
+    EXPECT_EQ(window.ui->targetlabel->text(), "ITOKAWA");
+    EXPECT_EQ(window.ui->startUTCdateTimeEdit->text(), "2005-10-13T19:02:36");
 }
 
 } // namespace
