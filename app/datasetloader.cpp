@@ -1,5 +1,6 @@
 #include "datasetloader.h"
 
+#include "kernelreads.h"
 #include "kernelvetter.h"
 #include "meshreader.h"
 #include "spiceerrorprobe.h"
@@ -223,11 +224,13 @@ void DataSetLoader::openDskFiles(const QStringList& dskPaths)
         SpiceInt plateCount = 0;
         {
             SpiceErrorProbe probe;
-            dasopr_c(toolkitPath(path).constData(), &handle);
-            const bool opened = !probe.failed();
-            dlabfs_c(handle, &descriptor, &found);
-            if (!probe.failed() && found)
-                dskz02_c(handle, &descriptor, &vertexCount, &plateCount);
+            const kernelreads::DskSegment dsk = kernelreads::openDsk(toolkitPath(path).constData());
+            const bool opened = dsk.opened;
+            handle = dsk.handle;
+            descriptor = dsk.descriptor;
+            found = dsk.found ? SPICETRUE : SPICEFALSE;
+            vertexCount = dsk.vertexCount;
+            plateCount = dsk.plateCount;
             if (probe.failed()) {
                 m_rejected.append(path + QStringLiteral(": ") + lastToolkitFailure());
                 if (opened) {

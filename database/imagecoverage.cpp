@@ -2,6 +2,7 @@
 
 #include "computeelements.h"
 #include "fitsfile.h"
+#include "kernelreads.h"
 #include "spiceerrorprobe.h"
 
 #include <QFile>
@@ -63,22 +64,21 @@ DskShape::DskShape(const QString& path, Index index) : m_path(path)
     }
     SpiceErrorProbe probe;
     const QByteArray name = QFile::encodeName(path);
-    dasopr_c(name.constData(), &m_handle);
-    if (probe.failed()) {
+    const kernelreads::DskSegment dsk = kernelreads::openDsk(name.constData());
+    m_handle = dsk.handle;
+    m_descriptor = dsk.descriptor;
+    if (!dsk.opened) {
         m_error = QStringLiteral("the DSK file %1 cannot be opened: %2").arg(path, toolkitReason());
         return;
     }
     m_open = true;
-    SpiceBoolean found = SPICEFALSE;
-    dlabfs_c(m_handle, &m_descriptor, &found);
-    if (probe.failed() || !found) {
+    if (!dsk.found) {
         m_error = QStringLiteral("the DSK file %1 holds no segment").arg(path);
         return;
     }
-    SpiceInt vertexCount = 0;
-    SpiceInt plateCount = 0;
-    dskz02_c(m_handle, &m_descriptor, &vertexCount, &plateCount);
-    if (probe.failed() || vertexCount < 3 || plateCount < 1) {
+    const SpiceInt vertexCount = dsk.vertexCount;
+    const SpiceInt plateCount = dsk.plateCount;
+    if (!dsk.sized || vertexCount < 3 || plateCount < 1) {
         m_error = QStringLiteral("the first segment of the DSK file %1 holds no plates").arg(path);
         return;
     }
@@ -166,13 +166,11 @@ void DskShape::openFinerIndex(const std::vector<SpiceInt>& plates, const std::ve
     if (!written)
         return;
     SpiceErrorProbe probe;
-    SpiceBoolean found = SPICEFALSE;
-    dasopr_c(file.constData(), &m_traceHandle);
-    if (!probe.failed()) {
-        m_traceOpen = true;
-        dlabfs_c(m_traceHandle, &m_traceDescriptor, &found);
-    }
-    if (probe.failed() || !found) {
+    const kernelreads::DskSegment dsk = kernelreads::openDsk(file.constData());
+    m_traceHandle = dsk.handle;
+    m_traceDescriptor = dsk.descriptor;
+    m_traceOpen = dsk.opened;
+    if (!dsk.sized) {
         // The copy was written, so nothing had failed before; clearing the
         // flag hides no one else's failure, and lets the close below run.
         reset_c();

@@ -100,6 +100,12 @@ void dafbfs_c(SpiceInt handle);
 void daffna_c(SpiceBoolean* found);
 void dafgs_c(SpiceDouble sum[]);
 void dafus_c(ConstSpiceDouble sum[], SpiceInt nd, SpiceInt ni, SpiceDouble dc[], SpiceInt ic[]);
+void dafbbs_c(SpiceInt handle);
+void daffpa_c(SpiceBoolean* found);
+void dafrfr_c(SpiceInt handle, SpiceInt lenout, SpiceInt* nd, SpiceInt* ni, SpiceChar* ifname, SpiceInt* fward,
+              SpiceInt* bward, SpiceInt* free);
+void dafgda_c(SpiceInt handle, SpiceInt baddr, SpiceInt eaddr, SpiceDouble* data);
+void dafgsr_c(SpiceInt handle, SpiceInt recno, SpiceInt begin, SpiceInt end, SpiceDouble* data, SpiceBoolean* found);
 void gdpool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceDouble* values,
               SpiceBoolean* found);
 void gipool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceInt* ivals,
@@ -130,6 +136,10 @@ void spkcov_c(ConstSpiceChar* spkfnm, SpiceInt idcode, SpiceCell* cover);
 void ckobj_c(ConstSpiceChar* ckfnm, SpiceCell* ids);
 void ckcov_c(ConstSpiceChar* ckfnm, SpiceInt idcode, SpiceBoolean needav, ConstSpiceChar* level, SpiceDouble tol,
              ConstSpiceChar* timsys, SpiceCell* cover);
+void spkpvn_c(SpiceInt handle, ConstSpiceDouble descr[5], SpiceDouble et, SpiceInt* ref, SpiceDouble state[6],
+              SpiceInt* center);
+void cklpf_c(ConstSpiceChar* fname, SpiceInt* handle);
+void ckupf_c(SpiceInt handle);
 void ckgp_c(SpiceInt inst, SpiceDouble sclkdp, SpiceDouble tol, ConstSpiceChar* ref, SpiceDouble cmat[3][3],
             SpiceDouble* clkout, SpiceBoolean* found);
 

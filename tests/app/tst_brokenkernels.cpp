@@ -130,10 +130,12 @@ TEST_F(BrokenKernels, TheMainWindowLoadsTheGoodKernelsAndNamesEachBadOne)
     ASSERT_EQ(answerer.messages.size(), 1) << qPrintable(answerer.messages.join("\n"));
     const QString& said = answerer.messages.first();
     EXPECT_TRUE(said.startsWith("Can't Load Kernel | ")) << qPrintable(said);
-    for (const QString& stopped : {listedSpk, countCk, reservedDsk, stoppingDsk})
+    for (const QString& stopped : {reservedDsk, stoppingDsk})
         EXPECT_TRUE(said.contains(stopped + ": the toolkit stopped reading it")) << qPrintable(said);
+    EXPECT_TRUE(said.contains(listedSpk + ": summary record 4 claims")) << qPrintable(said);
+    EXPECT_TRUE(said.contains(countCk + ": summary record 3 claims")) << qPrintable(said);
     EXPECT_TRUE(said.contains(hangingDsk + ": reading it did not finish in 5 s")) << qPrintable(said);
-    EXPECT_TRUE(said.contains(nextCk + ": SPICE(")) << qPrintable(said);
+    EXPECT_TRUE(said.contains(nextCk + ": summary record 3 names record 1000000")) << qPrintable(said);
     EXPECT_TRUE(said.contains(niSpk + ": its segment summaries (ND 2, NI 250)")) << qPrintable(said);
 
     // The good kernels are loaded and listed, the good DSK opened, and the

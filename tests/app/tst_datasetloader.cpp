@@ -369,7 +369,8 @@ TEST_F(DataSetLoaderTest, BadInputIsReportedAndTheRestLoads)
     EXPECT_TRUE(reported.contains(notes + ": not a SPICE kernel")) << show(reported);
     EXPECT_TRUE(reported.contains(noise + ": not a SPICE kernel")) << show(reported);
     EXPECT_TRUE(reported.filter(broken + ": SPICE(").size() == 1) << show(reported);
-    EXPECT_TRUE(reported.filter(fakeDsk + ": SPICE(").size() == 1) << show(reported);
+    EXPECT_TRUE(reported.filter(fakeDsk + ": it is named as a DSK (.bds) but its ID word says").size() == 1)
+        << show(reported);
     EXPECT_TRUE(reported.contains(missingDsk + ": no such file")) << show(reported);
     EXPECT_TRUE(reported.contains(missingSpk + ": no such file")) << show(reported);
     const QStringList metaLine = reported.filter(meta + ": ");
@@ -588,12 +589,15 @@ TEST_F(DataSetLoaderTest, DamagedKernelsAreNamedAndTheDataSetLoads)
     const auto warnings = ofKind(events, Kind::Warning);
     ASSERT_EQ(warnings.size(), 1) << show(kinds(events));
     const QStringList& reported = warnings[0].lines;
-    EXPECT_EQ(reported.size(), 8) << show(reported);
-    EXPECT_TRUE(reported.contains(countSpk + ": the toolkit stopped reading it")) << show(reported);
+    EXPECT_EQ(reported.size(), 7) << show(reported);
+    EXPECT_TRUE(reported.contains(countSpk + ": summary record 4 claims 182502998.19036102 summaries; it holds at most 25"))
+        << show(reported);
     EXPECT_TRUE(reported.contains(reservedDsk + ": the toolkit stopped reading it")) << show(reported);
     EXPECT_TRUE(reported.contains(hangingDsk + ": reading it did not finish in 5 s")) << show(reported);
-    EXPECT_TRUE(reported.contains(countCk + ": the toolkit stopped reading it")) << show(reported);
-    EXPECT_TRUE(reported.contains(loopingCk + ": reading it did not finish in 5 s")) << show(reported);
+    EXPECT_TRUE(reported.contains(countCk + ": summary record 3 claims 100000000 summaries; it holds at most 25"))
+        << show(reported);
+    EXPECT_TRUE(reported.contains(loopingCk + ": its summary chain, read forward, goes round in a loop"))
+        << show(reported);
     EXPECT_TRUE(reported.contains(stoppingDsk + ": the toolkit stopped reading it")) << show(reported);
 
     // The good kernels, and only they, are loaded, and the data set is whole.

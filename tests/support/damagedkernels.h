@@ -61,19 +61,19 @@ inline const Damage damages[] = {
     // Tried on the toolkit: a CK claiming 1e8 summaries in its first summary
     // record reads past the record's buffer (SPICE(BADSUBSCRIPT), abort).
     {"ck-summary-count.bc", hayabusa::amicaCk0,
-     [](QByteArray& b) { putDouble(b, firstSummaryRecord(b) + 16, 1e8); }, Outcome::Stopped,
-     "the toolkit stopped reading it"},
+     [](QByteArray& b) { putDouble(b, firstSummaryRecord(b) + 16, 1e8); }, Outcome::ToolkitError,
+     "summary record 3 claims 100000000 summaries; it holds at most 25"},
     {"ck-nd.bc", hayabusa::amicaCk0, [](QByteArray& b) { putInt(b, dafNd, 3); }, Outcome::ToolkitError,
      "(ND 3, NI 6) are not those of CK files"},
-    // A summary record whose forward pointer names itself: the walk of the
-    // chain never ends.
+    // A summary record whose forward pointer names itself: the toolkit's
+    // walk of the chain never ends.
     {"ck-next-self.bc", hayabusa::amicaCk0,
-     [](QByteArray& b) { putDouble(b, firstSummaryRecord(b), intAt(b, dafForward)); }, Outcome::TooSlow,
-     "reading it did not finish in 5 s"},
+     [](QByteArray& b) { putDouble(b, firstSummaryRecord(b), intAt(b, dafForward)); }, Outcome::ToolkitError,
+     "its summary chain, read forward, goes round in a loop"},
     {"ck-next-beyond.bc", hayabusa::amicaCk0, [](QByteArray& b) { putDouble(b, firstSummaryRecord(b), 1e6); },
-     Outcome::ToolkitError, "SPICE("},
+     Outcome::ToolkitError, "summary record 3 names record 1000000 as the next summary record, outside the file"},
     {"spk-forward-beyond.bsp", hayabusa::amicaSpk1, [](QByteArray& b) { putInt(b, dafForward, 100000); },
-     Outcome::ToolkitError, "SPICE("},
+     Outcome::ToolkitError, "its file record names record 100000 as the next summary record, outside the file"},
     {"spk-ni.bsp", hayabusa::amicaSpk1, [](QByteArray& b) { putInt(b, dafNi, 250); }, Outcome::ToolkitError,
      "(ND 2, NI 250) are not those of SPK files"},
     // DSK file records: a negative reserved-record count or three comment

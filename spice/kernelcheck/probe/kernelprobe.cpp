@@ -1,23 +1,15 @@
 #include "kernelprobe.h"
 
-#include "spicetoolkit.h"
+#include "probesupport.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <fstream>
 
 namespace kernelprobe {
-
-namespace {
-
-// Far more objects and windows than the application keeps: a file whose
-// coverage outgrows the application's own cells is its business, not a
-// damaged file, so overflowing these is not taken as a fault either.
-constexpr SpiceInt idRoom = 10000;
-constexpr SpiceInt windowRoom = 200000;
-// Plates and vertices are read in slices of this many, so that a count
-// damaged into the billions costs time (which the caller limits) rather
-// than memory.
-constexpr SpiceInt sliceRoom = 10000;
 
 std::string shortMessage()
 {
@@ -26,137 +18,177 @@ std::string shortMessage()
     return text[0] != '\0' ? std::string(text) : std::string("the toolkit reported an error");
 }
 
-bool isRoomFailure(const std::string& message)
-{
-    return message == "SPICE(CELLTOOSMALL)" || message == "SPICE(WINDOWEXCESS)";
-}
-
-// A cell of the given type and room, with its storage.
-template <typename T>
-struct Cell
-{
-    Cell(int dtype, SpiceInt room) : storage(size_t(SPICE_CELL_CTRLSZ + room))
-    {
-        cell = SpiceCell{dtype,          0,         room, 0, SPICETRUE, SPICEFALSE, SPICEFALSE, storage.data(),
-                         storage.data() + SPICE_CELL_CTRLSZ};
-    }
-    std::vector<T> storage;
-    SpiceCell cell;
-};
-
-// The failure so far, or empty; a room failure is cleared and forgotten.
-std::string pendingFailure()
+std::string takeFailure()
 {
     if (!failed_c())
         return std::string();
     const std::string message = shortMessage();
     reset_c();
-    return isRoomFailure(message) ? std::string() : message;
+    return message;
 }
 
-std::string probeCoverage(const char* file, bool isSpk)
+namespace {
+
+// Why a file failed, and the chain of text kernels that brought it, the
+// nearest first.
+struct Failure
 {
-    Cell<SpiceInt> ids(SPICE_INT, idRoom);
-    if (isSpk)
-        spkobj_c(file, &ids.cell);
-    else
-        ckobj_c(file, &ids.cell);
-    std::string failure = pendingFailure();
-    if (!failure.empty())
+    std::string reason;
+    std::vector<std::string> namedBy;
+    std::string file;
+
+    bool empty() const { return reason.empty(); }
+    std::string text() const
+    {
+        if (namedBy.empty())
+            return reason;
+        std::string whole = file;
+        for (const std::string& by : namedBy)
+            whole += ", named by " + by;
+        return whole + ": " + reason;
+    }
+};
+
+Failure probeFile(const std::string& path, std::vector<std::string>& loading);
+
+bool endsWithBds(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string suffix = path.substr(path.size() - 4);
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return suffix == ".bds";
+}
+
+// As the application tells a text kernel without a "KPL/" first line.
+bool hasTextKernelData(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("\\begindata") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The strings of a pool variable, each continued over several values with a
+// trailing "+" put together, as the toolkit reads kernel and path lists.
+std::vector<std::string> poolStrings(const char* name)
+{
+    std::vector<std::string> values;
+    for (SpiceInt nth = 0;; ++nth) {
+        std::vector<char> text(4096);
+        SpiceInt size = 0;
+        SpiceBoolean found = SPICEFALSE;
+        stpool_c(name, nth, "+", SpiceInt(text.size()), text.data(), &size, &found);
+        if (failed_c() || !found)
+            break;
+        values.emplace_back(text.data(), size_t(std::max<SpiceInt>(0, size)));
+    }
+    reset_c();
+    return values;
+}
+
+// "$SYMBOL" in a named file replaced by the symbol's value; symbols are
+// matched as written, the longest that fits.
+std::string substitute(const std::string& name, const std::vector<std::string>& symbols,
+                       const std::vector<std::string>& values)
+{
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        size_t best = symbols.size();
+        if (name[i] == '$') {
+            for (size_t s = 0; s < symbols.size() && s < values.size(); ++s) {
+                if (!symbols[s].empty() && name.compare(i + 1, symbols[s].size(), symbols[s]) == 0 &&
+                    (best == symbols.size() || symbols[s].size() > symbols[best].size()))
+                    best = s;
+            }
+        }
+        if (best < symbols.size()) {
+            out += values[best];
+            i += symbols[best].size();
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
+// The file's path with links and "." or ".." resolved, to tell a text
+// kernel that names itself however it writes its own name.
+std::string canonical(const std::string& path)
+{
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    const std::string whole(resolved);
+    std::free(resolved);
+    return whole;
+}
+
+// A text kernel's own words load, and every file it names to load is read
+// as if it had been listed, in order, before the application loads it.
+Failure probeTextKernel(const std::string& path, std::vector<std::string>& loading)
+{
+    clpool_c();
+    ldpool_c(path.c_str());
+    Failure failure{takeFailure(), {}, {}};
+    if (!failure.empty()) {
+        clpool_c();
         return failure;
-    Cell<SpiceDouble> cover(SPICE_DP, windowRoom);
-    const SpiceInt* found = static_cast<const SpiceInt*>(ids.cell.data);
-    for (SpiceInt i = 0, n = card_c(&ids.cell); i < n; ++i) {
-        scard_c(0, &cover.cell);
-        if (isSpk)
-            spkcov_c(file, found[i], &cover.cell);
+    }
+    const std::vector<std::string> names = poolStrings("KERNELS_TO_LOAD");
+    const std::vector<std::string> symbols = poolStrings("PATH_SYMBOLS");
+    const std::vector<std::string> values = poolStrings("PATH_VALUES");
+    clpool_c();
+    reset_c();
+    if (names.empty())
+        return failure;
+    loading.push_back(canonical(path));
+    for (const std::string& name : names) {
+        const std::string file = substitute(name, symbols, values);
+        Failure inner;
+        struct stat info{};
+        if (std::find(loading.begin(), loading.end(), canonical(file)) != loading.end())
+            inner.reason = "it is a text kernel already being loaded, which would load it again for ever";
+        else if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            inner.reason = "no such file";
         else
-            ckcov_c(file, found[i], SPICEFALSE, "SEGMENT", 0.0, "SCLK", &cover.cell);
-        failure = pendingFailure();
-        if (!failure.empty())
-            return failure;
-    }
-    return std::string();
-}
-
-// The summary chain, record by record, as every segment search walks it.
-std::string probeDaf(const char* file, const std::string& type)
-{
-    SpiceInt handle = 0;
-    dafopr_c(file, &handle);
-    if (failed_c())
-        return shortMessage();
-    SpiceInt nd = 0;
-    SpiceInt ni = 0;
-    dafhsf_c(handle, &nd, &ni);
-    std::string failure;
-    const bool ephemeris = type == "SPK" || type == "CK";
-    if (!failed_c() && ephemeris && (nd != 2 || ni != 6)) {
-        failure = "its segment summaries (ND " + std::to_string(nd) + ", NI " + std::to_string(ni) +
-                  ") are not those of " + type + " files (ND 2, NI 6)";
-    } else if (!failed_c() && (nd < 0 || nd > 124 || ni < 2 || ni > 250 || nd + (ni + 1) / 2 > 125)) {
-        failure = "its segment summaries (ND " + std::to_string(nd) + ", NI " + std::to_string(ni) +
-                  ") do not fit a summary record";
-    } else if (!failed_c()) {
-        dafbfs_c(handle);
-        SpiceBoolean more = SPICEFALSE;
-        daffna_c(&more);
-        while (more && !failed_c()) {
-            SpiceDouble summary[125] = {};
-            SpiceDouble dc[125] = {};
-            SpiceInt ic[250] = {};
-            dafgs_c(summary);
-            dafus_c(summary, nd, ni, dc, ic);
-            daffna_c(&more);
+            inner = probeFile(file, loading);
+        if (!inner.empty()) {
+            if (inner.namedBy.empty())
+                inner.file = file;
+            inner.namedBy.push_back(path);
+            loading.pop_back();
+            return inner;
         }
     }
-    if (failure.empty() && failed_c())
-        failure = shortMessage();
-    reset_c();
-    dafcls_c(handle);
-    reset_c();
-    if (failure.empty() && ephemeris)
-        failure = probeCoverage(file, type == "SPK");
+    loading.pop_back();
+    if (loading.size() > 0)
+        failure.reason = "it names kernels to load in turn, which the toolkit refuses in a text kernel that "
+                         "another names";
     return failure;
 }
 
-std::string probeDas(const char* file, const std::string& type)
+Failure probeFile(const std::string& path, std::vector<std::string>& loading)
 {
-    SpiceInt handle = 0;
-    dasopr_c(file, &handle);
+    reset_c();
+    clpool_c();
+    char arch[32] = {};
+    char type[32] = {};
+    getfat_c(path.c_str(), sizeof arch, sizeof type, arch, type);
     if (failed_c())
-        return shortMessage();
-    SpiceDLADescr segment{};
-    SpiceBoolean found = SPICEFALSE;
-    if (type == "DSK")
-        dlabfs_c(handle, &segment, &found);
-    if (found && !failed_c()) {
-        SpiceInt nv = 0;
-        SpiceInt np = 0;
-        dskz02_c(handle, &segment, &nv, &np);
-        SpiceInt nvxtot = 0, cgscal = 0, vtxnpl = 0, voxnpt = 0, voxnpl = 0;
-        SpiceInt vgrext[3] = {};
-        SpiceDouble vtxbds[3][2] = {};
-        SpiceDouble voxsiz = 0.0;
-        SpiceDouble voxori[3] = {};
-        dskb02_c(handle, &segment, &nv, &np, &nvxtot, vtxbds, &voxsiz, voxori, vgrext, &cgscal, &vtxnpl, &voxnpt,
-                 &voxnpl);
-        std::vector<SpiceInt> plates(size_t(sliceRoom) * 3);
-        for (SpiceInt start = 1; start <= np && !failed_c(); start += sliceRoom) {
-            SpiceInt n = 0;
-            dskp02_c(handle, &segment, start, sliceRoom, &n, reinterpret_cast<SpiceInt(*)[3]>(plates.data()));
-        }
-        std::vector<SpiceDouble> vertices(size_t(sliceRoom) * 3);
-        for (SpiceInt start = 1; start <= nv && !failed_c(); start += sliceRoom) {
-            SpiceInt n = 0;
-            dskv02_c(handle, &segment, start, sliceRoom, &n, reinterpret_cast<SpiceDouble(*)[3]>(vertices.data()));
-        }
-    }
-    const std::string failure = failed_c() ? shortMessage() : std::string();
-    reset_c();
-    dascls_c(handle);
-    reset_c();
-    return failure;
+        return Failure{takeFailure(), {}, {}};
+    // The application opens every .bds as a DSK, whatever it says it is.
+    if (endsWithBds(path) && (std::strcmp(arch, "DAS") != 0 || std::strcmp(type, "DSK") != 0))
+        return Failure{std::string("it is named as a DSK (.bds) but its ID word says ") + arch + "/" + type, {}, {}};
+    if (std::strcmp(arch, "DAF") == 0)
+        return Failure{probeDaf(path.c_str(), type), {}, {}};
+    if (std::strcmp(arch, "DAS") == 0 && std::strcmp(type, "DSK") == 0)
+        return Failure{probeDsk(path.c_str()), {}, {}};
+    if (std::strcmp(arch, "KPL") == 0 || (std::strcmp(arch, "?") == 0 && hasTextKernelData(path)))
+        return probeTextKernel(path, loading);
+    return Failure{};
 }
 
 } // namespace
@@ -169,20 +201,11 @@ void quietToolkit()
 
 std::string probeKernel(const std::string& path)
 {
+    std::vector<std::string> loading;
+    const std::string failure = probeFile(path, loading).text();
+    clpool_c();
     reset_c();
-    char arch[32] = {};
-    char type[32] = {};
-    getfat_c(path.c_str(), sizeof arch, sizeof type, arch, type);
-    if (failed_c()) {
-        const std::string failure = shortMessage();
-        reset_c();
-        return failure;
-    }
-    if (std::strcmp(arch, "DAF") == 0)
-        return probeDaf(path.c_str(), type);
-    if (std::strcmp(arch, "DAS") == 0)
-        return probeDas(path.c_str(), type);
-    return std::string();
+    return failure;
 }
 
 std::string hexDecode(const std::string& digits, bool* ok)

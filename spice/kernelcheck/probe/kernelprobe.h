@@ -17,12 +17,17 @@ namespace kernelprobe {
 // becomes a message instead of a printed report.
 void quietToolkit();
 
-// Reads the file as the application will: its architecture and type; for
-// every DAF the summary chain; for an SPK or CK the summary format, the
-// objects and each object's coverage; for a DSK the first DLA segment, its
-// spatial-index sizes, its plates and its vertices. Returns an empty text
-// when every read succeeded, else what failed. Whatever it opened is closed
-// again. Text kernels are not read: loading them reports its own errors.
+// Reads the file as the application will. A DAF: its summary chain both
+// ways, every segment's descriptor, and for an SPK or CK every segment
+// evaluated at its first, middle and last epochs and at each record where
+// its type lists them cheaply, and the file's objects. A DSK (and every
+// .bds, which must say it is one): the first segment, its labels, index
+// sizes, plates, vertices, normals and rays cast onto it. A text kernel:
+// its words, then every file it names to load, each read the same way; a
+// failure there reads "<file>, named by <text kernel>: <why>", with one
+// "named by" for each text kernel on the way. Returns an empty text when
+// every read succeeded, else what failed. Whatever it opened is closed and
+// the kernel pool is left empty.
 std::string probeKernel(const std::string& path);
 
 // The line protocol between the program and the application: the program

@@ -6,6 +6,7 @@
 // shared kernels changed here; what the toolkit does with each was found by
 // running it (see the comments of each row).
 #include "kernelvetter.h"
+#include "spicetoolkit.h"
 
 #include "../../support/damagedkernels.h"
 #include "../../support/hayabusadata.h"
@@ -66,7 +67,7 @@ TEST(KernelCheck, DamagedKernelsAreRefusedAndTheBatchGoesOn)
         good << accepted << true;
         reasons << reasonPart << QString();
     };
-    add(fixture("spk-summary-count-huge.bsp"), false, "the toolkit stopped reading it");
+    add(fixture("spk-summary-count-huge.bsp"), false, "summary record 4 claims 182502998.19036102 summaries");
     add(fixture("dsk-reserved-records-4.bds"), false, "the toolkit stopped reading it");
     add(fixture("dsk-comment-records-32-hangs.bds"), false, "reading it did not finish in 5 s");
     add(fixture("spk-bad-summary-format.bsp"), false, "are not those of SPK files (ND 2, NI 6)");
@@ -83,6 +84,27 @@ TEST(KernelCheck, DamagedKernelsAreRefusedAndTheBatchGoesOn)
         EXPECT_EQ(verdicts[i].accepted, good[i]) << verdicts[i].reason.toStdString();
         EXPECT_TRUE(verdicts[i].reason.contains(reasons[i])) << verdicts[i].reason.toStdString();
     }
+}
+
+// Bodies by the thousand, each in a segment of its own: the check reads
+// the file once, not once per body, and passes it.
+TEST(KernelCheck, AnSpkOfThreeThousandBodiesPasses)
+{
+    StrangeDir dir;
+    const QString path = dir.file("many bodies.bsp");
+    const QByteArray file = QFile::encodeName(path);
+    erract_c("SET", 0, const_cast<SpiceChar*>("RETURN"));
+    SpiceInt handle = 0;
+    spkopn_c(file.constData(), "many bodies", 0, &handle);
+    const SpiceDouble states[2][6] = {{1e8, 0, 0, 0, 30, 0}, {1e8, 3e4, 0, 0, 30, 0}};
+    const SpiceDouble epochs[2] = {0, 1000};
+    for (SpiceInt body = 0; body < 3000 && !failed_c(); ++body)
+        spkw09_c(handle, 2100000 + body, 10, "J2000", 0, 1000, "body", 1, 2, states, epochs);
+    spkcls_c(handle);
+    ASSERT_FALSE(failed_c());
+
+    const KernelVerdict verdict = KernelVetter().check(path);
+    EXPECT_TRUE(verdict.accepted) << verdict.reason.toStdString();
 }
 
 TEST(KernelCheck, WithoutTheProgramNothingPasses)

@@ -1,0 +1,192 @@
+// What the kernel check accepts, the application can then read: copies of
+// the shared kernels with one descriptor, chain or ID word changed go
+// through the check, and every copy it accepts goes through the reads the
+// application makes after loading it (positions across an SPK, attitude
+// across a CK, the shape model's reads and rays on a DSK), in a process of
+// their own, where an abort, a crash or a hang is an answer. Copies that
+// are known to stop or hang those reads must be refused, with the reason.
+#include "kernelvetter.h"
+
+#include "../../support/damagedkernels.h"
+#include "../../support/hayabusadata.h"
+#include "../../support/laterreads.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using damagedkernels::intAt;
+using damagedkernels::putDouble;
+using damagedkernels::putInt;
+using damagedkernels::shared;
+
+// In the summary record: NEXT, PREV, the count, then summaries of five
+// doubles (start, stop, then the six integers two to a double).
+int summaryAt(const QByteArray& daf, int segment) { return damagedkernels::firstSummaryRecord(daf) + 24 + segment * 40; }
+int integerAt(const QByteArray& daf, int segment, int field) { return summaryAt(daf, segment) + 16 + 4 * field; }
+// The record number of the first summary record.
+int firstRecord(const QByteArray& daf) { return intAt(daf, damagedkernels::dafForward); }
+
+// SPK integers: body, centre, frame, type, begin, end; CK integers:
+// instrument, frame, type, angular rates, begin, end.
+enum SpkField { spkBody, spkCentre, spkFrame, spkType, spkBegin, spkEnd };
+enum CkField { ckFrame = 1, ckType = 2, ckRates = 3, ckBegin = 4, ckEnd = 5 };
+
+// The Moon in de405s.bsp: its segment is the eleventh.
+constexpr int moon = 10;
+
+enum class Expect { Refused, Either };
+
+struct Row
+{
+    const char* name;
+    const char* source;
+    void (*change)(QByteArray&);
+    Expect expect;
+    const char* reasonPart; // for the refused
+};
+
+void addTo(QByteArray& b, int offset, int delta) { putInt(b, offset, intAt(b, offset) + delta); }
+
+const Row rows[] = {
+    // The chain read backward, as the SPK and CK searches read it: the
+    // first summary record names itself before it. Tried on the toolkit:
+    // spkpos_c then loops for ever.
+    {"spk-prev-self.bsp", hayabusa::amicaSpk1,
+     [](QByteArray& b) { putDouble(b, damagedkernels::firstSummaryRecord(b) + 8, firstRecord(b)); }, Expect::Refused,
+     "read backward, goes round in a loop"},
+    {"ck-prev-self.bc", hayabusa::amicaCk0,
+     [](QByteArray& b) { putDouble(b, damagedkernels::firstSummaryRecord(b) + 8, firstRecord(b)); }, Expect::Refused,
+     "read backward, goes round in a loop"},
+    {"planets-next-self.bsp", hayabusa::de405s,
+     [](QByteArray& b) { putDouble(b, damagedkernels::firstSummaryRecord(b), firstRecord(b)); }, Expect::Refused,
+     "read forward, goes round in a loop"},
+    // The file record's pointer to the last summary record, where the
+    // backward walk starts.
+    {"planets-last-record-beyond.bsp", hayabusa::de405s, [](QByteArray& b) { putInt(b, 80, 100000); },
+     Expect::Refused, ""},
+    {"planets-last-record-is-file-record.bsp", hayabusa::de405s, [](QByteArray& b) { putInt(b, 80, 1); },
+     Expect::Either, ""},
+    // Each field of a summary of the planetary SPK.
+    {"planets-start-nan.bsp", hayabusa::de405s,
+     [](QByteArray& b) { putDouble(b, summaryAt(b, moon), std::numeric_limits<double>::quiet_NaN()); },
+     Expect::Refused, "which is no span of time"},
+    {"planets-stop-before-start.bsp", hayabusa::de405s, [](QByteArray& b) { putDouble(b, summaryAt(b, moon) + 8, -1e9); },
+     Expect::Refused, "which is no span of time"},
+    {"planets-body.bsp", hayabusa::de405s, [](QByteArray& b) { putInt(b, integerAt(b, moon, spkBody), 302); },
+     Expect::Either, ""},
+    {"planets-centre.bsp", hayabusa::de405s, [](QByteArray& b) { putInt(b, integerAt(b, moon, spkCentre), 5); },
+     Expect::Either, ""},
+    {"planets-frame.bsp", hayabusa::de405s, [](QByteArray& b) { putInt(b, integerAt(b, moon, spkFrame), 99999); },
+     Expect::Either, ""},
+    {"planets-type-unknown.bsp", hayabusa::de405s, [](QByteArray& b) { putInt(b, integerAt(b, moon, spkType), 99); },
+     Expect::Refused, "is of SPK type 99, which the toolkit does not read"},
+    // Read as type 3, the Moon's records (degree 12, 41 words each) would
+    // be half as many of another size.
+    {"planets-type-3.bsp", hayabusa::de405s, [](QByteArray& b) { putInt(b, integerAt(b, moon, spkType), 3); },
+     Expect::Refused, "has record words that do not fit"},
+    {"planets-type-9.bsp", hayabusa::de405s, [](QByteArray& b) { putInt(b, integerAt(b, moon, spkType), 9); },
+     Expect::Refused, "has record words that do not fit"},
+    {"planets-begin-later.bsp", hayabusa::de405s, [](QByteArray& b) { addTo(b, integerAt(b, moon, spkBegin), 1); },
+     Expect::Refused, "has record words that do not fit"},
+    {"planets-begin-zero.bsp", hayabusa::de405s, [](QByteArray& b) { putInt(b, integerAt(b, moon, spkBegin), 0); },
+     Expect::Refused, "outside the file"},
+    {"planets-end-beyond.bsp", hayabusa::de405s, [](QByteArray& b) { addTo(b, integerAt(b, moon, spkEnd), 1000000); },
+     Expect::Refused, "outside the file"},
+    {"planets-end-earlier.bsp", hayabusa::de405s, [](QByteArray& b) { addTo(b, integerAt(b, moon, spkEnd), -41); },
+     Expect::Refused, "has record words that do not fit"},
+    // The spacecraft's states (type 9, the second segment).
+    {"spk-states-type-13.bsp", hayabusa::amicaSpk1, [](QByteArray& b) { putInt(b, integerAt(b, 1, spkType), 13); },
+     Expect::Either, ""},
+    {"spk-states-end-earlier.bsp", hayabusa::amicaSpk1, [](QByteArray& b) { addTo(b, integerAt(b, 1, spkEnd), -1); },
+     Expect::Refused, "has record words that do not fit"},
+    {"spk-states-type-2.bsp", hayabusa::amicaSpk1, [](QByteArray& b) { putInt(b, integerAt(b, 1, spkType), 2); },
+     Expect::Refused, "has record words that do not fit"},
+    // The CK's one segment (type 3 with angular rates).
+    {"ck-type-unknown.bc", hayabusa::amicaCk0, [](QByteArray& b) { putInt(b, integerAt(b, 0, ckType), 7); },
+     Expect::Refused, "is of CK type 7, which the toolkit does not read"},
+    {"ck-type-1.bc", hayabusa::amicaCk0, [](QByteArray& b) { putInt(b, integerAt(b, 0, ckType), 1); },
+     Expect::Refused, "has record words that do not fit"},
+    {"ck-type-2.bc", hayabusa::amicaCk0, [](QByteArray& b) { putInt(b, integerAt(b, 0, ckType), 2); },
+     Expect::Refused, "has record words that do not fit"},
+    {"ck-no-rates.bc", hayabusa::amicaCk0, [](QByteArray& b) { putInt(b, integerAt(b, 0, ckRates), 0); },
+     Expect::Refused, "has record words that do not fit"},
+    {"ck-frame.bc", hayabusa::amicaCk0, [](QByteArray& b) { putInt(b, integerAt(b, 0, ckFrame), 99999); },
+     Expect::Either, ""},
+    {"ck-begin-later.bc", hayabusa::amicaCk0, [](QByteArray& b) { addTo(b, integerAt(b, 0, ckBegin), 7); },
+     Expect::Refused, "has record words that do not fit"},
+    {"ck-end-beyond.bc", hayabusa::amicaCk0, [](QByteArray& b) { addTo(b, integerAt(b, 0, ckEnd), 100000); },
+     Expect::Refused, "outside the file"},
+    {"ck-stop-before-start.bc", hayabusa::amicaCk0, [](QByteArray& b) { putDouble(b, summaryAt(b, 0) + 8, 0); },
+     Expect::Refused, "which is no span of time"},
+    // A .bds is opened as a DSK whatever its ID word says.
+    {"dsk-says-ek.bds", hayabusa::phobosDsk, [](QByteArray& b) { b.replace(0, 8, "DAS/EK  "); }, Expect::Refused,
+     "it is named as a DSK (.bds) but its ID word says DAS/EK"},
+    {"dsk-says-pck.bds", hayabusa::phobosDsk, [](QByteArray& b) { b.replace(0, 8, "DAS/PCK "); }, Expect::Refused,
+     "its ID word says DAS/PCK"},
+};
+
+QString write(const Row& row, const QString& folder)
+{
+    QByteArray bytes = damagedkernels::readAll(shared(row.source));
+    if (bytes.size() < 1024)
+        return QString();
+    row.change(bytes);
+    QFile out(folder + QLatin1Char('/') + QLatin1String(row.name));
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+        return QString();
+    return out.fileName();
+}
+
+TEST(KernelCheckReads, WhatTheCheckAcceptsTheApplicationCanRead)
+{
+    QTemporaryDir base;
+    const QString dir = base.path() + QStringLiteral("/d\u00e9g\u00e2t' \u5c0f\u60d1\u661f");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QStringList paths;
+    for (const Row& row : rows) {
+        paths << write(row, dir);
+        ASSERT_FALSE(paths.last().isEmpty()) << row.name;
+    }
+    const QVector<KernelVerdict> verdicts = KernelVetter().check(paths);
+    ASSERT_EQ(verdicts.size(), paths.size());
+    for (int i = 0; i < paths.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        if (row.expect == Expect::Refused) {
+            EXPECT_FALSE(verdicts[i].accepted);
+            EXPECT_TRUE(verdicts[i].reason.contains(QLatin1String(row.reasonPart))) << verdicts[i].reason.toStdString();
+        }
+        if (verdicts[i].accepted) {
+            EXPECT_EQ(laterreads::howTheyDied(paths[i]), QString()) << "accepted, then the reads died";
+        }
+    }
+}
+
+// The untouched kernels pass, and the later reads of them come to an end:
+// the reads are the ones above, not reads that die on any file.
+TEST(KernelCheckReads, TheSharedKernelsPassAndReadToTheEnd)
+{
+    const char* sources[] = {hayabusa::de405s, hayabusa::amicaSpk1, hayabusa::amicaCk0, hayabusa::phobosDsk};
+    QStringList paths;
+    for (const char* source : sources)
+        paths << shared(source);
+    const QVector<KernelVerdict> verdicts = KernelVetter().check(paths);
+    ASSERT_EQ(verdicts.size(), paths.size());
+    for (int i = 0; i < paths.size(); ++i) {
+        EXPECT_TRUE(verdicts[i].accepted) << verdicts[i].reason.toStdString();
+        EXPECT_EQ(laterreads::howTheyDied(paths[i]), QString()) << paths[i].toStdString();
+    }
+}
+
+} // namespace

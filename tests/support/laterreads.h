@@ -1,0 +1,39 @@
+#ifndef LATERREADS_H
+#define LATERREADS_H
+
+// The reads the application makes of a kernel once it is loaded, made by the
+// `kernellaterreads` program in a process of its own (see laterreads.cpp in
+// tests/spice/kernelcheck), so that a read that aborts, crashes or hangs
+// shows as an answer rather than the end of the test's own process.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace laterreads {
+
+// Empty when every read came to an end (the toolkit may have reported
+// errors: the application reports those too), else how the reads died.
+inline QString howTheyDied(const QString& file, int seconds = 30)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(QUILL_LATERREADS), QStringList{file});
+    if (!process.waitForStarted())
+        return QStringLiteral("the later reads could not be started");
+    if (!process.waitForFinished(seconds * 1000)) {
+        process.kill();
+        process.waitForFinished();
+        return QStringLiteral("they did not finish in %1 s").arg(seconds);
+    }
+    const QString said = QString::fromLocal8Bit(process.readAll()).trimmed().right(300);
+    if (process.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("they crashed: ") + said;
+    if (process.exitCode() != 0 || !said.endsWith(QLatin1String("survived")))
+        return QStringLiteral("they stopped with exit code %1: ").arg(process.exitCode()) + said;
+    return QString();
+}
+
+} // namespace laterreads
+
+#endif
