@@ -223,6 +223,8 @@ void dskv02_c(SpiceInt handle, const SpiceDLADescr* dladsc, SpiceInt start, Spic
 void dskb02_c(SpiceInt handle, const SpiceDLADescr* dladsc, SpiceInt* nv, SpiceInt* np, SpiceInt* nvxtot,
               SpiceDouble vtxbds[3][2], SpiceDouble* voxsiz, SpiceDouble voxori[3], SpiceInt vgrext[3],
               SpiceInt* cgscal, SpiceInt* vtxnpl, SpiceInt* voxnpt, SpiceInt* voxnpl);
+void dski02_c(SpiceInt handle, const SpiceDLADescr* dladsc, SpiceInt item, SpiceInt start, SpiceInt room, SpiceInt* n,
+              SpiceInt* values);
 void dskx02_c(SpiceInt handle, const SpiceDLADescr* dladsc, ConstSpiceDouble vertex[3], ConstSpiceDouble raydir[3],
               SpiceInt* plid, SpiceDouble xpt[3], SpiceBoolean* found);
 

@@ -2,7 +2,8 @@
 // kernel of the shared data, the 49,152-plate Itokawa DSK and the Phobos
 // DSK), and the part of that load spent reading the same files first in the
 // kernelcheck program. The check's cost is the second figure; the load
-// without it is the first less the second.
+// without it is the first less the second. Then the check of one SPK of
+// many bodies.
 #include "datasetloader.h"
 #include "kernelvetter.h"
 #include "spicetoolkit.h"
@@ -10,6 +11,10 @@
 #include "../../tests/support/hayabusadata.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -52,6 +57,35 @@ void BM_KernelCheckOfTheDataSet(benchmark::State& state)
     }
 }
 BENCHMARK(BM_KernelCheckOfTheDataSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An SPK of 3,000 bodies, each in a segment of its own (some 1.4 MB): the
+// check reads the file once, not once per body.
+void BM_KernelCheckOfThreeThousandBodies(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many bodies.bsp"));
+    const QByteArray file = QFile::encodeName(path);
+    char action[] = "RETURN";
+    erract_c("SET", 0, action);
+    SpiceInt handle = 0;
+    spkopn_c(file.constData(), "many bodies", 0, &handle);
+    const SpiceDouble states[2][6] = {{1e8, 0, 0, 0, 30, 0}, {1e8, 3e4, 0, 0, 30, 0}};
+    const SpiceDouble epochs[2] = {0, 1000};
+    for (SpiceInt body = 0; body < 3000 && !failed_c(); ++body)
+        spkw09_c(handle, 2100000 + body, 10, "J2000", 0, 1000, "body", 1, 2, states, epochs);
+    spkcls_c(handle);
+    if (failed_c()) {
+        reset_c();
+        state.SkipWithError("the SPK was not written");
+        return;
+    }
+    for (auto _ : state) {
+        if (!KernelVetter().check(path).accepted)
+            state.SkipWithError("the SPK was refused");
+    }
+    state.counters["bytes"] = double(QFileInfo(path).size());
+}
+BENCHMARK(BM_KernelCheckOfThreeThousandBodies)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

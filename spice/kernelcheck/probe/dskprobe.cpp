@@ -5,7 +5,10 @@
 #include "kernelreads.h"
 #include "probesupport.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace kernelprobe {
 
@@ -43,6 +46,77 @@ std::string readPlatesAndVertices(const kernelreads::DskSegment& dsk)
     return takeFailure();
 }
 
+// Integer items of a type 2 segment (the toolkit's dsk02 item codes):
+// the fine voxels' pointers into the voxel-plate list, that list, and the
+// coarse voxels' pointers into the fine ones.
+constexpr SpiceInt voxelPointersItem = 10;
+constexpr SpiceInt voxelPlatesItem = 11;
+constexpr SpiceInt coarsePointersItem = 14;
+
+// An integer item whole, read in slices.
+std::vector<SpiceInt> readItem(const kernelreads::DskSegment& dsk, SpiceInt item, SpiceInt size)
+{
+    std::vector<SpiceInt> values(static_cast<size_t>(size));
+    for (SpiceInt start = 0; start < size && !failed_c(); start += sliceRoom) {
+        SpiceInt n = 0;
+        dski02_c(dsk.handle, &dsk.descriptor, item, start, std::min(sliceRoom, size - start), &n,
+                 values.data() + start);
+    }
+    return values;
+}
+
+// The spatial index that rays are traced through, before any ray is: the
+// grid's sizes agree, every coarse voxel points at fine voxels that exist,
+// every fine voxel at a plate list inside the list, and every listed plate
+// exists. A ray reads only the voxels along its way, so casting rays alone
+// would leave most of the index unread.
+std::string checkIndex(const kernelreads::DskSegment& dsk, const SpiceDouble bounds[3][2], SpiceDouble voxelSize,
+                       const SpiceDouble origin[3], const SpiceInt extent[3], SpiceInt voxels, SpiceInt scale,
+                       SpiceInt pointers, SpiceInt listSize, long long fileInts)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (!std::isfinite(bounds[k][0]) || !std::isfinite(bounds[k][1]) || bounds[k][0] > bounds[k][1] ||
+            !std::isfinite(origin[k]))
+            return "its vertex bounds or voxel origin are not numbers in order";
+    }
+    if (!std::isfinite(voxelSize) || !(voxelSize > 0))
+        return "its voxel size " + std::to_string(voxelSize) + " is not a size";
+    const long long cube = (long long)scale * scale * scale;
+    const long long product = (long long)extent[0] * extent[1] * extent[2];
+    if (extent[0] < 1 || extent[1] < 1 || extent[2] < 1 || scale < 1 || product != voxels || voxels % cube != 0 ||
+        extent[0] % scale != 0 || extent[1] % scale != 0 || extent[2] % scale != 0)
+        return "its voxel grid (" + std::to_string(extent[0]) + " by " + std::to_string(extent[1]) + " by " +
+               std::to_string(extent[2]) + ", " + std::to_string(voxels) + " voxels, coarse scale " +
+               std::to_string(scale) + ") does not add up";
+    if (pointers < 0 || listSize < 0 || pointers > fileInts || listSize > fileInts || voxels / cube > fileInts)
+        return "its voxel lists (" + std::to_string(pointers) + " pointers, " + std::to_string(listSize) +
+               " entries) do not fit the file";
+    const std::vector<SpiceInt> coarse = readItem(dsk, coarsePointersItem, SpiceInt(voxels / cube));
+    for (size_t i = 0; i < coarse.size() && !failed_c(); ++i) {
+        if (coarse[i] != 0 && (coarse[i] < 1 || coarse[i] > pointers - cube + 1))
+            return "coarse voxel " + std::to_string(i + 1) + " points at fine voxel " + std::to_string(coarse[i]) +
+                   " of " + std::to_string(pointers);
+    }
+    const std::vector<SpiceInt> fine = readItem(dsk, voxelPointersItem, pointers);
+    const std::vector<SpiceInt> list = readItem(dsk, voxelPlatesItem, listSize);
+    for (size_t i = 0; i < fine.size() && !failed_c(); ++i) {
+        const SpiceInt at = fine[i];
+        if (at == -1)
+            continue;
+        const SpiceInt count = at >= 1 && at <= listSize ? list[size_t(at - 1)] : -1;
+        if (count < 0 || (long long)at + count > listSize)
+            return "fine voxel " + std::to_string(i + 1) + " points at a plate list outside the " +
+                   std::to_string(listSize) + " entries";
+        for (SpiceInt k = 0; k < count; ++k) {
+            const SpiceInt plate = list[size_t(at + k)];
+            if (plate < 1 || plate > dsk.plateCount)
+                return "fine voxel " + std::to_string(i + 1) + " lists plate " + std::to_string(plate) + " of " +
+                       std::to_string(dsk.plateCount);
+        }
+    }
+    return takeFailure();
+}
+
 // Rays from the corners and the faces of a box round the vertices, aimed at
 // its centre, as the footprint and coverage reads aim theirs.
 void castRays(const kernelreads::DskSegment& dsk, const SpiceDouble bounds[3][2])
@@ -70,6 +144,12 @@ void castRays(const kernelreads::DskSegment& dsk, const SpiceDouble bounds[3][2]
     }
 }
 
+long long fileIntsOf(const char* file)
+{
+    struct stat info{};
+    return stat(file, &info) == 0 ? (long long)info.st_size / 4 : 0;
+}
+
 } // namespace
 
 std::string probeDsk(const char* file)
@@ -88,8 +168,13 @@ std::string probeDsk(const char* file)
             dskb02_c(dsk.handle, &dsk.descriptor, &nv, &np, &nvxtot, vtxbds, &voxsiz, voxori, vgrext, &cgscal,
                      &vtxnpl, &voxnpt, &voxnpl);
         failure = takeFailure();
+        if (failure.empty() && (nv != dsk.vertexCount || np != dsk.plateCount))
+            failure = "its segment gives two counts of vertices or plates";
         if (failure.empty())
             failure = readPlatesAndVertices(dsk);
+        if (failure.empty())
+            failure = checkIndex(dsk, vtxbds, voxsiz, voxori, vgrext, nvxtot, cgscal, voxnpt, voxnpl,
+                                 fileIntsOf(file));
         if (failure.empty()) {
             castRays(dsk, vtxbds);
             failure = takeFailure();

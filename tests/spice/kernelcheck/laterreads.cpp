@@ -91,11 +91,14 @@ void ckReads(const char* file)
             reset_c();
             ckgpav_c(instrument, ticks, 1.0, "J2000", cmat, av, &clock, &found);
             reset_c();
-            SpiceDouble et = 0;
-            sct2e_c(-130, ticks, &et);
-            pxform_c("J2000", "HAYABUSA_SC_BUS_PRIME", et, cmat);
-            reset_c();
         }
+    }
+    // The spacecraft's frame over the image's time, as the scene turns it.
+    for (int i = 0; i <= samples; ++i) {
+        SpiceDouble rotation[3][3];
+        pxform_c("J2000", "HAYABUSA_SC_BUS_PRIME", 182502219.476 + (182502998.190 - 182502219.476) * i / samples,
+                 rotation);
+        reset_c();
     }
 }
 
