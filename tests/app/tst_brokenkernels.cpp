@@ -11,6 +11,7 @@
 #include "ui_mainwindow.h"
 
 #include "../support/damagedkernels.h"
+#include "../support/kernelpool.h"
 #include "../support/modalanswerer.h"
 #include "../support/qtappsuite.h"
 #include "../support/sqlreadback.h"
@@ -46,23 +47,6 @@ QStringList amicaKernels()
     for (const char* k : join({baseKernels(), {amicaIk, amicaAddendum, nirsIk}, amicaSlices()}))
         files << shared(k);
     return files;
-}
-
-SpiceInt kernelCount()
-{
-    SpiceInt count = 0;
-    ktotal_c("ALL", &count);
-    return count;
-}
-
-bool toolkitHolds(const QString& path)
-{
-    char type[32] = {};
-    char source[256] = {};
-    SpiceInt handle = 0;
-    SpiceBoolean found = SPICEFALSE;
-    kinfo_c(QFile::encodeName(path).constData(), sizeof type, sizeof source, type, source, &handle, &found);
-    return found != SPICEFALSE;
 }
 
 QString writeBytes(const QString& path, const QByteArray& bytes)
@@ -142,7 +126,7 @@ TEST_F(BrokenKernels, TheMainWindowLoadsTheGoodKernelsAndNamesEachBadOne)
     // window works on them.
     EXPECT_EQ(listed, good);
     for (const QString& k : bad)
-        EXPECT_FALSE(toolkitHolds(k)) << qPrintable(k);
+        EXPECT_FALSE(kernelpool::holds(k)) << qPrintable(k);
     EXPECT_EQ(window.loadState.dskPlateCount, 49152);
     EXPECT_EQ(window.ui->startUTCdateTimeEdit->text(), "2005-10-13T19:02:36");
     EXPECT_EQ(window.ui->targetlabel->text(), "ITOKAWA");
@@ -195,13 +179,13 @@ TEST_F(BrokenKernels, ALoadBoxRefusesAKernelDamagedSinceItWasListed)
         ASSERT_NE(box, nullptr);
         clickCheckBox(box);
         ASSERT_FALSE(box->isChecked());
-        EXPECT_FALSE(toolkitHolds(c.path));
+        EXPECT_FALSE(kernelpool::holds(c.path));
 
         if (c.damaged.isEmpty())
             ASSERT_EQ(textkernels::write(meta, "KPL/MK", dir.path(), {"extra leapseconds.tls", "missing.bsp"}), meta);
         else
             ASSERT_EQ(writeBytes(c.path, c.damaged), c.path);
-        const SpiceInt before = kernelCount();
+        const SpiceInt before = kernelpool::count();
         answerer.messages.clear();
         clickCheckBox(box);
 
@@ -211,15 +195,15 @@ TEST_F(BrokenKernels, ALoadBoxRefusesAKernelDamagedSinceItWasListed)
         for (const QString& piece : c.said)
             EXPECT_TRUE(said.contains(piece)) << qPrintable(said) << "\n lacks " << qPrintable(piece);
         EXPECT_FALSE(box->isChecked());
-        EXPECT_FALSE(toolkitHolds(c.path));
-        EXPECT_EQ(kernelCount(), before);
+        EXPECT_FALSE(kernelpool::holds(c.path));
+        EXPECT_EQ(kernelpool::count(), before);
         EXPECT_FALSE(failed_c());
     }
     // Nor is the sound file the refused meta-kernel named first; the kernels
     // the boxes did not touch are still there.
-    EXPECT_FALSE(toolkitHolds(extraLsk));
-    EXPECT_TRUE(toolkitHolds(shared(hayabusa::lsk)));
-    EXPECT_TRUE(toolkitHolds(shared(hayabusa::sclk)));
+    EXPECT_FALSE(kernelpool::holds(extraLsk));
+    EXPECT_TRUE(kernelpool::holds(shared(hayabusa::lsk)));
+    EXPECT_TRUE(kernelpool::holds(shared(hayabusa::sclk)));
 }
 
 // The shared Phobos DSK with an ID word that names another DAS kind and the
@@ -344,7 +328,7 @@ TEST_F(BrokenKernels, TextKernelsNamingDamagedFilesAreRefusedWithBothNames)
 
     QStringList listed;
     QObject::connect(&window, &MainWindow::setKernelList_signal, [&listed](QStringList l) { listed = l; });
-    const SpiceInt before = kernelCount();
+    const SpiceInt before = kernelpool::count();
     window.loadDataSet({listFile});
 
     ASSERT_EQ(answerer.messages.size(), 1) << qPrintable(answerer.messages.join("\n"));
@@ -356,8 +340,8 @@ TEST_F(BrokenKernels, TextKernelsNamingDamagedFilesAreRefusedWithBothNames)
     // Neither text kernel nor anything it names is loaded; the set is.
     EXPECT_EQ(listed, good);
     for (const QString& k : {meta, ik, spareSpk, damagedSpk, damagedDsk})
-        EXPECT_FALSE(toolkitHolds(k)) << qPrintable(k);
-    EXPECT_EQ(kernelCount(), before + good.size());
+        EXPECT_FALSE(kernelpool::holds(k)) << qPrintable(k);
+    EXPECT_EQ(kernelpool::count(), before + good.size());
     EXPECT_EQ(window.ui->targetlabel->text(), "ITOKAWA");
     EXPECT_EQ(window.ui->startUTCdateTimeEdit->text(), "2005-10-13T19:02:36");
 }

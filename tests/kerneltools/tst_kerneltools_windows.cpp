@@ -27,6 +27,7 @@
 #include "spksetfiledialog.h"
 
 #include "../support/hayabusadata.h"
+#include "../support/kernelpool.h"
 
 namespace {
 QString readFile(const QString& path)
@@ -46,22 +47,9 @@ SpiceDouble et(const char* utc)
 
 QString data(const char* relative) { return QString::fromStdString(hayabusa::dataPath(relative)); }
 
-bool isLoaded(const QString& path)
-{
-    SpiceChar type[32] = {};
-    SpiceChar source[256] = {};
-    SpiceInt handle = 0;
-    SpiceBoolean found = SPICEFALSE;
-    kinfo_c(path.toUtf8().constData(), sizeof type, sizeof source, type, source, &handle, &found);
-    return found == SPICETRUE;
-}
+bool isLoaded(const QString& path) { return kernelpool::holds(path); }
 
-SpiceInt loadedCount()
-{
-    SpiceInt count = 0;
-    ktotal_c("ALL", &count);
-    return count;
-}
+SpiceInt loadedCount() { return kernelpool::count(); }
 
 QCheckBox* loadBox(QTableWidget* table, int row)
 {

@@ -5,6 +5,7 @@
 #include "spicetoolkit.h"
 
 #include "../support/hayabusadata.h"
+#include "../support/kernelpool.h"
 #include "../support/textkernels.h"
 
 #include <gtest/gtest.h>
@@ -60,23 +61,6 @@ TEST(SpiceErrorProbe, RestoresEverySettingItFound)
     erract_c("SET", 0, const_cast<SpiceChar*>("IGNORE"));
 }
 
-SpiceInt kernelCount()
-{
-    SpiceInt count = 0;
-    ktotal_c("ALL", &count);
-    return count;
-}
-
-bool poolHolds(const QString& path)
-{
-    char type[32] = {};
-    char source[512] = {};
-    SpiceInt handle = 0;
-    SpiceBoolean found = SPICEFALSE;
-    kinfo_c(QFile::encodeName(path).constData(), sizeof type, sizeof source, type, source, &handle, &found);
-    return found != SPICEFALSE;
-}
-
 // A kernel the toolkit fails on, itself or in a file it brings, leaves the
 // pool as it was and says why; one it takes is loaded whole.
 TEST(FurnishWhole, ARefusedKernelLeavesThePoolAsItWas)
@@ -115,12 +99,12 @@ TEST(FurnishWhole, ARefusedKernelLeavesThePoolAsItWas)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.path.isEmpty());
-        const SpiceInt before = kernelCount();
+        const SpiceInt before = kernelpool::count();
         std::string why;
         EXPECT_EQ(furnishWhole(QFile::encodeName(c.path).constData(), &why), c.taken) << why;
         EXPECT_FALSE(failed_c());
-        EXPECT_EQ(kernelCount(), before + c.added);
-        EXPECT_EQ(poolHolds(lsk), c.taken);
+        EXPECT_EQ(kernelpool::count(), before + c.added);
+        EXPECT_EQ(kernelpool::holds(lsk), c.taken);
         const QString said = QString::fromStdString(why);
         EXPECT_EQ(said.isEmpty(), c.taken) << why;
         for (const QString& part : c.named)
