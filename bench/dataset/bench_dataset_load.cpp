@@ -9,10 +9,10 @@
 #include "spicetoolkit.h"
 
 #include "../../tests/support/hayabusadata.h"
+#include "../../tests/support/manybodyspk.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -64,18 +64,7 @@ void BM_KernelCheckOfThreeThousandBodies(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("many bodies.bsp"));
-    const QByteArray file = QFile::encodeName(path);
-    char action[] = "RETURN";
-    erract_c("SET", 0, action);
-    SpiceInt handle = 0;
-    spkopn_c(file.constData(), "many bodies", 0, &handle);
-    const SpiceDouble states[2][6] = {{1e8, 0, 0, 0, 30, 0}, {1e8, 3e4, 0, 0, 30, 0}};
-    const SpiceDouble epochs[2] = {0, 1000};
-    for (SpiceInt body = 0; body < 3000 && !failed_c(); ++body)
-        spkw09_c(handle, 2100000 + body, 10, "J2000", 0, 1000, "body", 1, 2, states, epochs);
-    spkcls_c(handle);
-    if (failed_c()) {
-        reset_c();
+    if (!manybodyspk::write(path, 3000)) {
         state.SkipWithError("the SPK was not written");
         return;
     }

@@ -14,11 +14,12 @@ namespace {
 // program that takes longer is taken to be stuck outside any file.
 constexpr int startSeconds = 10;
 
-enum class LineKind { Begin, Ok, Fail, Other };
+enum class LineKind { Begin, Ok, Fail, Within, Other };
 
-// "begin i", "ok i" or "fail i reason"; anything else (the toolkit's own
-// last words before an abort) is ignored.
-LineKind parseLine(const QByteArray& line, int* index, QString* reason)
+// "begin i", "ok i", "fail i reason" or "within i file where" (the last two
+// in hexadecimal digits); anything else (the toolkit's own last words before
+// an abort) is ignored.
+LineKind parseLine(const QByteArray& line, int* index, QString* reason, QString* file = nullptr)
 {
     const QByteArray text = line.endsWith('\n') ? line.left(line.size() - 1) : line;
     const int space = text.indexOf(' ');
@@ -35,10 +36,23 @@ LineKind parseLine(const QByteArray& line, int* index, QString* reason)
     if (word == "ok" && second < 0)
         return LineKind::Ok;
     if (word == "fail" && second > 0) {
-        *reason = QString::fromLatin1(text.mid(second + 1));
+        *reason = QFile::decodeName(text.mid(second + 1));
         return LineKind::Fail;
     }
+    const int third = second < 0 ? -1 : text.indexOf(' ', second + 1);
+    if (word == "within" && third > 0 && file) {
+        *file = QFile::decodeName(QByteArray::fromHex(text.mid(second + 1, third - second - 1)));
+        *reason = QFile::decodeName(QByteArray::fromHex(text.mid(third + 1)));
+        return LineKind::Within;
+    }
     return LineKind::Other;
+}
+
+// The reason of a file a text kernel named, in the form the program gives
+// its own: "<file>, named by <text kernel>: <reason>".
+QString namedBy(const QString& within, const QString& reason)
+{
+    return within.isEmpty() ? reason : within + QStringLiteral(": ") + reason;
 }
 
 } // namespace
@@ -93,6 +107,7 @@ QVector<KernelVerdict> KernelVetter::check(const QStringList& paths) const
         process.closeWriteChannel();
 
         int reading = -1; // the file between its "begin" and its verdict
+        QString within;   // while a text kernel's named file is read: "<file>, named by <it>"
         int limitMs = startSeconds * 1000;
         QElapsedTimer clock;
         clock.start();
@@ -101,24 +116,32 @@ QVector<KernelVerdict> KernelVetter::check(const QStringList& paths) const
             while (process.canReadLine()) {
                 int index = -1;
                 QString reason;
-                const LineKind kind = parseLine(process.readLine(), &index, &reason);
+                QString named;
+                const LineKind kind = parseLine(process.readLine(), &index, &reason, &named);
                 const int file = first + index;
                 if (kind == LineKind::Other || index < 0 || file >= paths.size())
                     continue;
                 if (kind == LineKind::Begin) {
                     reading = file;
+                    within.clear();
                     limitMs = timeLimitSeconds(paths.at(file)) * 1000;
+                } else if (kind == LineKind::Within) {
+                    // Each named file has the time it would have had listed.
+                    within = reason;
+                    limitMs = timeLimitSeconds(named) * 1000;
                 } else {
                     verdicts[file] = KernelVerdict{kind == LineKind::Ok, reason};
                     answered[file] = true;
                     reading = -1;
+                    within.clear();
                     limitMs = startSeconds * 1000;
                 }
                 clock.restart();
             }
             if (process.state() == QProcess::NotRunning && !process.canReadLine()) {
                 if (reading >= 0) {
-                    verdicts[reading] = KernelVerdict{false, QStringLiteral("the toolkit stopped reading it")};
+                    verdicts[reading] =
+                        KernelVerdict{false, namedBy(within, QStringLiteral("the toolkit stopped reading it"))};
                     answered[reading] = true;
                 }
                 // Whatever is left unanswered goes to the next run; a run
@@ -137,10 +160,11 @@ QVector<KernelVerdict> KernelVetter::check(const QStringList& paths) const
                 process.kill();
                 process.waitForFinished();
                 const int stalled = reading >= 0 ? reading : first;
+                const QString seconds = QString::number(limitMs / 1000);
                 verdicts[stalled] = KernelVerdict{
-                    false, reading >= 0 ? QStringLiteral("reading it did not finish in %1 s").arg(limitMs / 1000)
-                                        : QStringLiteral("the kernel check program did not answer in %1 s")
-                                              .arg(limitMs / 1000)};
+                    false, reading >= 0
+                               ? namedBy(within, QStringLiteral("reading it did not finish in %1 s").arg(seconds))
+                               : QStringLiteral("the kernel check program did not answer in %1 s").arg(seconds)};
                 answered[stalled] = true;
                 resumeAt = int(std::find(answered.begin() + first, answered.end(), false) - answered.begin());
                 break;

@@ -28,7 +28,9 @@ public:
     // One verdict per path, in order. A file the program stopped on, or did
     // not finish within timeLimitSeconds(file), is refused with the words
     // "the toolkit stopped reading it" or "reading it did not finish in N s";
-    // a failure the toolkit reported is refused with its message.
+    // a failure the toolkit reported is refused with its message. For a
+    // file a text kernel names, the text kernel is refused and the reason
+    // reads "<file>, named by <text kernel>: <why>".
     QVector<KernelVerdict> check(const QStringList& paths) const;
 
     // The verdict of one file, for the places that open files one at a time.

@@ -363,8 +363,7 @@ TEST_F(DataSetLoaderTest, BadInputIsReportedAndTheRestLoads)
     EXPECT_TRUE(reported.contains(notes + ": not a SPICE kernel")) << show(reported);
     EXPECT_TRUE(reported.contains(noise + ": not a SPICE kernel")) << show(reported);
     EXPECT_TRUE(reported.filter(broken + ": SPICE(").size() == 1) << show(reported);
-    EXPECT_TRUE(reported.filter(fakeDsk + ": it is named as a DSK (.bds) but its ID word says").size() == 1)
-        << show(reported);
+    EXPECT_TRUE(reported.contains(fakeDsk + ": it is named as a DSK (.bds) but is not a DSK file")) << show(reported);
     EXPECT_TRUE(reported.contains(missingDsk + ": no such file")) << show(reported);
     EXPECT_TRUE(reported.contains(missingSpk + ": no such file")) << show(reported);
     const QStringList metaLine = reported.filter(meta + ": ");
@@ -584,7 +583,8 @@ TEST_F(DataSetLoaderTest, DamagedKernelsAreNamedAndTheDataSetLoads)
     ASSERT_EQ(warnings.size(), 1) << show(kinds(events));
     const QStringList& reported = warnings[0].lines;
     EXPECT_EQ(reported.size(), 7) << show(reported);
-    EXPECT_TRUE(reported.contains(countSpk + ": summary record 4 claims 182502998.19036102 summaries; it holds at most 25"))
+    EXPECT_TRUE(reported.contains(countSpk +
+                                  ": summary record 4 claims 182502998.19036102 summaries; it holds at most 25"))
         << show(reported);
     EXPECT_TRUE(reported.contains(reservedDsk + ": the toolkit stopped reading it")) << show(reported);
     EXPECT_TRUE(reported.contains(hangingDsk + ": reading it did not finish in 5 s")) << show(reported);

@@ -81,7 +81,8 @@ std::string checkChainRecords(SpiceInt handle, size_t words, long long fileRecor
     std::vector<bool> met(size_t(std::max<long long>(fileRecords, 0) + 1), false);
     SpiceInt before = 0;
     for (double record = first; record != 0;) {
-        const std::string named = before == 0 ? std::string("its file record") : "summary record " + std::to_string(before);
+        const std::string named =
+            before == 0 ? std::string("its file record") : "summary record " + std::to_string(before);
         if (!whole(record) || record < 2 || record > double(fileRecords))
             return named + " names record " + number(record) + " as the next summary record, outside the file's " +
                    std::to_string(fileRecords) + " records";
@@ -94,8 +95,8 @@ std::string checkChainRecords(SpiceInt handle, size_t words, long long fileRecor
         if (failed_c() || !found)
             return failed_c() ? takeFailure() : "summary record " + number(record) + " cannot be read";
         if (!whole(control[2]) || control[2] < 0 || control[2] > room)
-            return "summary record " + number(record) + " claims " + number(control[2]) + " summaries; it holds at most " +
-                   number(room);
+            return "summary record " + number(record) + " claims " + number(control[2]) +
+                   " summaries; it holds at most " + number(room);
         if (control[1] == record)
             return "its summary chain, read backward, goes round in a loop";
         if (control[1] != before)
@@ -129,11 +130,17 @@ bool readTrailer(SpiceInt handle, SpiceInt begin, SpiceInt end, int count, doubl
     return !failed_c();
 }
 
+// Epochs spread evenly over a segment whose type keeps its records in a
+// form not listed here.
+constexpr int spreadEpochs = 64;
+
 // Epochs to evaluate a segment at: its first, middle and last, and the
-// given ones that fall within it.
+// given ones that fall within it; with none given, epochs spread over it.
 std::vector<double> epochsWithin(double start, double stop, const std::vector<double>& records)
 {
     std::vector<double> epochs{start, start + (stop - start) / 2, stop};
+    for (int i = 1; records.empty() && i < spreadEpochs; ++i)
+        epochs.push_back(start + (stop - start) * i / spreadEpochs);
     for (const double t : records) {
         if (t >= start && t <= stop)
             epochs.push_back(t);
@@ -143,16 +150,16 @@ std::vector<double> epochsWithin(double start, double stop, const std::vector<do
 
 // The records of an SPK segment of a type that lists them cheaply: the
 // middle of each Chebyshev interval (types 2 and 3), the epoch of each state
-// (types 9 and 13). Empty text when the segment's own directory words agree
-// with its size, else why not.
+// (types 8 and 12 evenly spaced, 9 and 13 listed). Empty text when the
+// segment's own directory words agree with its size, else why not.
 std::string spkRecordEpochs(SpiceInt handle, const Segment& s, std::vector<double>* epochs)
 {
     const SpiceInt type = s.ic[3];
     const SpiceInt begin = s.ic[4];
     const SpiceInt end = s.ic[5];
     const long long size = (long long)end - begin + 1;
-    const std::string bad = segmentText(s) + " (SPK type " + std::to_string(type) + ") has record words that do not fit its " +
-                            std::to_string(size) + " words";
+    const std::string bad = segmentText(s) + " (SPK type " + std::to_string(type) +
+                            ") has record words that do not fit its " + std::to_string(size) + " words";
     if (type == 2 || type == 3) {
         double w[4] = {};
         if (!readTrailer(handle, begin, end, 4, w))
@@ -164,6 +171,15 @@ std::string spkRecordEpochs(SpiceInt handle, const Segment& s, std::vector<doubl
             return bad;
         for (long long i = 0; i < (long long)n; ++i)
             epochs->push_back(init + (double(i) + 0.5) * intlen);
+    } else if (type == 8 || type == 12) {
+        double w[4] = {};
+        if (!readTrailer(handle, begin, end, 4, w))
+            return failed_c() ? takeFailure() : bad;
+        const double first = w[0], step = w[1], n = w[3];
+        if (!std::isfinite(first) || !(step > 0) || !whole(w[2]) || !whole(n) || n < 1 || 6 * n + 4 != double(size))
+            return bad;
+        for (long long i = 0; i < (long long)n; ++i)
+            epochs->push_back(first + double(i) * step);
     } else if (type == 9 || type == 13) {
         double w[2] = {};
         if (!readTrailer(handle, begin, end, 2, w))
@@ -186,8 +202,8 @@ std::string ckRecordTicks(SpiceInt handle, const Segment& s, std::vector<double>
     const SpiceInt begin = s.ic[4];
     const SpiceInt end = s.ic[5];
     const long long size = (long long)end - begin + 1;
-    const std::string bad = segmentText(s) + " (CK type " + std::to_string(type) + ") has record words that do not fit its " +
-                            std::to_string(size) + " words";
+    const std::string bad = segmentText(s) + " (CK type " + std::to_string(type) +
+                            ") has record words that do not fit its " + std::to_string(size) + " words";
     const double record = s.ic[3] != 0 ? 7 : 4;
     double n = 0;
     double recordWords = 0;
@@ -291,8 +307,8 @@ std::string evaluateCk(SpiceInt handle, const Segment& s)
     return std::string();
 }
 
-std::string probeSegments(const char* file, SpiceInt handle, const std::string& type, const std::vector<double>& summaries,
-                          long long fileWords)
+std::string probeSegments(const char* file, SpiceInt handle, const std::string& type,
+                          const std::vector<double>& summaries, long long fileWords)
 {
     const bool spk = type == "SPK";
     SpiceInt ckHandle = 0;

@@ -11,6 +11,21 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+std::string hexEncode(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+} // namespace
+
 int main()
 {
     // A file can keep the toolkit looping for ever: should the application
@@ -26,7 +41,12 @@ int main()
         std::fflush(stdout);
         bool ok = false;
         const std::string path = kernelprobe::hexDecode(lines[i], &ok);
-        std::string failure = ok ? kernelprobe::probeKernel(path) : std::string("the path did not arrive whole");
+        const auto within = [i](const std::string& file, const std::string& where) {
+            std::printf("within %zu %s %s\n", i, hexEncode(file).c_str(), hexEncode(where).c_str());
+            std::fflush(stdout);
+        };
+        std::string failure =
+            ok ? kernelprobe::probeKernel(path, within) : std::string("the path did not arrive whole");
         for (char& c : failure) {
             if (c == '\n' || c == '\r')
                 c = ' ';

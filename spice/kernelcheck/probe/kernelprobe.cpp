@@ -29,6 +29,16 @@ std::string takeFailure()
 
 namespace {
 
+// "<file>, named by <text kernel>, named by <the text kernel naming that>".
+template <typename Names>
+std::string namedByText(const std::string& file, const Names& nearestFirst)
+{
+    std::string text = file;
+    for (const std::string& by : nearestFirst)
+        text += ", named by " + by;
+    return text;
+}
+
 // Why a file failed, and the chain of text kernels that brought it, the
 // nearest first.
 struct Failure
@@ -38,18 +48,19 @@ struct Failure
     std::string file;
 
     bool empty() const { return reason.empty(); }
-    std::string text() const
-    {
-        if (namedBy.empty())
-            return reason;
-        std::string whole = file;
-        for (const std::string& by : namedBy)
-            whole += ", named by " + by;
-        return whole + ": " + reason;
-    }
+    std::string text() const { return namedBy.empty() ? reason : namedByText(file, namedBy) + ": " + reason; }
 };
 
-Failure probeFile(const std::string& path, std::vector<std::string>& loading);
+// The text kernels being read, the outermost first: as the toolkit will
+// resolve them (to tell a loop) and as they were named (to tell the user).
+struct Loading
+{
+    std::vector<std::string> canonical;
+    std::vector<std::string> named;
+    const NamedFileHook* hook = nullptr;
+};
+
+Failure probeFile(const std::string& path, Loading& loading);
 
 bool endsWithBds(const std::string& path)
 {
@@ -128,7 +139,7 @@ std::string canonical(const std::string& path)
 
 // A text kernel's own words load, and every file it names to load is read
 // as if it had been listed, in order, before the application loads it.
-Failure probeTextKernel(const std::string& path, std::vector<std::string>& loading)
+Failure probeTextKernel(const std::string& path, Loading& loading)
 {
     clpool_c();
     ldpool_c(path.c_str());
@@ -144,33 +155,42 @@ Failure probeTextKernel(const std::string& path, std::vector<std::string>& loadi
     reset_c();
     if (names.empty())
         return failure;
-    loading.push_back(canonical(path));
+    loading.canonical.push_back(canonical(path));
+    loading.named.push_back(path);
+    Failure inner;
     for (const std::string& name : names) {
         const std::string file = substitute(name, symbols, values);
-        Failure inner;
         struct stat info{};
-        if (std::find(loading.begin(), loading.end(), canonical(file)) != loading.end())
+        if (std::find(loading.canonical.begin(), loading.canonical.end(), canonical(file)) !=
+            loading.canonical.end()) {
             inner.reason = "it is a text kernel already being loaded, which would load it again for ever";
-        else if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        } else if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
             inner.reason = "no such file";
-        else
+        } else {
+            if (loading.hook && *loading.hook) {
+                const std::vector<std::string> nearestFirst(loading.named.rbegin(), loading.named.rend());
+                (*loading.hook)(file, namedByText(file, nearestFirst));
+            }
             inner = probeFile(file, loading);
+        }
         if (!inner.empty()) {
             if (inner.namedBy.empty())
                 inner.file = file;
             inner.namedBy.push_back(path);
-            loading.pop_back();
-            return inner;
+            break;
         }
     }
-    loading.pop_back();
-    if (loading.size() > 0)
+    loading.canonical.pop_back();
+    loading.named.pop_back();
+    if (!inner.empty())
+        return inner;
+    if (!loading.named.empty())
         failure.reason = "it names kernels to load in turn, which the toolkit refuses in a text kernel that "
                          "another names";
     return failure;
 }
 
-Failure probeFile(const std::string& path, std::vector<std::string>& loading)
+Failure probeFile(const std::string& path, Loading& loading)
 {
     reset_c();
     clpool_c();
@@ -180,6 +200,8 @@ Failure probeFile(const std::string& path, std::vector<std::string>& loading)
     if (failed_c())
         return Failure{takeFailure(), {}, {}};
     // The application opens every .bds as a DSK, whatever it says it is.
+    if (endsWithBds(path) && std::strcmp(arch, "?") == 0)
+        return Failure{"it is named as a DSK (.bds) but is not a DSK file", {}, {}};
     if (endsWithBds(path) && (std::strcmp(arch, "DAS") != 0 || std::strcmp(type, "DSK") != 0))
         return Failure{std::string("it is named as a DSK (.bds) but its ID word says ") + arch + "/" + type, {}, {}};
     if (std::strcmp(arch, "DAF") == 0)
@@ -199,9 +221,10 @@ void quietToolkit()
     errprt_c("SET", 0, const_cast<SpiceChar*>("NONE"));
 }
 
-std::string probeKernel(const std::string& path)
+std::string probeKernel(const std::string& path, const NamedFileHook& namedFile)
 {
-    std::vector<std::string> loading;
+    Loading loading;
+    loading.hook = &namedFile;
     const std::string failure = probeFile(path, loading).text();
     clpool_c();
     reset_c();

@@ -9,6 +9,7 @@
 //
 // Toolkit only: no Qt, so the program stays small and starts fast.
 
+#include <functional>
 #include <string>
 
 namespace kernelprobe {
@@ -28,13 +29,21 @@ void quietToolkit();
 // "named by" for each text kernel on the way. Returns an empty text when
 // every read succeeded, else what failed. Whatever it opened is closed and
 // the kernel pool is left empty.
-std::string probeKernel(const std::string& path);
+//
+// namedFile, when given, is told of each file a text kernel names before
+// that file is read: the file and the words that name it in a failure
+// ("<file>, named by <text kernel>"), so that a reader that stops the
+// toolkit there can still be told apart.
+using NamedFileHook = std::function<void(const std::string& file, const std::string& where)>;
+std::string probeKernel(const std::string& path, const NamedFileHook& namedFile = NamedFileHook());
 
 // The line protocol between the program and the application: the program
 // reads paths from standard input, one a line written as the hexadecimal
 // digits of its bytes (so any byte of a file name passes), and for the file
 // on line i (from 0) writes "begin i" before it reads it and then "ok i" or
-// "fail i <reason>", each line flushed at once.
+// "fail i <reason>", each line flushed at once; while it reads the files
+// a text kernel names, it writes "within i <file> <where>" before each,
+// both in hexadecimal digits as above.
 std::string hexDecode(const std::string& digits, bool* ok);
 
 } // namespace kernelprobe

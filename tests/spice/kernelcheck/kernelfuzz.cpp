@@ -212,7 +212,8 @@ int main(int argc, char** argv)
             mutate(bytes, w, random);
             recipe += QStringLiteral(" | %1 at byte %2").arg(QLatin1String(w.what)).arg(w.offset);
         }
-        const QString path = QStringLiteral("%1/fuzz-%2.%3").arg(folder).arg(i, 5, 10, QLatin1Char('0')).arg(QLatin1String(s.suffix));
+        const QString path =
+            QStringLiteral("%1/fuzz-%2.%3").arg(folder).arg(i, 5, 10, QLatin1Char('0')).arg(QLatin1String(s.suffix));
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

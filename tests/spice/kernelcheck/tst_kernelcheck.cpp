@@ -6,10 +6,10 @@
 // shared kernels changed here; what the toolkit does with each was found by
 // running it (see the comments of each row).
 #include "kernelvetter.h"
-#include "spicetoolkit.h"
 
 #include "../../support/damagedkernels.h"
 #include "../../support/hayabusadata.h"
+#include "../../support/manybodyspk.h"
 
 #include <gtest/gtest.h>
 
@@ -92,16 +92,7 @@ TEST(KernelCheck, AnSpkOfThreeThousandBodiesPasses)
 {
     StrangeDir dir;
     const QString path = dir.file("many bodies.bsp");
-    const QByteArray file = QFile::encodeName(path);
-    erract_c("SET", 0, const_cast<SpiceChar*>("RETURN"));
-    SpiceInt handle = 0;
-    spkopn_c(file.constData(), "many bodies", 0, &handle);
-    const SpiceDouble states[2][6] = {{1e8, 0, 0, 0, 30, 0}, {1e8, 3e4, 0, 0, 30, 0}};
-    const SpiceDouble epochs[2] = {0, 1000};
-    for (SpiceInt body = 0; body < 3000 && !failed_c(); ++body)
-        spkw09_c(handle, 2100000 + body, 10, "J2000", 0, 1000, "body", 1, 2, states, epochs);
-    spkcls_c(handle);
-    ASSERT_FALSE(failed_c());
+    ASSERT_TRUE(manybodyspk::write(path, 3000));
 
     const KernelVerdict verdict = KernelVetter().check(path);
     EXPECT_TRUE(verdict.accepted) << verdict.reason.toStdString();

@@ -32,7 +32,10 @@ using damagedkernels::shared;
 
 // In the summary record: NEXT, PREV, the count, then summaries of five
 // doubles (start, stop, then the six integers two to a double).
-int summaryAt(const QByteArray& daf, int segment) { return damagedkernels::firstSummaryRecord(daf) + 24 + segment * 40; }
+int summaryAt(const QByteArray& daf, int segment)
+{
+    return damagedkernels::firstSummaryRecord(daf) + 24 + segment * 40;
+}
 int integerAt(const QByteArray& daf, int segment, int field) { return summaryAt(daf, segment) + 16 + 4 * field; }
 // The record number of the first summary record.
 int firstRecord(const QByteArray& daf) { return intAt(daf, damagedkernels::dafForward); }
@@ -81,8 +84,8 @@ const Row rows[] = {
     {"planets-start-nan.bsp", hayabusa::de405s,
      [](QByteArray& b) { putDouble(b, summaryAt(b, moon), std::numeric_limits<double>::quiet_NaN()); },
      Expect::Refused, "which is no span of time"},
-    {"planets-stop-before-start.bsp", hayabusa::de405s, [](QByteArray& b) { putDouble(b, summaryAt(b, moon) + 8, -1e9); },
-     Expect::Refused, "which is no span of time"},
+    {"planets-stop-before-start.bsp", hayabusa::de405s,
+     [](QByteArray& b) { putDouble(b, summaryAt(b, moon) + 8, -1e9); }, Expect::Refused, "which is no span of time"},
     {"planets-body.bsp", hayabusa::de405s, [](QByteArray& b) { putInt(b, integerAt(b, moon, spkBody), 302); },
      Expect::Either, ""},
     {"planets-centre.bsp", hayabusa::de405s, [](QByteArray& b) { putInt(b, integerAt(b, moon, spkCentre), 5); },

@@ -74,7 +74,8 @@ struct TextKernels : ::testing::Test
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
         QFile out(dir + QLatin1Char('/') + name);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush()) << name.toStdString();
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush())
+            << name.toStdString();
         return out.fileName();
     }
     // A text kernel of the given first line and assignments.
@@ -116,7 +117,8 @@ TEST_F(TextKernels, ANamedFileThatFailsRefusesTheTextKernelWithBothNames)
                                     {QStringLiteral("PATH_VALUES = ( %1 )").arg(quoted(dir)),
                                      QStringLiteral("PATH_SYMBOLS = ( 'SET' )"),
                                      toLoad({QStringLiteral("$SET/good.bsp"), QStringLiteral("$SET/looping.bsp")})});
-    const QString ik = textKernel("camera.ti", "IK", {QStringLiteral("INS-130102_FOCAL_LENGTH = 120.8"), toLoad({ekDsk})});
+    const QString ik =
+        textKernel("camera.ti", "IK", {QStringLiteral("INS-130102_FOCAL_LENGTH = 120.8"), toLoad({ekDsk})});
     const QString inner = textKernel("inner.tm", "MK", {toLoad({goodCk, loopingSpk})});
     const QString outer = textKernel("outer.tm", "MK", {toLoad({goodSpk, inner})});
     const QString missing = textKernel("missing.tm", "MK", {toLoad({dir + QStringLiteral("/nowhere.bsp")})});
@@ -152,6 +154,29 @@ TEST_F(TextKernels, ANamedFileThatFailsRefusesTheTextKernelWithBothNames)
         EXPECT_FALSE(verdicts[i].accepted);
         EXPECT_EQ(verdicts[i].reason, cases[i].reason);
     }
+}
+
+// A named file on which the toolkit stops or hangs: the check's own process
+// ends there, and the reason still names both files, the text kernel's
+// path byte for byte whatever letters it holds.
+TEST_F(TextKernels, ANamedFileThatStopsOrHangsTheToolkitIsNamedWithItsTextKernel)
+{
+    const QString stopping = damagedkernels::write(damagedkernels::named("dsk-comments-3.bds"), dir);
+    const QString hanging = damagedkernels::write(damagedkernels::named("dsk-reserved-3.bds"), dir);
+    ASSERT_FALSE(stopping.isEmpty() || hanging.isEmpty());
+    const QString lettered = base.path() + QStringLiteral("/d\u00e9g\u00e2t \u5c0f\u60d1\u661f");
+    ASSERT_TRUE(QDir().mkpath(lettered));
+    const QString first = textKernel("first.tm", "MK", {toLoad({goodSpk, stopping})});
+    const QString second = textKernel("second.tm", "MK", {toLoad({hanging, goodSpk})});
+    const QString moved = lettered + QStringLiteral("/second.tm");
+    ASSERT_TRUE(QFile::rename(second, moved));
+
+    const QVector<KernelVerdict> verdicts = KernelVetter().check(QStringList{first, moved, goodSpk});
+    ASSERT_EQ(verdicts.size(), 3);
+    EXPECT_EQ(verdicts[0].reason, stopping + ", named by " + first + ": the toolkit stopped reading it");
+    EXPECT_EQ(verdicts[1].reason, hanging + ", named by " + moved + ": reading it did not finish in 5 s");
+    EXPECT_FALSE(verdicts[0].accepted || verdicts[1].accepted);
+    EXPECT_TRUE(verdicts[2].accepted) << verdicts[2].reason.toStdString();
 }
 
 // A relative name is found as the toolkit finds it: from the working
