@@ -66,7 +66,10 @@ TEST(SpiceErrorProbe, RestoresEverySettingItFound)
 TEST(FurnishWhole, ARefusedKernelLeavesThePoolAsItWas)
 {
     kclear_c();
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/it's a fold\u00e9r XXXXXX"));
+    // A folder whose path is longer than one of the toolkit's strings holds,
+    // so that the text kernels continue it over several.
+    QTemporaryDir dir(QDir::tempPath()
+                      + QStringLiteral("/it's a fold\u00e9r whose name goes on and on and on past eighty XXXXXX"));
     ASSERT_TRUE(dir.isValid());
     const QString lsk = dir.filePath(QStringLiteral("extra leapseconds.tls"));
     ASSERT_TRUE(QFile::copy(QString::fromStdString(hayabusa::dataPath(hayabusa::lsk)), lsk));
