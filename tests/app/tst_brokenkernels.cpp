@@ -160,29 +160,37 @@ TEST_F(BrokenKernels, ALoadBoxRefusesAKernelDamagedSinceItWasListed)
 
     QByteArray damagedCk = damagedkernels::readAll(shared(hayabusa::amicaCk0));
     damagedkernels::named("ck-summary-count.bc").change(damagedCk);
+    const QString ckReason = damagedkernels::named("ck-summary-count.bc").reasonPart;
+    const QString namedCk = writeBytes(dir.filePath("damaged attitude.bc"), damagedCk);
+    ASSERT_FALSE(namedCk.isEmpty());
     const struct
     {
         const char* what;
         QString path;
-        QByteArray damaged;
-        QStringList said; // pieces of the warning
+        QByteArray damaged;   // the file's new bytes, or
+        QStringList nowNames; // the files the meta-kernel now names
+        QStringList said;     // pieces of the warning
     } cases[] = {
-        {"a damaged CK", ck, damagedCk, {ck + ": " + damagedkernels::named("ck-summary-count.bc").reasonPart}},
-        {"a text kernel with a malformed assignment", pck, "KPL/PCK\n\\begindata\n= 5\n", {pck + ": ", "SPICE("}},
-        {"a meta-kernel naming a missing file after a sound one", meta, QByteArray(),
-         {meta, dir.filePath("missing.bsp")}},
+        {"a damaged CK", ck, damagedCk, {}, {ck + ": " + ckReason}},
+        {"a text kernel with a malformed assignment", pck, "KPL/PCK\n\\begindata\n= 5\n", {}, {pck + ": ", "SPICE("}},
+        {"a meta-kernel naming a missing file after a sound one", meta, {}, {"extra leapseconds.tls", "missing.bsp"},
+         {meta + ": ", dir.filePath("missing.bsp")}},
+        {"a meta-kernel naming a damaged CK after a sound file", meta, {}, {"extra leapseconds.tls", "damaged attitude.bc"},
+         {meta + ": " + namedCk + ", named by " + meta + ": " + ckReason}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const int row = listed.indexOf(c.path);
         auto* box = qobject_cast<QCheckBox*>(table->cellWidget(row, 2));
         ASSERT_NE(box, nullptr);
-        clickCheckBox(box);
+        // A box an earlier case left refused is clear already.
+        if (box->isChecked())
+            clickCheckBox(box);
         ASSERT_FALSE(box->isChecked());
         EXPECT_FALSE(kernelpool::holds(c.path));
 
         if (c.damaged.isEmpty())
-            ASSERT_EQ(textkernels::write(meta, "KPL/MK", dir.path(), {"extra leapseconds.tls", "missing.bsp"}), meta);
+            ASSERT_EQ(textkernels::write(meta, "KPL/MK", dir.path(), c.nowNames), meta);
         else
             ASSERT_EQ(writeBytes(c.path, c.damaged), c.path);
         const SpiceInt before = kernelpool::count();
@@ -199,9 +207,10 @@ TEST_F(BrokenKernels, ALoadBoxRefusesAKernelDamagedSinceItWasListed)
         EXPECT_EQ(kernelpool::count(), before);
         EXPECT_FALSE(failed_c());
     }
-    // Nor is the sound file the refused meta-kernel named first; the kernels
-    // the boxes did not touch are still there.
+    // Nor are the files the refused meta-kernel named; the kernels the boxes
+    // did not touch are still there.
     EXPECT_FALSE(kernelpool::holds(extraLsk));
+    EXPECT_FALSE(kernelpool::holds(namedCk));
     EXPECT_TRUE(kernelpool::holds(shared(hayabusa::lsk)));
     EXPECT_TRUE(kernelpool::holds(shared(hayabusa::sclk)));
 }
