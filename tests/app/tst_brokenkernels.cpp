@@ -175,7 +175,8 @@ TEST_F(BrokenKernels, ALoadBoxRefusesAKernelDamagedSinceItWasListed)
         {"a text kernel with a malformed assignment", pck, "KPL/PCK\n\\begindata\n= 5\n", {}, {pck + ": ", "SPICE("}},
         {"a meta-kernel naming a missing file after a sound one", meta, {}, {"extra leapseconds.tls", "missing.bsp"},
          {meta + ": ", dir.filePath("missing.bsp")}},
-        {"a meta-kernel naming a damaged CK after a sound file", meta, {}, {"extra leapseconds.tls", "damaged attitude.bc"},
+        {"a meta-kernel naming a damaged CK after a sound file", meta, {},
+         {"extra leapseconds.tls", "damaged attitude.bc"},
          {meta + ": " + namedCk + ", named by " + meta + ": " + ckReason}},
     };
     for (const auto& c : cases) {
@@ -332,7 +333,8 @@ TEST_F(BrokenKernels, TextKernelsNamingDamagedFilesAreRefusedWithBothNames)
     const QString ik = textkernels::write(dir.filePath("camera and shape.ti"), "KPL/IK", dir.path(),
                                           {"dsk-comments-3.bds"}, "INS-130102_PIXEL_SAMPLES = ( 1024 )\n");
     ASSERT_FALSE(meta.isEmpty() || ik.isEmpty());
-    const QString listFile = writeBytes(dir.filePath("kernels.txt"), (good + QStringList{meta, ik}).join('\n').toUtf8());
+    const QString listFile =
+        writeBytes(dir.filePath("kernels.txt"), (good + QStringList{meta, ik}).join('\n').toUtf8());
     ASSERT_FALSE(listFile.isEmpty());
 
     QStringList listed;
