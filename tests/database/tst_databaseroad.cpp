@@ -446,19 +446,24 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(listTexts(images), expected);
 
-    // The image already there, a path holding a comma and a copy of the first
-    // image under a new name: the first two are refused by name before their
-    // coverage is computed, the copy covers the first image's plates and the
-    // same pick now lists it too.
+    // The image already there, the same file through a link to its folder, a
+    // path holding a comma and a copy of the first image under a new name:
+    // the first three are refused by name before their coverage is computed,
+    // the copy covers the first image's plates and the same pick, on the map
+    // kept since the first pick, now lists it too.
     const QString again = dir.filePath("amica_1903_again.fits");
     const QString comma = dir.filePath("amica,1903.fits");
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath("imglink")));
+    const QString linked = dir.filePath("imglink/amica_1903.fits");
     ASSERT_EQ(fitstest::writeCapturedImage(again, "2005-10-13T19:03:00.000", 8), 0);
     ASSERT_EQ(fitstest::writeCapturedImage(comma, "2005-10-13T19:03:00.000", 8), 0);
-    answerer.chooseFiles({first, comma, again});
+    answerer.chooseFiles({first, linked, comma, again});
     QTest::mouseClick(db->findChild<QPushButton*>("AddImagesPushButton"), Qt::LeftButton);
     ASSERT_EQ(answerer.messages.size(), 2) << qPrintable(answerer.messages.join("\n"));
     const QString refusals = answerer.messages.last();
     EXPECT_TRUE(refusals.contains(first + " is already in the project")) << qPrintable(refusals);
+    EXPECT_TRUE(refusals.contains(linked + " is the file already in the project \"" + project + "\" as " + first))
+        << qPrintable(refusals);
     EXPECT_TRUE(refusals.contains(comma + ": the path holds a comma")) << qPrintable(refusals);
     EXPECT_FALSE(refusals.contains(again)) << qPrintable(refusals);
     const QVector<QVariantList> rowsNow = sql.rows("SELECT Image, PolygonID FROM " + imageTable);
@@ -470,6 +475,13 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
               QStringList{"0"});
     EXPECT_EQ(sql.column("SELECT COUNT(*) FROM " + polygons + " WHERE ImageList LIKE '%" + again + ",%'"),
               QStringList{QString::number(covered[0].size())});
+    QTest::mouseClick(view, Qt::LeftButton, {}, pixel);
+    EXPECT_EQ(listTexts(images), expected + QStringList{again}) << target;
+
+    // The file opened again: the map read from it lists the same.
+    QTest::mouseClick(main.ui->OpenDBpushButton, Qt::LeftButton);
+    ASSERT_EQ(projects->rowCount(), 1);
+    QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualItemRect(projects->item(0, 0)).center());
     QTest::mouseClick(view, Qt::LeftButton, {}, pixel);
     EXPECT_EQ(listTexts(images), expected + QStringList{again}) << target;
 
