@@ -417,11 +417,14 @@ TEST_F(StoreTest, TheKeptMapListsWhatTheFileHoldsAfterEveryAdd)
     }
     // What the picks above were checked against, for a reader of the test.
     EXPECT_EQ(fileLists().value(1), "/img/late.fits,/img/early.fits,/img/late.fits,/img/new1.fits,/img/stray.fits,");
-    // The map was brought up to date, not read again: a change made behind
-    // the store's back stays unseen.
+    // The map is brought up to date, not read again: a change made behind
+    // the store's back before an Add stays unseen.
     const QStringList plate3 = listedImages(fileLists(), {3});
     ASSERT_TRUE(q.exec("UPDATE P SET ImageList = ImageList || '/img/unseen.fits,' WHERE PolygonID = 3"));
+    ASSERT_TRUE(store->recordImage("P", "/img/last.fits", "t", {2}, &error)) << error.toStdString();
+    cache.imageRecorded("P", "/img/last.fits", {2});
     EXPECT_EQ(cache.lists(*store, "P").imagesCovering({3}), plate3);
+    EXPECT_EQ(cache.lists(*store, "P").imagesCovering({2}), listedImages(fileLists(), {2}));
     ASSERT_TRUE(q.exec("UPDATE P SET ImageList = '" + plate3.join(',') + ",' WHERE PolygonID = 3"));
 
     // A project of the same name in another case is the same table.
