@@ -401,6 +401,9 @@ PlateImageMap ObservationStore::plateImageMap(const QString& project, QString* e
 {
     PlateImageMap map;
     QSqlQuery query(m_db);
+    // Rows read once need no copy kept for stepping back; the plate lists
+    // of a mission run to gigabytes.
+    query.setForwardOnly(true);
     // The images numbered in recording order first, so that the lists,
     // which grow in that order, need no order of their own. A table that
     // cannot be read this way only costs the map that saving.

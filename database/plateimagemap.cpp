@@ -34,10 +34,9 @@ int PlateImageMap::imageNumber(const QString& path)
         return *found;
     Data& data = writable();
     const int number = data.paths.size();
-    // `path` may be a view into a list text that goes away.
-    const QString kept(path.unicode(), path.size());
-    data.paths.append(kept);
-    data.numbers.insert(kept, number);
+    data.paths.append(path);
+    data.numbers.insert(path, number);
+    data.followers.push_back(-1);
     return number;
 }
 
@@ -65,6 +64,31 @@ void PlateImageMap::append(Plate& plate, int image)
     plate.images[word] |= bit;
 }
 
+int PlateImageMap::numberInList(Data& data, const QStringRef& path, int previous)
+{
+    const int guess = previous < 0 ? data.firstInList : data.followers[std::size_t(previous)];
+    int number = guess;
+    if (guess < 0 || data.paths.at(guess) != path) {
+        // Most paths are known already: they are looked up without a copy.
+        const QString raw = QString::fromRawData(path.unicode(), path.size());
+        const auto found = data.numbers.constFind(raw);
+        if (found != data.numbers.constEnd()) {
+            number = *found;
+        } else {
+            number = data.paths.size();
+            const QString kept(path.unicode(), path.size());
+            data.paths.append(kept);
+            data.numbers.insert(kept, number);
+            data.followers.push_back(-1);
+        }
+    }
+    if (previous < 0)
+        data.firstInList = number;
+    else
+        data.followers[std::size_t(previous)] = number;
+    return number;
+}
+
 void PlateImageMap::setPlateList(int plate, const QString& imageList)
 {
     Data& data = writable();
@@ -72,11 +96,12 @@ void PlateImageMap::setPlateList(int plate, const QString& imageList)
     entry = Plate();
     if (imageList == QLatin1String("NULL"))
         return;
+    int previous = -1;
     for (const QStringRef& path : imageList.splitRef(QLatin1Char(','))) {
         if (path.isEmpty())
             continue;
-        // Most paths are known already: they are looked up without a copy.
-        append(entry, imageNumber(QString::fromRawData(path.unicode(), path.size())));
+        previous = numberInList(data, path, previous);
+        append(entry, previous);
     }
 }
 
@@ -131,7 +156,7 @@ int PlateImageMap::imageCount() const { return d->paths.size(); }
 
 std::size_t PlateImageMap::countedBytes() const
 {
-    std::size_t bytes = sizeof(Data);
+    std::size_t bytes = sizeof(Data) + d->followers.capacity() * sizeof(int);
     for (const QString& path : d->paths)
         bytes += sizeof(QString) + std::size_t(path.capacity() + 1) * sizeof(QChar);
     // The hash keys share the paths' text; each node holds a key, a number,

@@ -72,10 +72,19 @@ private:
         QVector<QString> paths;
         QHash<QString, int> numbers;
         QHash<int, Plate> plates;
+        // Neighbouring plates are seen by much the same images, so their
+        // lists run alike: the image that followed each image in the last
+        // list read, and the first image of that list, are tried before the
+        // path is hashed.
+        std::vector<int> followers;
+        int firstInList = -1;
     };
 
     Data& writable();
     static void append(Plate& plate, int image);
+    // The number of a list's path that follows the image `previous` (-1 for
+    // a list's first path); `data` is this map's, already writable.
+    static int numberInList(Data& data, const QStringRef& path, int previous);
 
     std::shared_ptr<Data> d;
 };
