@@ -32,11 +32,15 @@ int PlateImageMap::imageNumber(const QString& path)
     const auto found = d->numbers.constFind(path);
     if (found != d->numbers.constEnd())
         return *found;
-    Data& data = writable();
-    const int number = data.paths.size();
-    data.paths.append(path);
-    data.numbers.insert(path, number);
-    data.followers.push_back(-1);
+    return writable().appendPath(path);
+}
+
+int PlateImageMap::Data::appendPath(const QString& path)
+{
+    const int number = paths.size();
+    paths.append(path);
+    numbers.insert(path, number);
+    followers.push_back(-1);
     return number;
 }
 
@@ -70,17 +74,8 @@ int PlateImageMap::numberInList(Data& data, const QStringRef& path, int previous
     int number = guess;
     if (guess < 0 || data.paths.at(guess) != path) {
         // Most paths are known already: they are looked up without a copy.
-        const QString raw = QString::fromRawData(path.unicode(), path.size());
-        const auto found = data.numbers.constFind(raw);
-        if (found != data.numbers.constEnd()) {
-            number = *found;
-        } else {
-            number = data.paths.size();
-            const QString kept(path.unicode(), path.size());
-            data.paths.append(kept);
-            data.numbers.insert(kept, number);
-            data.followers.push_back(-1);
-        }
+        const auto found = data.numbers.constFind(QString::fromRawData(path.unicode(), path.size()));
+        number = found != data.numbers.constEnd() ? *found : data.appendPath(path.toString());
     }
     if (previous < 0)
         data.firstInList = number;

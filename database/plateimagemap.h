@@ -4,7 +4,7 @@
 // Which images cover each plate, as the region search needs it: every image
 // path is held once and numbered, and each plate keeps the numbers of its
 // images as a bitset. A plate of a project with a thousand half-body images
-// costs some 130 bytes instead of the 55 kB of its list text.
+// costs some 200 bytes instead of the 48 kB of its list text.
 //
 // The images of a plate come back in the order of its ImageList text. Images
 // are numbered in recording order, so for lists written by Add images that
@@ -78,6 +78,9 @@ private:
         // path is hashed.
         std::vector<int> followers;
         int firstInList = -1;
+
+        // Gives `path` the next number.
+        int appendPath(const QString& path);
     };
 
     Data& writable();

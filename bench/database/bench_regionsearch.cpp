@@ -10,8 +10,9 @@
 //   KeptPick       - picks on the kept map: 1 plate for a click, more as a
 //                    drag paints a region.
 //   FirstPickAfterAdd - an image recorded through the store (not timed; its
-//                    time is reported), the kept map brought up to date in
-//                    place as Add images does, then the first pick (timed).
+//                    time is add_store_s), then, timed: the kept map brought
+//                    up to date in place as Add images does, and the first
+//                    pick, a click on a plate the new image covers.
 // The GL selection pass of the view is not part of it.
 //
 // The files are written here in the store's formats, straight into the
@@ -286,13 +287,15 @@ void BM_FirstPickAfterAdd(benchmark::State& state)
     const ObservationStore store(f.db);
     PlateImageListCache cache;
     cache.lists(store, p.name);
-    const QVector<int> plates = f.region.mid(0, 1);
+    QVector<int> plates;
     QStringList found;
     double storeSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const int image = int(p.paths.size());
         const QString path = f.addImage(p, &storeSeconds);
+        // A click on a plate the new image covers.
+        plates = f.platesOfImage(image).mid(0, 1);
         state.ResumeTiming();
         cache.imageRecorded(p.name, path, f.platesOfImage(image));
         found = cache.lists(store, p.name).imagesCovering(plates);
