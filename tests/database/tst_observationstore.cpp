@@ -364,6 +364,66 @@ QStringList listedImages(const QMap<int, QString>& lists, const QVector<int>& pi
     return images;
 }
 
+TEST(PlateImageMap, ListsAsTheTextsDoAcrossManyImages)
+{
+    // More images than one word of bits holds, in lists that cross the word
+    // boundaries in and out of numbering order; the same changes are made
+    // to the texts and to the map.
+    const auto image = [](int n) { return QString("/mission/amica/st_%1_v.fits").arg(n, 4, 10, QChar('0')); };
+    const auto list = [&image](const QVector<int>& images) {
+        QString text;
+        for (int n : images)
+            text += image(n) + ",";
+        return text;
+    };
+    QVector<int> all, reversed;
+    for (int n = 0; n < 150; ++n) {
+        all << n;
+        reversed.prepend(n);
+    }
+    QMap<int, QString> lists = {{1, list(all)},
+                                {2, list(reversed)},
+                                {3, list({63, 64, 127, 128, 64})},
+                                {4, "NULL"},
+                                {7, list({149, 0})}};
+    PlateImageMap map;
+    // Numbered in recording order first, as the store does.
+    for (int n : all)
+        map.imageNumber(image(n));
+    for (auto it = lists.constBegin(); it != lists.constEnd(); ++it)
+        map.setPlateList(it.key(), it.value());
+
+    const QVector<QVector<int>> picks = {{1}, {2}, {3}, {4}, {7}, {3, 2}, {7, 3}, {4, 3, 1}, {5}, {3, 3}};
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const QVector<int>& pick : picks)
+            EXPECT_EQ(map.imagesCovering(pick), listedImages(lists, pick))
+                << "pick " << ObservationStore::plateListText(pick).toStdString();
+    };
+    check("as read");
+
+    const struct
+    {
+        const char* what;
+        QString path;
+        QVector<int> plates;
+    } adds[] = {
+        {"a new image", "/mission/amica/new_1.fits", {1, 2, 3, 4, 5}},
+        {"a known image after higher ones, across words", image(65), {3, 4}},
+        {"a known image already listed", image(127), {3, 7}},
+        {"another new image", "/mission/amica/new_2.fits", {3, 7}},
+    };
+    for (const auto& add : adds) {
+        map.addImage(add.path, add.plates);
+        for (int plate : add.plates)
+            if (lists.contains(plate))
+                lists[plate] = (lists[plate] == "NULL" ? QString() : lists[plate]) + add.path + ",";
+        check(add.what);
+    }
+    EXPECT_EQ(map.imageCount(), 152);
+    EXPECT_EQ(map.plateCount(), 5);
+}
+
 TEST_F(StoreTest, TheKeptMapListsWhatTheFileHoldsAfterEveryAdd)
 {
     QString error;
