@@ -46,3 +46,17 @@ QString utilityRunProblem(const QString& utility, const QString& program, QProce
         return QString();
     return QString("%1 could not be started from %2.").arg(utility, program);
 }
+
+void stopUtility(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    // The window that started it is going away: its slots must not hear the end.
+    QObject::disconnect(&process, nullptr, nullptr, nullptr);
+    constexpr int graceMs = 5000;
+    process.terminate();
+    if (process.waitForFinished(graceMs))
+        return;
+    process.kill();
+    process.waitForFinished(30000);
+}

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kernelfiles.h"
+#include "../support/filesizelimit.h"
 #include "spicetoolkit.h"
 
 using namespace kernelfiles;
@@ -198,6 +199,12 @@ QString blankAtByte80()
     return "/tmp/" + QString::fromUtf8("デ").repeated(24) + "ab x.bsp";
 }
 
+// U+20BB7, one character of four UTF-8 bytes (a surrogate pair in a QString).
+QString fourByte()
+{
+    return QString::fromUtf8("\xf0\xa0\xae\xb7");
+}
+
 struct ValueCase
 {
     const char* name;
@@ -213,6 +220,8 @@ TEST_F(KernelFiles, EveryValueComesBackFromTheToolkitAsWrittenOrIsRefusedByName)
     ASSERT_EQ(japanesePath().toUtf8().size(), 118);
     ASSERT_LT(blankAtByte80().size(), 80);
     ASSERT_EQ(blankAtByte80().toUtf8().at(79), ' ');
+    ASSERT_EQ(fourByte().size(), 2);
+    ASSERT_EQ(fourByte().toUtf8().size(), 4);
     const QString fiveThousand = QString("kernels/").repeated(625);
     ASSERT_EQ(fiveThousand.toUtf8().size(), 5000);
     const ValueCase cases[] = {
@@ -229,6 +238,13 @@ TEST_F(KernelFiles, EveryValueComesBackFromTheToolkitAsWrittenOrIsRefusedByName)
         {"long Japanese path", japanesePath(), nullptr},
         {"Japanese letters and quotes, 400 bytes", QString::fromUtf8("デ'").repeated(100), nullptr},
         {"5,000 bytes", fiveThousand, nullptr},
+        // Each quote is doubled in the file: counted once, a piece's line
+        // would run past the 132 bytes the toolkit reads of a line.
+        {"quotes only, 200", QString("'").repeated(200), nullptr},
+        // A four-byte character where a piece of 78 bytes ends, and a run
+        // of them: each goes whole into one piece.
+        {"four-byte character across a piece's end", "/" + QString("a").repeated(76) + fourByte() + "b.bsp", nullptr},
+        {"four-byte characters, 160 bytes", fourByte().repeated(40), nullptr},
         {"tab", "/data/a\tb.bsp", "/data/a\\tb.bsp' holds a tab"},
         {"line break", "/data/run\n\\begintext\nX = 'y'", "/data/run\\n\\begintext\\nX = 'y'' holds a line break"},
         {"carriage return", "/data/run\r.bsp", "/data/run\\r.bsp' holds a line break"},
@@ -405,6 +421,53 @@ TEST_F(KernelFiles, SpkDataLinesNegateXAndYAndUseTheSpkPicture)
     EXPECT_TRUE(refused.isEmpty()) << qPrintable(refused.join('\n'));
 }
 
+// mkspk reads the epochs as written, to the microsecond, and refuses states
+// its degree-2 interpolation could overflow on: the editor refuses the same.
+TEST_F(KernelFiles, SpkLinesAreRefusedAsMkspkRefusesTheirWrittenValues)
+{
+    // Three records 1 s apart: a window spanning D = 2 s at spacing d = 1 s
+    // grows a value by up to D (2D/d)^2 = 32, so states above DBL_MAX / 32 =
+    // 5.6178e306 km are refused, those below it kept.
+    const struct
+    {
+        const char* name;
+        const char* text;
+        int kept;
+        const char* refused; // the start of the one refusal, or nullptr
+    } cases[] = {
+        {"a time within the rounding of the one before",
+         "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:00.0000004 1 2 3", 1,
+         "line 2: 2010-01-01T00:00:00.0000004 1 2 3 (the time repeats"},
+        {"two typed times rounded to one microsecond",
+         "2010-01-01T00:00:00.0000006 1 2 3\n2010-01-01T00:00:00.0000014 1 2 3", 1,
+         "line 2: 2010-01-01T00:00:00.0000014 1 2 3 (the time repeats"},
+        {"times a microsecond apart", "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:00.000001 1 2 3", 2, nullptr},
+        {"states below the interpolation bound",
+         "2010-01-01T00:00:00 5.6e306 0 0\n2010-01-01T00:00:01 0 -5.6e306 0\n2010-01-01T00:00:02 0 0 5.6e306", 3,
+         nullptr},
+        {"a state above the interpolation bound",
+         "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:01 0 0 -5.7e306\n2010-01-01T00:00:02 1 2 3", 2,
+         "line 2: 2010-01-01T00:00:01 0 0 -5.7e306 (a state of 5.7e+306 km is too large"},
+        // D = 1 s, d = 0.5 s: a growth of 16, a bound of 1.1236e307 km.
+        {"the same state with the records 0.5 s apart",
+         "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:00.5 0 0 -5.7e306\n2010-01-01T00:00:01 1 2 3", 3, nullptr},
+        {"above that bound with the records 0.5 s apart",
+         "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:00.5 0 0 -1.13e307\n2010-01-01T00:00:01 1 2 3", 2,
+         "line 2: 2010-01-01T00:00:00.5 0 0 -1.13e307 (a state of 1.13e+307 km is too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList refused;
+        EXPECT_EQ(spkDataLines(c.text, &refused).size(), c.kept);
+        if (!c.refused) {
+            EXPECT_TRUE(refused.isEmpty()) << qPrintable(refused.join('\n'));
+            continue;
+        }
+        ASSERT_EQ(refused.size(), 1);
+        EXPECT_TRUE(refused.first().startsWith(c.refused)) << qPrintable(refused.first());
+    }
+}
+
 TEST_F(KernelFiles, LinesThatAreNoDataAreRefusedAndNamed)
 {
     // Each bad line among two good ones: it is named with its line number and
@@ -558,6 +621,65 @@ TEST_F(KernelFiles, KernelTypesAndFileClashes)
     EXPECT_FALSE(fileClash("/tmp/CKsetFile.bc", ckDataFileName("/tmp/CKsetFile.bc"), "./CKsetFile.txt").isEmpty());
     EXPECT_FALSE(fileClash("./CKsetFile.txt", ckDataFileName("./CKsetFile.txt"), "./CKsetFile.txt").isEmpty());
     EXPECT_TRUE(fileClash("/tmp/x/run1.bsp", spkDataFileName("/tmp/x/run1.bsp"), "./SPKsetFile.txt").isEmpty());
+
+    // The programs never replace a kernel: an existing one is named as kept.
+    const QString existing = QUILL_SHARED_DATA "/generic/de405s.bsp";
+    const QString clash = fileClash(existing, spkDataFileName(existing), "./SPKsetFile.txt");
+    EXPECT_TRUE(clash.contains(existing) && clash.contains("exists already") && clash.contains("kept"))
+        << clash.toStdString();
+}
+
+// A disk that fills while a setup or data file is written: the old file stays
+// as it was, no other file is left, and the message names the file and why.
+TEST_F(KernelFiles, AWriteThatFailsPartWayKeepsTheOldFileAndNamesTheCause)
+{
+    SpkSetup spk;
+    spk.objectID = -130;
+    spk.scName = "HAYABUSA";
+    spk.centerID = 2025143;
+    spk.targetName = "ITOKAWA";
+    spk.fkFile = "/k/hayabusa_hp.tf";
+    spk.frameName = "HAYABUSA_HP";
+    spk.lskFile = "/k/naif0012.tls";
+    spk.inputDataFileName = "./run1.txt";
+    spk.outputSPKFileName = "/k/run1.bsp";
+    const QString setup = setupText(spkSetupLines(spk));
+    ASSERT_GT(setup.size(), 400);
+    const QString data = dataText(QStringList(QString("2010 Jan 01 00:00:00 -1 -2 3 0 0 0")).repeated(3000));
+    const struct
+    {
+        const char* name;
+        rlim_t limit;
+        std::function<bool(const QString&, QString*)> write;
+    } cases[] = {
+        {"SPKsetFile.txt", 200, [&](const QString& path, QString* error) { return writeSetupFile(path, setup, error); }},
+        {"run1.txt", 16 * 1024, [&](const QString& path, QString* error) { return writeTextFile(path, data, error); }},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray kept = "the file as it was before\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        ASSERT_EQ(old.write(kept), kept.size());
+        old.close();
+        const filesizelimit::Outcome outcome =
+            filesizelimit::writeWithLimit(c.limit, [&](QString* error) { return c.write(path, error); });
+        ASSERT_TRUE(outcome.ran);
+        EXPECT_FALSE(outcome.succeeded);
+        EXPECT_TRUE(outcome.message.contains(path)) << outcome.message.toStdString();
+        EXPECT_TRUE(outcome.message.contains(filesizelimit::limitReason())) << outcome.message.toStdString();
+        QFile back(path);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(back.readAll(), kept);
+        // Without the limit the same write goes through.
+        QString error;
+        EXPECT_TRUE(c.write(path, &error)) << error.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"SPKsetFile.txt", "run1.txt"}));
 }
 
 TEST_F(KernelFiles, UtilityCommandsKeepPathsWholeAndReadTheirProgramFromSettings)

@@ -27,6 +27,7 @@
 #include "spksetfiledialog.h"
 
 #include "../support/hayabusadata.h"
+#include "../support/modalanswerer.h"
 
 namespace {
 QString readFile(const QString& path)
@@ -819,6 +820,146 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(output->toPlainText().contains("[" + kernel + "]"), 10000);
         QVERIFY(output->toPlainText().contains("[./run 1.txt]"));
         QCOMPARE(output->pos(), QPoint(200, 100));
+    }
+
+    // A window that goes away during a run (as at the application's end) asks
+    // the program to stop, and the program removes the kernel it was
+    // writing: a kill would leave the hidden temporary in the folder.
+    void closingAWindowDuringARunLeavesNoTemporary()
+    {
+        const QString folder = work.filePath("held");
+        QVERIFY(QDir().mkpath(folder));
+        // The holder writes a kernel's temporary and waits for an end.
+        qputenv("QUILL_TEST_HOLDER", QUILL_PENDING_KERNEL_HOLDER);
+        for (const bool isSpk : {true, false}) {
+            qputenv("QUILL_TEST_HELD", (folder + (isSpk ? "/held.bsp" : "/held.bc")).toUtf8());
+            useUtility(isSpk ? "mkspk" : "msopck", "exec \"$QUILL_TEST_HOLDER\" \"$QUILL_TEST_HELD\"");
+            {
+                InputAndMakeSPKKernelWindow spk;
+                InputAndMakeCKKernelWindow ck;
+                spk.setSPKParam_slot("HAYABUSA_HP", "EARTH", "MOON");
+                giveKernels(spk);
+                ck.setCKParam_slot("HAYABUSA_HP", -130102);
+                giveKernels(ck);
+                ck.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90");
+                QString error;
+                QVERIFY2(isSpk ? spk.makeKernel(work.filePath("run1.bsp"), &error)
+                               : ck.makeKernel(work.filePath("att.bc"), &error),
+                         qPrintable(error));
+                QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty(), 10000);
+                QVERIFY(isSpk ? spk.utilityRunning() : ck.utilityRunning());
+            }
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+    }
+
+    // As the user goes: edit the setup text, OK, open it again, type, Cancel,
+    // Create. The text confirmed with OK is what the setup file receives.
+    void aConfirmedSetupEditSurvivesACancelledReopening()
+    {
+        useUtility("msopck", "touch ran");
+        InputAndMakeCKKernelWindow ck;
+        ck.setCKParam_slot("HAYABUSA_HP", -130102);
+        giveKernels(ck);
+        ck.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90");
+        auto* show = ck.findChild<QAction*>("actionShow_Setting_FIle");
+        CKSetFileDialog* dialog = ck.setFileDialogObject();
+        auto* edit = dialog->findChild<QTextEdit*>("CKSetTextEdit");
+
+        show->trigger();
+        QVERIFY(dialog->isVisible());
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(edit, "\\begintext");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, "kept by hand");
+        const QString confirmed = dialog->text();
+        QVERIFY2(confirmed.endsWith("\\begintext\nkept by hand"), qPrintable(confirmed));
+        QTest::mouseClick(dialog->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+
+        show->trigger();
+        QCOMPARE(dialog->text(), confirmed);
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(edit, " and dropped");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+        QCOMPARE(dialog->text(), confirmed);
+
+        QString error;
+        QVERIFY2(ck.makeKernel(work.filePath("att.bc"), &error), qPrintable(error));
+        QCOMPARE(readFile("./CKsetFile.txt"), confirmed);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("ran") && !ck.utilityRunning(), 10000);
+    }
+
+    // msopck tags each record with its spacecraft-clock tick and refuses two
+    // records on one tick: the editor refuses them too, though their times differ.
+    void ckCreateRefusesTwoRecordsOnOneClockTick()
+    {
+        useUtility("msopck", "touch ran");
+        furnsh_c(data(hayabusa::sclk).toUtf8().constData()); // unloaded by cleanup()
+        const char* first = "2005-10-13T19:06:00";
+        const char* second = "2005-10-13T19:06:00.0000001";
+        SpiceDouble firstEt = 0, secondEt = 0, firstTick = 0, secondTick = 0;
+        str2et_c(first, &firstEt);
+        str2et_c(second, &secondEt);
+        sce2c_c(-130, firstEt, &firstTick);
+        sce2c_c(-130, secondEt, &secondTick);
+        // The toolkit gives two times and one tick.
+        QVERIFY(secondEt > firstEt);
+        QCOMPARE(secondTick, firstTick);
+
+        InputAndMakeCKKernelWindow ck;
+        ck.setCKParam_slot("HAYABUSA_HP", -130102);
+        giveKernels(ck);
+        ck.findChild<QTextEdit*>("CKtextEdit")
+            ->setPlainText(QString("%1 180 0 -90\n%2 180 0 -90").arg(first, second));
+        QString error;
+        QVERIFY(!ck.makeKernel(work.filePath("att.bc"), &error));
+        QVERIFY2(error.contains(QString("line 2: %1 180 0 -90 (the time falls on the same clock tick").arg(second)),
+                 qPrintable(error));
+        QVERIFY(!QFile::exists("./att.txt"));
+    }
+
+    // Create's save dialog asks no "replace?" for an existing kernel, which
+    // the programs never replace: the user is told it is kept, and nothing runs.
+    void createKeepsAnExistingKernelAndSaysSoBeforeAnythingRuns()
+    {
+        useUtility("mkspk", "touch ran");
+        useUtility("msopck", "touch ran");
+        InputAndMakeSPKKernelWindow spk;
+        spk.setSPKParam_slot("HAYABUSA_HP", "EARTH", "MOON");
+        giveKernels(spk);
+        spk.findChild<QTextEdit*>("SPKtextEdit")->setPlainText("2010-01-01T00:00:00 1 2 3");
+        InputAndMakeCKKernelWindow ck;
+        ck.setCKParam_slot("HAYABUSA_HP", -130102);
+        giveKernels(ck);
+        ck.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90");
+        const struct
+        {
+            QWidget* window;
+            const char* button;
+            const char* kernel;
+        } cases[] = {{&spk, "saveSPKDataButton", "old.bsp"}, {&ck, "saveCKDataButton", "old.bc"}};
+        for (const auto& c : cases) {
+            const QString kernel = work.filePath(c.kernel);
+            QFile old(kernel);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an earlier kernel");
+            old.close();
+            ModalAnswerer answers;
+            answers.typeNames({kernel});
+            QTest::mouseClick(c.window->findChild<QPushButton*>(c.button), Qt::LeftButton);
+            QCOMPARE(answers.fileDialogs.size(), 1);
+            QCOMPARE(answers.messages.size(), 1);
+            const QString& told = answers.messages.first();
+            QVERIFY2(told.contains(kernel) && told.contains("exists already") && told.contains("kept"),
+                     qPrintable(told));
+            QCOMPARE(readFile(kernel), QString("an earlier kernel"));
+            QVERIFY(!QFile::exists("./SPKsetFile.txt") && !QFile::exists("./CKsetFile.txt"));
+            QVERIFY(!QFile::exists("./old.txt"));
+        }
+        QVERIFY(!spk.utilityRunning() && !ck.utilityRunning());
+        QVERIFY(!QFile::exists("ran"));
     }
 };
 
