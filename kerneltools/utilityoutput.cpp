@@ -54,6 +54,12 @@ void stopUtility(QProcess& process)
     // The window that started it is going away: its slots must not hear the end.
     QObject::disconnect(&process, nullptr, nullptr, nullptr);
     constexpr int graceMs = 5000;
+    // A signal before the program is under way would reach only the copy
+    // of this process that is about to become it.
+    if (process.state() == QProcess::Starting)
+        process.waitForStarted(graceMs);
+    if (process.state() == QProcess::NotRunning)
+        return;
     process.terminate();
     if (process.waitForFinished(graceMs))
         return;

@@ -645,7 +645,7 @@ TEST_F(KernelFiles, AWriteThatFailsPartWayKeepsTheOldFileAndNamesTheCause)
     spk.outputSPKFileName = "/k/run1.bsp";
     const QString setup = setupText(spkSetupLines(spk));
     ASSERT_GT(setup.size(), 400);
-    const QString data = dataText(QStringList(QString("2010 Jan 01 00:00:00 -1 -2 3 0 0 0")).repeated(3000));
+    const QString data = QString("2010 Jan 01 00:00:00 -1 -2 3 0 0 0\n").repeated(3000);
     const struct
     {
         const char* name;

@@ -892,32 +892,66 @@ private slots:
     }
 
     // msopck tags each record with its spacecraft-clock tick and refuses two
-    // records on one tick: the editor refuses them too, though their times differ.
+    // records on one tick: the editor refuses them too, though their times
+    // differ. The fixture clock counts a million ticks a second from 1e17,
+    // where doubles lie 16 ticks apart: times 1 us apart share a tick, times
+    // 20 us apart do not.
     void ckCreateRefusesTwoRecordsOnOneClockTick()
     {
         useUtility("msopck", "touch ran");
-        furnsh_c(data(hayabusa::sclk).toUtf8().constData()); // unloaded by cleanup()
+        SpiceDouble start = 0;
+        str2et_c("2005-10-13T19:06:00", &start);
+        const QString clock = work.filePath("coarse.tsc");
+        QFile kernel(clock);
+        QVERIFY(kernel.open(QIODevice::WriteOnly | QIODevice::Text));
+        kernel.write(QString("\\begindata\n"
+                             "SCLK_KERNEL_ID           = ( @2005-01-01/00:00 )\n"
+                             "SCLK_DATA_TYPE_999       = ( 1 )\n"
+                             "SCLK01_TIME_SYSTEM_999   = ( 1 )\n"
+                             "SCLK01_N_FIELDS_999      = ( 2 )\n"
+                             "SCLK01_MODULI_999        = ( 1000000000000 1000000 )\n"
+                             "SCLK01_OFFSETS_999       = ( 0 0 )\n"
+                             "SCLK01_OUTPUT_DELIM_999  = ( 1 )\n"
+                             "SCLK_PARTITION_START_999 = ( 0.0 )\n"
+                             "SCLK_PARTITION_END_999   = ( 9.0E17 )\n"
+                             "SCLK01_COEFFICIENTS_999  = ( 1.0E17 %1 1.0 )\n"
+                             "\\begintext\n")
+                         .arg(start - 1000.0, 0, 'g', 17)
+                         .toUtf8());
+        kernel.close();
+        furnsh_c(clock.toUtf8().constData());
+        const auto tickOf = [](const char* utc) {
+            SpiceDouble et = 0, tick = 0;
+            str2et_c(utc, &et);
+            sce2c_c(-999, et, &tick);
+            return tick;
+        };
         const char* first = "2005-10-13T19:06:00";
-        const char* second = "2005-10-13T19:06:00.0000001";
-        SpiceDouble firstEt = 0, secondEt = 0, firstTick = 0, secondTick = 0;
-        str2et_c(first, &firstEt);
-        str2et_c(second, &secondEt);
-        sce2c_c(-130, firstEt, &firstTick);
-        sce2c_c(-130, secondEt, &secondTick);
-        // The toolkit gives two times and one tick.
-        QVERIFY(secondEt > firstEt);
-        QCOMPARE(secondTick, firstTick);
+        const char* shared = "2005-10-13T19:06:00.000001";
+        const char* next = "2005-10-13T19:06:00.00002";
+        // The toolkit gives the first two times one tick, the third another.
+        QVERIFY(tickOf(shared) == tickOf(first));
+        QVERIFY(tickOf(next) > tickOf(first));
 
         InputAndMakeCKKernelWindow ck;
-        ck.setCKParam_slot("HAYABUSA_HP", -130102);
+        ck.setCKParam_slot("HAYABUSA_HP", -999001);
         giveKernels(ck);
-        ck.findChild<QTextEdit*>("CKtextEdit")
-            ->setPlainText(QString("%1 180 0 -90\n%2 180 0 -90").arg(first, second));
+        auto* edit = ck.findChild<QTextEdit*>("CKtextEdit");
+        edit->setPlainText(QString("%1 180 0 -90\n%2 180 0 -90").arg(first, shared));
         QString error;
-        QVERIFY(!ck.makeKernel(work.filePath("att.bc"), &error));
-        QVERIFY2(error.contains(QString("line 2: %1 180 0 -90 (the time falls on the same clock tick").arg(second)),
+        const bool refused = !ck.makeKernel(work.filePath("att.bc"), &error);
+        unload_c(clock.toUtf8().constData());
+        QVERIFY(refused);
+        QVERIFY2(error.contains(QString("line 2: %1 180 0 -90 (the time falls on the same clock tick").arg(shared)),
                  qPrintable(error));
         QVERIFY(!QFile::exists("./att.txt"));
+
+        furnsh_c(clock.toUtf8().constData());
+        edit->setPlainText(QString("%1 180 0 -90\n%2 180 0 -90").arg(first, next));
+        const bool made = ck.makeKernel(work.filePath("att.bc"), &error);
+        unload_c(clock.toUtf8().constData());
+        QVERIFY2(made, qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("ran") && !ck.utilityRunning(), 10000);
     }
 
     // Create's save dialog asks no "replace?" for an existing kernel, which

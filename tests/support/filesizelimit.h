@@ -49,7 +49,8 @@ inline Outcome writeWithLimit(rlim_t limitBytes, const std::function<bool(QStrin
         QByteArray report = "x";
         if (setrlimit(RLIMIT_FSIZE, &limit) == 0) {
             QString message;
-            report = (write(&message) ? "1" : "0") + message.toUtf8();
+            const bool succeeded = write(&message);
+            report = (succeeded ? "1" : "0") + message.toUtf8();
         }
         const char* at = report.constData();
         qint64 left = report.size();

@@ -194,7 +194,12 @@ TEST(ScreenImage, AFailedSaveLeavesAnExistingFileAsItWas)
 TEST(ScreenImage, AWriteThatFailsPartWayKeepsTheOldFileAndNamesTheCause)
 {
     QTemporaryDir dir;
-    const QImage picture = distinctPicture(1024, 1024);
+    // Noise, so that no format packs the picture into the room the limit leaves.
+    QImage picture(1024, 1024, QImage::Format_RGB32);
+    quint32 noise = 12345;
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1024; ++x)
+            picture.setPixel(x, y, (noise = noise * 1664525u + 1013904223u) >> 8);
     const QByteArray kept = "an earlier screen image";
     const struct
     {
@@ -211,7 +216,7 @@ TEST(ScreenImage, AWriteThatFailsPartWayKeepsTheOldFileAndNamesTheCause)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(kept), kept.size());
         file.close();
-        // Both images take far more than 64 kB: the write begins and stops.
+        // Both images take megabytes: the write begins and stops.
         const filesizelimit::Outcome outcome =
             filesizelimit::writeWithLimit(64 * 1024, [&](QString* error) { return c.save(path, error); });
         ASSERT_TRUE(outcome.ran);
