@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -421,13 +422,44 @@ TEST_F(KernelFiles, SpkDataLinesNegateXAndYAndUseTheSpkPicture)
     EXPECT_TRUE(refused.isEmpty()) << qPrintable(refused.join('\n'));
 }
 
-// mkspk reads the epochs as written, to the microsecond, and refuses states
-// its degree-2 interpolation could overflow on: the editor refuses the same.
+// Whether our mkspk makes a kernel of a data text, with a setup file as the
+// window writes it (the Moon about the Earth in J2000).
+bool mkspkTakes(const QString& data, QString* output)
+{
+    QTemporaryDir dir;
+    SpkSetup setup;
+    setup.objectID = 301;
+    setup.scName = "MOON";
+    setup.centerID = 399;
+    setup.targetName = "EARTH";
+    setup.fkFile = QUILL_SHARED_DATA "/hayabusa/fk/hayabusa_hp.tf";
+    setup.frameName = "J2000";
+    setup.lskFile = QUILL_SHARED_DATA "/generic/naif0012.tls";
+    setup.inputDataFileName = dir.filePath("data.txt");
+    setup.outputSPKFileName = dir.filePath("made.bsp");
+    QString error;
+    if (!writeSetupFile(dir.filePath("setup.txt"), setupText(spkSetupLines(setup)), &error)
+        || !writeTextFile(setup.inputDataFileName, data, &error)) {
+        *output = error;
+        return false;
+    }
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QUILL_MKSPK, {"-setup", dir.filePath("setup.txt"), setup.inputDataFileName});
+    if (!run.waitForFinished(60000))
+        return false;
+    *output = QString::fromUtf8(run.readAll());
+    return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 && QFile::exists(setup.outputSPKFileName);
+}
+
+// The editor refuses exactly the lines mkspk would refuse, on the values as
+// written: epochs to the microsecond, and states too large for its degree-2
+// interpolation. mkspk itself, given each line as the editor writes it
+// alone, is the judge.
 TEST_F(KernelFiles, SpkLinesAreRefusedAsMkspkRefusesTheirWrittenValues)
 {
-    // Three records 1 s apart: a window spanning D = 2 s at spacing d = 1 s
-    // grows a value by up to D (2D/d)^2 = 32, so states above DBL_MAX / 32 =
-    // 5.6178e306 km are refused, those below it kept.
+    // Three records 1 s apart span D = 2 s at a spacing d = 1 s; records
+    // 0.5 s apart span D = 1 s at d = 0.5 s.
     const struct
     {
         const char* name;
@@ -436,22 +468,22 @@ TEST_F(KernelFiles, SpkLinesAreRefusedAsMkspkRefusesTheirWrittenValues)
         const char* refused; // the start of the one refusal, or nullptr
     } cases[] = {
         {"a time within the rounding of the one before",
-         "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:00.0000004 1 2 3", 1,
+         "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:00.0000004 1 2 3\n2010-01-01T00:00:05 1 2 3", 2,
          "line 2: 2010-01-01T00:00:00.0000004 1 2 3 (the time repeats"},
         {"two typed times rounded to one microsecond",
-         "2010-01-01T00:00:00.0000006 1 2 3\n2010-01-01T00:00:00.0000014 1 2 3", 1,
+         "2010-01-01T00:00:00.0000006 1 2 3\n2010-01-01T00:00:00.0000014 1 2 3\n2010-01-01T00:00:05 1 2 3", 2,
          "line 2: 2010-01-01T00:00:00.0000014 1 2 3 (the time repeats"},
-        {"times a microsecond apart", "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:00.000001 1 2 3", 2, nullptr},
-        {"states below the interpolation bound",
+        {"times a microsecond apart",
+         "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:00.000001 1 2 3\n2010-01-01T00:00:05 1 2 3", 3, nullptr},
+        {"large states 1 s apart",
          "2010-01-01T00:00:00 5.6e306 0 0\n2010-01-01T00:00:01 0 -5.6e306 0\n2010-01-01T00:00:02 0 0 5.6e306", 3,
          nullptr},
-        {"a state above the interpolation bound",
+        {"a larger state 1 s apart",
          "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:01 0 0 -5.7e306\n2010-01-01T00:00:02 1 2 3", 2,
          "line 2: 2010-01-01T00:00:01 0 0 -5.7e306 (a state of 5.7e+306 km is too large"},
-        // D = 1 s, d = 0.5 s: a growth of 16, a bound of 1.1236e307 km.
-        {"the same state with the records 0.5 s apart",
+        {"that state 0.5 s apart",
          "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:00.5 0 0 -5.7e306\n2010-01-01T00:00:01 1 2 3", 3, nullptr},
-        {"above that bound with the records 0.5 s apart",
+        {"a larger state 0.5 s apart",
          "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:00.5 0 0 -1.13e307\n2010-01-01T00:00:01 1 2 3", 2,
          "line 2: 2010-01-01T00:00:00.5 0 0 -1.13e307 (a state of 1.13e+307 km is too large"},
     };
@@ -459,12 +491,22 @@ TEST_F(KernelFiles, SpkLinesAreRefusedAsMkspkRefusesTheirWrittenValues)
         SCOPED_TRACE(c.name);
         QStringList refused;
         EXPECT_EQ(spkDataLines(c.text, &refused).size(), c.kept);
+        // Each line as the editor writes it, with nothing left out.
+        QStringList written;
+        for (const QString& line : QString(c.text).split('\n'))
+            written << spkDataLines(line);
+        ASSERT_EQ(written.size(), 3);
+        QString said;
+        const bool taken = mkspkTakes(dataText(written), &said);
         if (!c.refused) {
             EXPECT_TRUE(refused.isEmpty()) << qPrintable(refused.join('\n'));
+            EXPECT_TRUE(taken) << qPrintable(said);
             continue;
         }
         ASSERT_EQ(refused.size(), 1);
         EXPECT_TRUE(refused.first().startsWith(c.refused)) << qPrintable(refused.first());
+        EXPECT_FALSE(taken) << qPrintable(said);
+        EXPECT_TRUE(said.contains("line 2 of")) << qPrintable(said);
     }
 }
 
