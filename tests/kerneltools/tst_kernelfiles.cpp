@@ -77,7 +77,8 @@ protected:
     }
 };
 
-TEST_F(KernelFiles, SpkSetupTextHasTwentyLinesAndEndsWithTwoLineFeeds)
+// HAYABUSA about ITOKAWA, with a quote in a path.
+SpkSetup hayabusaSetup()
 {
     SpkSetup s;
     s.objectID = -130;
@@ -89,6 +90,12 @@ TEST_F(KernelFiles, SpkSetupTextHasTwentyLinesAndEndsWithTwoLineFeeds)
     s.lskFile = "/k/naif0012.tls";
     s.inputDataFileName = "./run1.txt";
     s.outputSPKFileName = "/tmp/x/run1.bsp";
+    return s;
+}
+
+TEST_F(KernelFiles, SpkSetupTextHasTwentyLinesAndEndsWithTwoLineFeeds)
+{
+    const SpkSetup s = hayabusaSetup();
     const QStringList lines = spkSetupLines(s);
     ASSERT_EQ(lines.size(), 20);
     const QStringList expected = {
@@ -675,17 +682,7 @@ TEST_F(KernelFiles, KernelTypesAndFileClashes)
 // as it was, no other file is left, and the message names the file and why.
 TEST_F(KernelFiles, AWriteThatFailsPartWayKeepsTheOldFileAndNamesTheCause)
 {
-    SpkSetup spk;
-    spk.objectID = -130;
-    spk.scName = "HAYABUSA";
-    spk.centerID = 2025143;
-    spk.targetName = "ITOKAWA";
-    spk.fkFile = "/k/hayabusa_hp.tf";
-    spk.frameName = "HAYABUSA_HP";
-    spk.lskFile = "/k/naif0012.tls";
-    spk.inputDataFileName = "./run1.txt";
-    spk.outputSPKFileName = "/k/run1.bsp";
-    const QString setup = setupText(spkSetupLines(spk));
+    const QString setup = setupText(spkSetupLines(hayabusaSetup()));
     ASSERT_GT(setup.size(), 400);
     const QString data = QString("2010 Jan 01 00:00:00 -1 -2 3 0 0 0\n").repeated(3000);
     const struct
@@ -703,19 +700,7 @@ TEST_F(KernelFiles, AWriteThatFailsPartWayKeepsTheOldFileAndNamesTheCause)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(c.name);
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        ASSERT_EQ(old.write(kept), kept.size());
-        old.close();
-        const filesizelimit::Outcome outcome =
-            filesizelimit::writeWithLimit(c.limit, [&](QString* error) { return c.write(path, error); });
-        ASSERT_TRUE(outcome.ran);
-        EXPECT_FALSE(outcome.succeeded);
-        EXPECT_TRUE(outcome.message.contains(path)) << outcome.message.toStdString();
-        EXPECT_TRUE(outcome.message.contains(filesizelimit::limitReason())) << outcome.message.toStdString();
-        QFile back(path);
-        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
-        EXPECT_EQ(back.readAll(), kept);
+        filesizelimit::expectOldFileKept(path, kept, c.limit, [&](QString* error) { return c.write(path, error); });
         // Without the limit the same write goes through.
         QString error;
         EXPECT_TRUE(c.write(path, &error)) << error.toStdString();

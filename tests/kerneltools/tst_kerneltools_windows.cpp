@@ -139,6 +139,15 @@ private:
         w.setFKFile_slot("/k/hayabusa_hp.tf");
     }
 
+    // Both windows with the names and kernels a data set gives them.
+    static void giveDataSet(InputAndMakeSPKKernelWindow& spk, InputAndMakeCKKernelWindow& ck)
+    {
+        spk.setSPKParam_slot("HAYABUSA_HP", "EARTH", "MOON");
+        giveKernels(spk);
+        ck.setCKParam_slot("HAYABUSA_HP", -130102);
+        giveKernels(ck);
+    }
+
     static void removeWorkFiles()
     {
         for (const QString& name : QDir::current().entryList({"*.txt", "*.bsp", "*.bc", "ran"}, QDir::Files))
@@ -837,10 +846,7 @@ private slots:
             {
                 InputAndMakeSPKKernelWindow spk;
                 InputAndMakeCKKernelWindow ck;
-                spk.setSPKParam_slot("HAYABUSA_HP", "EARTH", "MOON");
-                giveKernels(spk);
-                ck.setCKParam_slot("HAYABUSA_HP", -130102);
-                giveKernels(ck);
+                giveDataSet(spk, ck);
                 ck.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90");
                 QString error;
                 QVERIFY2(isSpk ? spk.makeKernel(work.filePath("run1.bsp"), &error)
@@ -961,12 +967,9 @@ private slots:
         useUtility("mkspk", "touch ran");
         useUtility("msopck", "touch ran");
         InputAndMakeSPKKernelWindow spk;
-        spk.setSPKParam_slot("HAYABUSA_HP", "EARTH", "MOON");
-        giveKernels(spk);
-        spk.findChild<QTextEdit*>("SPKtextEdit")->setPlainText("2010-01-01T00:00:00 1 2 3");
         InputAndMakeCKKernelWindow ck;
-        ck.setCKParam_slot("HAYABUSA_HP", -130102);
-        giveKernels(ck);
+        giveDataSet(spk, ck);
+        spk.findChild<QTextEdit*>("SPKtextEdit")->setPlainText("2010-01-01T00:00:00 1 2 3");
         ck.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90");
         const struct
         {

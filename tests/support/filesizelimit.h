@@ -4,14 +4,17 @@
 // A write that fails part-way, as on a disk that fills, without root: the
 // write runs in a child process whose files cannot grow past a limit
 // (RLIMIT_FSIZE), with SIGXFSZ ignored so that the write past it fails with
-// EFBIG instead of ending the child.
+// EFBIG instead of ending the child. For GoogleTest suites.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -79,6 +82,25 @@ inline Outcome writeWithLimit(rlim_t limitBytes, const std::function<bool(QStrin
     outcome.succeeded = report.at(0) == '1';
     outcome.message = QString::fromUtf8(report.mid(1));
     return outcome;
+}
+
+// Puts `kept` in `path`, runs `write` (which replaces that file) under a
+// limit of `limitBytes`, and expects it to fail with the path and the cause
+// named and the old bytes in place.
+inline void expectOldFileKept(const QString& path, const QByteArray& kept, rlim_t limitBytes,
+                              const std::function<bool(QString*)>& write)
+{
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    ASSERT_EQ(old.write(kept), kept.size());
+    old.close();
+    const Outcome outcome = writeWithLimit(limitBytes, write);
+    ASSERT_TRUE(outcome.ran);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_TRUE(outcome.message.contains(path)) << outcome.message.toStdString();
+    EXPECT_TRUE(outcome.message.contains(limitReason())) << outcome.message.toStdString();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), kept);
 }
 
 } // namespace filesizelimit

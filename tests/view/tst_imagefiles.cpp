@@ -212,18 +212,8 @@ TEST(ScreenImage, AWriteThatFailsPartWayKeepsTheOldFileAndNamesTheCause)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(c.name);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(kept), kept.size());
-        file.close();
         // Both images take megabytes: the write begins and stops.
-        const filesizelimit::Outcome outcome =
-            filesizelimit::writeWithLimit(64 * 1024, [&](QString* error) { return c.save(path, error); });
-        ASSERT_TRUE(outcome.ran);
-        EXPECT_FALSE(outcome.succeeded);
-        EXPECT_TRUE(outcome.message.contains(path)) << qPrintable(outcome.message);
-        EXPECT_TRUE(outcome.message.contains(filesizelimit::limitReason())) << qPrintable(outcome.message);
-        EXPECT_EQ(contentsOf(path), kept);
+        filesizelimit::expectOldFileKept(path, kept, 64 * 1024, [&](QString* error) { return c.save(path, error); });
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"screen.fits", "screen.png"}));
