@@ -79,7 +79,8 @@ bool writeScreenFits(const QString& path, const QImage& picture, double clockTic
     }
     QString why;
     const bool made = FitsFile::check(status, &why) && dataEnd > 0 && size_t(dataEnd) <= room;
-    const bool written = made && replaceFile(path, QByteArray::fromRawData(static_cast<const char*>(memory), int(dataEnd)), error);
+    const bool written =
+        made && replaceFile(path, QByteArray::fromRawData(static_cast<const char*>(memory), int(dataEnd)), error);
     std::free(memory);
     if (!made)
         return failWith(error, path + ": " + (why.isEmpty() ? QString("the FITS image cannot be made") : why));

@@ -691,7 +691,8 @@ TEST_F(KernelFiles, AWriteThatFailsPartWayKeepsTheOldFileAndNamesTheCause)
         rlim_t limit;
         std::function<bool(const QString&, QString*)> write;
     } cases[] = {
-        {"SPKsetFile.txt", 200, [&](const QString& path, QString* error) { return writeSetupFile(path, setup, error); }},
+        {"SPKsetFile.txt", 200,
+         [&](const QString& path, QString* error) { return writeSetupFile(path, setup, error); }},
         {"run1.txt", 16 * 1024, [&](const QString& path, QString* error) { return writeTextFile(path, data, error); }},
     };
     QTemporaryDir dir;

@@ -206,7 +206,8 @@ TEST(ScreenImage, AWriteThatFailsPartWayKeepsTheOldFileAndNamesTheCause)
         const char* name;
         std::function<bool(const QString&, QString*)> save;
     } cases[] = {
-        {"screen.fits", [&](const QString& path, QString* error) { return writeScreenFits(path, picture, 1.0, error); }},
+        {"screen.fits",
+         [&](const QString& path, QString* error) { return writeScreenFits(path, picture, 1.0, error); }},
         {"screen.png", [&](const QString& path, QString* error) { return writeScreenPicture(path, picture, error); }},
     };
     for (const auto& c : cases) {
