@@ -100,6 +100,7 @@ void dafbfs_c(SpiceInt handle);
 void daffna_c(SpiceBoolean* found);
 void dafgs_c(SpiceDouble sum[]);
 void dafus_c(ConstSpiceDouble sum[], SpiceInt nd, SpiceInt ni, SpiceDouble dc[], SpiceInt ic[]);
+void dafgda_c(SpiceInt handle, SpiceInt baddr, SpiceInt eaddr, SpiceDouble* data);
 void gdpool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceDouble* values,
               SpiceBoolean* found);
 void gipool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceInt* ivals,

@@ -319,6 +319,43 @@ std::string fileName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The segment id when the setup gives none: the data file's name, in the
+// printable ASCII of at most 40 characters the toolkit takes, each other
+// character (a whole UTF-8 sequence) turned into '_'.
+std::string defaultSegmentId(const std::string& input)
+{
+    const std::string name = fileName(input);
+    std::string id;
+    for (std::size_t i = 0; i < name.size() && id.size() < 40;) {
+        const unsigned char c = static_cast<unsigned char>(name[i++]);
+        if (c >= 32 && c <= 126) {
+            id += static_cast<char>(c);
+            continue;
+        }
+        id += '_';
+        while (c >= 0xC0 && i < name.size() && (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return id;
+}
+
+// The segment spkw09_c writes: the states, their epochs, every hundredth
+// epoch as a directory, the degree and the number of states.
+KernelSegment writtenSegment(const States& data, SpiceInt object, SpiceInt center, SpiceInt frame, long degree)
+{
+    KernelSegment segment;
+    segment.times = {data.epochs.front(), data.epochs.back()};
+    segment.integers = {object, center, frame, 9};
+    for (const std::array<SpiceDouble, 6>& state : data.states)
+        segment.data.insert(segment.data.end(), state.begin(), state.end());
+    segment.data.insert(segment.data.end(), data.epochs.begin(), data.epochs.end());
+    for (std::size_t i = 100; i < data.epochs.size(); i += 100)
+        segment.data.push_back(data.epochs[i - 1]);
+    segment.data.push_back(static_cast<double>(degree));
+    segment.data.push_back(static_cast<double>(data.epochs.size()));
+    return segment;
+}
+
 void makeKernel(const Arguments& arguments, std::ostream& out)
 {
     const SetupKeys keys(arguments.setup);
@@ -357,25 +394,28 @@ void makeKernel(const Arguments& arguments, std::ostream& out)
                            + " states or more (and a degree of 1 or more); the input data file holds "
                            + std::to_string(data.epochs.size()));
     requireInterpolableStates(data, *degree, input);
-    const std::string segment = keys.text("SEGMENT_ID").value_or(fileName(input).substr(0, 40));
+    const std::string segment = keys.text("SEGMENT_ID").value_or(defaultSegmentId(input));
     const std::string producer = keys.text("PRODUCER_ID").value_or("");
 
     PendingKernel kernel(output);
     SpiceInt handle = -1;
     spkopn_c(kernel.temporaryPath().c_str(), "SPK made by mkspk", 2000, &handle);
-    checkToolkit("the output file '" + output + "' cannot be made");
+    kernel.check("the output file '" + output + "' cannot be made");
     kernel.setHandle(handle);
     addComments(handle, {"Made by the QUILLNOVA2 mkspk.", "PRODUCER_ID: " + producer, "Setup file: " + arguments.setup,
                          "Input data file: " + input, "Object: " + object.label + ", centre: " + center.label,
                          "Frame: " + frame + ", type 9, degree " + std::to_string(*degree)});
-    checkToolkit("writing the comments");
+    kernel.check("the comments of the SPK file cannot be written");
     spkw09_c(handle, object.id, center.id, frame.c_str(), data.epochs.front(), data.epochs.back(), segment.c_str(),
              static_cast<SpiceInt>(*degree), static_cast<SpiceInt>(data.epochs.size()),
              reinterpret_cast<const SpiceDouble(*)[6]>(data.states.data()), data.epochs.data());
-    checkToolkit("the SPK segment cannot be written");
+    kernel.check("the SPK segment cannot be written");
     spkcls_c(handle);
-    checkToolkit("the SPK file cannot be closed");
+    kernel.check("the SPK file cannot be closed");
     kernel.closed();
+    SpiceInt frameCode = 0;
+    namfrm_c(frame.c_str(), &frameCode);
+    kernel.verify(writtenSegment(data, object.id, center.id, frameCode, *degree));
     kernel.publish();
 
     out << "mkspk: wrote the SPK file " << output << "\n"

@@ -1,5 +1,6 @@
 #include "msopckrun.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -45,15 +46,24 @@ Attitudes readAttitudes(const std::string& path, std::optional<double> normError
         for (std::size_t k = 0; k < 4; ++k)
             if (!readNumber(fields[k + 1], &q[k]))
                 throw UtilityError(where + ": '" + fields[k + 1] + "' is no finite number: '" + lines[i] + "'");
-        const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        // Scaled by the largest component first, so that tiny components do
+        // not underflow to a zero norm (nor large ones overflow).
+        double largest = 0.0;
+        for (SpiceDouble component : q)
+            largest = std::max(largest, std::fabs(component));
+        double sum = 0.0;
+        for (SpiceDouble component : q)
+            sum += largest > 0.0 ? (component / largest) * (component / largest) : 0.0;
+        const double scaledNorm = std::sqrt(sum);
+        const double norm = largest * scaledNorm;
         if (normError && std::fabs(norm - 1.0) > *normError) {
             result.dropped.push_back(i + 1);
             continue;
         }
-        if (norm == 0.0)
+        if (largest == 0.0)
             throw UtilityError(where + ": the quaternion is zero and gives no rotation");
         for (SpiceDouble& component : q)
-            component /= norm;
+            component = component / largest / scaledNorm;
         requireLater(result.ets, et, where);
         result.ets.push_back(et);
         result.quaternions.push_back(q);
@@ -94,6 +104,31 @@ std::vector<std::array<SpiceDouble, 3>> madeUpRates(const Attitudes& data)
         rates[n - 1] = rates[n - 2];
     checkToolkit("making up the angular rates");
     return rates;
+}
+
+// The segment ckw03_c writes with rates and one interpolation interval: each
+// record's quaternion and rate, the ticks, every hundredth tick as a
+// directory, the interval's start, the number of intervals and of records.
+KernelSegment writtenSegment(const Attitudes& data, const std::vector<SpiceDouble>& ticks,
+                             const std::vector<std::array<SpiceDouble, 3>>& avs, SpiceInt instrument,
+                             const std::string& frame)
+{
+    SpiceInt frameCode = 0;
+    namfrm_c(frame.c_str(), &frameCode);
+    KernelSegment segment;
+    segment.times = {ticks.front(), ticks.back()};
+    segment.integers = {instrument, frameCode, 3, SPICETRUE};
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        segment.data.insert(segment.data.end(), data.quaternions[i].begin(), data.quaternions[i].end());
+        segment.data.insert(segment.data.end(), avs[i].begin(), avs[i].end());
+    }
+    segment.data.insert(segment.data.end(), ticks.begin(), ticks.end());
+    for (std::size_t i = 100; i < ticks.size(); i += 100)
+        segment.data.push_back(ticks[i - 1]);
+    segment.data.push_back(ticks.front());
+    segment.data.push_back(1.0);
+    segment.data.push_back(static_cast<double>(ticks.size()));
+    return segment;
 }
 
 void makeKernel(const std::vector<std::string>& arguments, std::ostream& out)
@@ -147,23 +182,24 @@ void makeKernel(const std::vector<std::string>& arguments, std::ostream& out)
     PendingKernel kernel(output);
     SpiceInt handle = -1;
     ckopn_c(kernel.temporaryPath().c_str(), "CK made by msopck", 2000, &handle);
-    checkToolkit("the output file '" + output + "' cannot be made");
+    kernel.check("the output file '" + output + "' cannot be made");
     kernel.setHandle(handle);
     addComments(handle, {"Made by the QUILLNOVA2 msopck.", "PRODUCER_ID: " + producer, "Setup file: " + setup,
                          "Input data file: " + input,
                          "Instrument " + std::to_string(instrument) + " relative to " + frame
                              + ", type 3, angular rates made up from the quaternions, not averaged"});
-    checkToolkit("writing the comments");
+    kernel.check("the comments of the CK file cannot be written");
     const std::string segment = "QUATERNIONS " + std::to_string(instrument);
     const SpiceDouble starts[1] = {ticks.front()};
     ckw03_c(handle, ticks.front(), ticks.back(), instrument, frame.c_str(), SPICETRUE, segment.c_str(),
             static_cast<SpiceInt>(ticks.size()), ticks.data(),
             reinterpret_cast<const SpiceDouble(*)[4]>(data.quaternions.data()),
             reinterpret_cast<const SpiceDouble(*)[3]>(avs.data()), 1, starts);
-    checkToolkit("the CK segment cannot be written");
+    kernel.check("the CK segment cannot be written");
     ckcls_c(handle);
-    checkToolkit("the CK file cannot be closed");
+    kernel.check("the CK file cannot be closed");
     kernel.closed();
+    kernel.verify(writtenSegment(data, ticks, avs, instrument, frame));
     kernel.publish();
 
     SpiceChar name[64] = {};

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +112,116 @@ char poolType(const char* key, int* count)
     return type[0];
 }
 
+// The folder a path lies in, as the user would look for it.
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == 0)
+        return "/";
+    if (slash != std::string::npos)
+        return path.substr(0, slash);
+    char here[4096] = {};
+    return ::getcwd(here, sizeof here) ? std::string(here) : std::string(".");
+}
+
+// How the DAF file at `path`, as the toolkit reads it, departs from holding
+// just the one segment `written`; empty when it does not. A data array is
+// read only when it has the length written, so that a broken summary cannot
+// make the reading take all memory.
+std::string segmentDifference(const std::string& path, const KernelSegment& written)
+{
+    SpiceInt handle = -1;
+    dafopr_c(path.c_str(), &handle);
+    if (failed_c())
+        return takeToolkitMessage();
+    SpiceInt nd = 0;
+    SpiceInt ni = 0;
+    dafhsf_c(handle, &nd, &ni);
+    dafbfs_c(handle);
+    std::string difference;
+    int count = 0;
+    SpiceBoolean found = SPICEFALSE;
+    daffna_c(&found);
+    for (; found && !failed_c(); daffna_c(&found)) {
+        if (++count > 1 || ni < 2)
+            continue;
+        // A DAF summary holds at most 125 doubles.
+        SpiceDouble summary[125] = {};
+        dafgs_c(summary);
+        std::vector<SpiceDouble> times(static_cast<std::size_t>(nd));
+        std::vector<SpiceInt> integers(static_cast<std::size_t>(ni));
+        dafus_c(summary, nd, ni, times.data(), integers.data());
+        const SpiceInt first = integers[integers.size() - 2];
+        const SpiceInt last = integers.back();
+        const long numbers = static_cast<long>(last) - first + 1;
+        integers.resize(integers.size() - 2);
+        if (times != written.times || integers != written.integers) {
+            difference = "its segment's summary (bodies, frame, type or coverage) differs from the one written";
+        } else if (numbers != static_cast<long>(written.data.size())) {
+            difference = "its segment holds " + std::to_string(numbers) + " numbers where "
+                         + std::to_string(written.data.size()) + " were written";
+        } else {
+            std::vector<SpiceDouble> data(written.data.size());
+            dafgda_c(handle, first, last, data.data());
+            const auto at = std::mismatch(data.begin(), data.end(), written.data.begin());
+            if (!failed_c() && at.first != data.end())
+                difference = "number " + std::to_string(at.first - data.begin() + 1) + " of its segment differs "
+                             "from the one written";
+        }
+    }
+    // Under "RETURN" a failed toolkit skips its calls, the close too.
+    std::string message = takeToolkitMessage();
+    dafcls_c(handle);
+    if (message.empty())
+        message = takeToolkitMessage();
+    if (!message.empty())
+        return message;
+    if (count != 1)
+        return "it holds " + std::to_string(count) + " segments where one was written";
+    return difference;
+}
+
+// Fails for a byte in the data of a text kernel that the toolkit would not
+// hand on as written: it keeps a NUL, which ends the value at the C interface
+// (a kernel named 'nul<NUL>tail.bsp' would be made as 'nul'), and turns a tab
+// inside a quoted string into a blank. Names the key the byte belongs to.
+void requireFaithfulValues(const std::string& path, std::istream& in)
+{
+    bool data = false;
+    std::string key;
+    std::string line;
+    for (std::size_t number = 1; std::getline(in, line); ++number) {
+        const std::string marker = trimmed(line);
+        if (marker == "\\begindata" || marker == "\\begintext") {
+            data = marker == "\\begindata";
+            continue;
+        }
+        if (!data)
+            continue;
+        // An assignment starts with the name and '=' or '+='.
+        const std::size_t name = line.find_first_not_of(" \t");
+        const std::size_t nameEnd = line.find_first_of(" \t=+('", name);
+        if (name != std::string::npos && nameEnd != std::string::npos && nameEnd > name) {
+            const std::size_t sign = line.find_first_not_of(" \t", nameEnd);
+            if (sign != std::string::npos && (line[sign] == '=' || line.compare(sign, 2, "+=") == 0))
+                key = line.substr(name, nameEnd - name);
+        }
+        bool quoted = false;
+        for (char c : line) {
+            if (c == '\'')
+                quoted = !quoted; // a doubled quote toggles twice
+            if (c != '\0' && !(c == '\t' && quoted))
+                continue;
+            const std::string where = key.empty() ? "line " + std::to_string(number)
+                                                  : key + " (line " + std::to_string(number) + ")";
+            throw UtilityError(where + " in the setup file '" + path + "' holds "
+                               + (c == '\0' ? "a NUL byte, which the SPICE toolkit takes as the end of the value"
+                                            : "a tab inside a quoted string, which the SPICE toolkit reads as a blank")
+                               + "; remove it");
+        }
+    }
+}
+
 } // namespace
 
 void useReturnAction()
@@ -145,9 +257,10 @@ SetupKeys::SetupKeys(const std::string& path)
     requireToolkitPath("the setup file", path, "give a shorter (perhaps relative) path without blanks around it");
     if (!fileExists(path))
         throw UtilityError("the setup file '" + path + "' does not exist or is no file");
-    std::ifstream probe(path);
+    std::ifstream probe(path, std::ios::binary);
     if (!probe)
         throw UtilityError("the setup file '" + path + "' cannot be read: " + std::strerror(errno));
+    requireFaithfulValues(path, probe);
     ldpool_c(path.c_str());
     checkToolkit("the setup file '" + path + "' cannot be read as a text kernel");
 }
@@ -416,6 +529,56 @@ void requireLater(const std::vector<double>& earlier, double et, const std::stri
                        + "; the records must be in increasing time order");
 }
 
+std::string writeFailureCause(const std::string& path)
+{
+    int error = 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        // A few of the toolkit's 1024-byte records.
+        static const char records[8192] = {};
+        std::size_t written = 0;
+        while (written < sizeof records && error == 0) {
+            const ssize_t n = ::write(fd, records + written, sizeof records - written);
+            if (n > 0)
+                written += static_cast<std::size_t>(n);
+            else if (n < 0 && errno != EINTR)
+                error = errno;
+        }
+        if (::close(fd) != 0 && error == 0 && errno != EINTR)
+            error = errno;
+    }
+    const std::string folder = "the folder '" + folderOf(path) + "'";
+    switch (error) {
+    case 0:
+        return {};
+    case ENOSPC:
+        return "no space left on device in " + folder + "; make room there or choose another folder";
+    case EDQUOT:
+        return "the disk quota is used up in " + folder + "; make room there or choose another folder";
+    case EFBIG: {
+        struct rlimit limit = {};
+        std::string size;
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            size = " of " + std::to_string(static_cast<unsigned long long>(limit.rlim_cur)) + " bytes";
+        return "file too large: the kernel outgrows the size limit for files" + size
+               + " this program runs under (ulimit -f)";
+    }
+    case ENOENT:
+        return folder + " does not exist";
+    case ENOTDIR:
+        return "'" + folderOf(path) + "' (or a folder above it) is no folder";
+    case EACCES:
+    case EPERM:
+        return "no permission to write in " + folder;
+    case EROFS:
+        return folder + " is on a read-only file system";
+    default:
+        return std::string(std::strerror(error)) + " when writing in " + folder;
+    }
+}
+
 PendingKernel::PendingKernel(std::string finalPath)
     : m_final(std::move(finalPath))
 {
@@ -457,6 +620,36 @@ PendingKernel::~PendingKernel()
     }
     restoreStoppingSignals();
     pendingSet = 0;
+}
+
+void PendingKernel::fail(const std::string& step, const std::string& detail) const
+{
+    const std::string cause = writeFailureCause(m_temporary);
+    throw UtilityError(step + ": " + (cause.empty() ? detail : cause));
+}
+
+void PendingKernel::check(const std::string& step) const
+{
+    if (failed_c())
+        fail(step, takeToolkitMessage());
+}
+
+void PendingKernel::verify(const KernelSegment& written) const
+{
+    const std::string step = "the kernel was not written whole";
+    // The toolkit does not learn of writes that fail only when the system
+    // writes its buffers out; the flush does.
+    const int fd = ::open(m_temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const std::string error = std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        fail(step, error);
+    }
+    ::close(fd);
+    const std::string difference = segmentDifference(m_temporary, written);
+    if (!difference.empty())
+        fail(step, difference);
 }
 
 void PendingKernel::publish()

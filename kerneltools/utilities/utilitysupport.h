@@ -101,6 +101,22 @@ bool fileExists(const std::string& path);
 // records in increasing time order, one record a time.
 void requireLater(const std::vector<double>& earlier, double et, const std::string& where);
 
+// One segment of a DAF kernel (SPK or CK): its summary and the whole of its
+// data array, in the toolkit's layout for the segment's type.
+struct KernelSegment
+{
+    std::vector<double> times;  // the summary's doubles: the coverage
+    std::vector<int> integers;  // the summary's integers before the data addresses
+    std::vector<double> data;
+};
+
+// Why writing in the folder of `path` fails, found by a write of our own to
+// `path` (created when absent, grown by a few records): "no space left on
+// device in the folder ...", "file too large ...", a missing folder, no
+// permission... Empty when that write succeeds. The toolkit reports a failed
+// write only in its own terms, and errno is not kept through its calls.
+std::string writeFailureCause(const std::string& path);
+
 // A kernel written under a temporary name in its final folder and given its
 // name by publish(); dropped (file removed) when the object ends unpublished,
 // or when SIGTERM, SIGINT or SIGHUP stops the program meanwhile.
@@ -119,10 +135,20 @@ public:
     // Closes the open kernel handle (if any) when the run fails midway.
     void setHandle(int handle) { m_handle = handle; }
     void closed() { m_handle = -1; }
+    // Throws when a toolkit call since the last check failed: `step`, then the
+    // cause in plain words when a write of the kernel failed (no space, size
+    // limit, folder...), else the toolkit's message.
+    void check(const std::string& step) const;
+    // After the close: flushes the file to its disk and reads it back through
+    // the toolkit; throws unless it holds just the one segment `written`,
+    // every number as it was written.
+    void verify(const KernelSegment& written) const;
     // Gives the file its final name; fails if a file of that name appeared meanwhile.
     void publish();
 
 private:
+    [[noreturn]] void fail(const std::string& step, const std::string& detail) const;
+
     std::string m_final;
     std::string m_temporary;
     int m_handle = -1;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <array>
@@ -18,12 +19,14 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include "../support/hayabusadata.h"
 #include "kernelfiles.h"
 #include "spiceerrorprobe.h"
 #include "spicetoolkit.h"
+#include "utilitysupport.h"
 
 using namespace kernelfiles;
 
@@ -51,9 +54,35 @@ struct ProgramRun
     QString output;
 };
 
-ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& folder)
+// A process whose writes fail part-way as on a disk that fills: files may not
+// grow past `limit` bytes, and SIGXFSZ is ignored, so a write past it returns
+// EFBIG to the program rather than ending it.
+class SizeLimitedProcess : public QProcess
 {
-    QProcess process;
+public:
+    explicit SizeLimitedProcess(rlim_t limit)
+        : m_limit(limit)
+    {
+    }
+
+protected:
+    void setupChildProcess() override
+    {
+        if (m_limit == RLIM_INFINITY)
+            return;
+        const struct rlimit limit = {m_limit, m_limit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN);
+    }
+
+private:
+    rlim_t m_limit;
+};
+
+ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& folder,
+                      rlim_t sizeLimit = RLIM_INFINITY)
+{
+    SizeLimitedProcess process(sizeLimit);
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
@@ -522,9 +551,10 @@ TEST_F(UtilityRun, FailuresSayWhyExitNonZeroAndLeaveNoKernel)
         spkEditor += editorLine(et("2005-10-13T00:00:00") + 60.0 * m, m, 2 * m, 3) + "\n";
     const QString spkData = dataText(spkDataLines(spkEditor));
     const QString ckData = "2005-10-13T00:00:00 0.5 0.5 0.5 0.5\n2005-10-13T00:01:00 0.5 -0.5 0.5 0.5\n";
-    auto append = [](const char* line) {
-        return [line](QString& setup, QString&) { setup += QString(line) + "\n"; };
+    auto append = [](const QString& line) {
+        return [line](QString& setup, QString&) { setup += line + "\n"; };
     };
+    const QString nul(QChar(0));
     auto replaceData = [](const QString& from, const QString& to) {
         return [from, to](QString&, QString& data) { data.replace(from, to); };
     };
@@ -571,6 +601,17 @@ TEST_F(UtilityRun, FailuresSayWhyExitNonZeroAndLeaveNoKernel)
         // Fails inside the toolkit's writer, after the kernel file was opened.
         {"segment name too long", false, append("SEGMENT_ID = 'A SEGMENT NAME OF FORTY-ONE CHARACTERS....'"),
          "SPICE(SEGIDTOOLONG)"},
+        // The toolkit hands the value on cut at the NUL: the kernel would be 'nul'.
+        {"NUL in a setup value", false, append("OUTPUT_SPK_FILE = 'nul" + nul + "tail.bsp'"),
+         "OUTPUT_SPK_FILE (line 22) in the setup file './SPKsetFile.txt' holds a NUL byte"},
+        {"NUL in a list continued on the next line", false,
+         append("INPUT_DATA_UNITS = ( 'ANGLES=DEGREES'\n  'DISTANCES=km" + nul + "' )"),
+         "INPUT_DATA_UNITS (line 23) in the setup file './SPKsetFile.txt' holds a NUL byte"},
+        // The toolkit turns it into a blank: another segment name than the one given.
+        {"tab inside a quoted setup value", false, append("SEGMENT_ID = 'A\tB'"),
+         "SEGMENT_ID (line 22) in the setup file './SPKsetFile.txt' holds a tab inside a quoted string"},
+        {"NUL in a setup value", true, append("REFERENCE_FRAME_NAME = 'J2000" + nul + "X'"),
+         "REFERENCE_FRAME_NAME (line 14) in the setup file './CKsetFile.txt' holds a NUL byte"},
         {"unsupported CK type", true, append("CK_TYPE = 2"), "CK_TYPE = '2' is not supported"},
         {"unsupported rates", true, append("ANGULAR_RATE_PRESENT = 'YES'"),
          "ANGULAR_RATE_PRESENT = 'YES' is not supported"},
@@ -880,6 +921,336 @@ TEST_F(UtilityRun, MissingSetupAndExistingOutputAreRefused)
     EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("exists already")) << run.output.toStdString();
     EXPECT_EQ(entries(), before);
+}
+
+// Record `i` of a long run: states and attitudes that change smoothly, with no
+// two components alike.
+std::array<double, 6> longRunState(int i)
+{
+    const double t = i;
+    return {1000.0 + 0.5 * t, -2000.0 + 0.25 * t + 1e-4 * t * t, 300.0 - 0.125 * t, 0.5 / 60, 0.25 / 60, -0.125 / 60};
+}
+
+void longRunQuaternion(int i, double q[4])
+{
+    const double half = 0.0005 * i;
+    q[0] = std::cos(half);
+    q[1] = 0.6 * std::sin(half);
+    q[2] = 0.0;
+    q[3] = 0.8 * std::sin(half);
+}
+
+QString utcOf(SpiceDouble et)
+{
+    SpiceChar text[40] = {};
+    et2utc_c(et, "ISOC", 3, sizeof text, text);
+    return QString::fromLatin1(text);
+}
+
+constexpr int longRun = 1500;
+
+// The long run's epochs as its data file gives them: a minute apart for the
+// states, a second for the attitudes, each read back from its UTC text.
+std::vector<SpiceDouble> longRunEpochs(const char* start, double step, QStringList* texts)
+{
+    SpiceDouble t0 = 0;
+    str2et_c(start, &t0);
+    std::vector<SpiceDouble> epochs;
+    for (int i = 0; i < longRun; ++i) {
+        const QString text = utcOf(t0 + step * i);
+        SpiceDouble et = 0;
+        str2et_c(text.toLatin1().constData(), &et);
+        epochs.push_back(et);
+        *texts << text;
+    }
+    return epochs;
+}
+
+// Whether an SPK holds the long run's states at every epoch, and nothing
+// outside their span.
+void expectWholeSpk(const QString& kernel, const std::vector<SpiceDouble>& epochs)
+{
+    furnsh_c(kernel.toUtf8().constData());
+    for (int i = 0; i < longRun; ++i) {
+        SpiceDouble state[6];
+        SpiceDouble lt = 0;
+        SpiceErrorProbe probe;
+        spkezr_c("HAYABUSA", epochs[static_cast<std::size_t>(i)], "J2000", "NONE", "ITOKAWA", state, &lt);
+        ASSERT_FALSE(probe.failed()) << "record " << i << ": " << SpiceErrorProbe::shortMessage();
+        const std::array<double, 6> expected = longRunState(i);
+        for (int k = 0; k < 6; ++k)
+            ASSERT_NEAR(state[k], expected[static_cast<std::size_t>(k)], 1e-9) << "record " << i << ", " << k;
+    }
+    for (SpiceDouble outside : {epochs.front() - 1.0, epochs.back() + 1.0}) {
+        SpiceDouble state[6];
+        SpiceDouble lt = 0;
+        SpiceErrorProbe probe;
+        spkezr_c("HAYABUSA", outside, "J2000", "NONE", "ITOKAWA", state, &lt);
+        EXPECT_STREQ(SpiceErrorProbe::shortMessage(), "SPICE(SPKINSUFFDATA)");
+    }
+    unload_c(kernel.toUtf8().constData());
+}
+
+// Whether a CK holds the long run's attitudes at every tick, and none outside.
+void expectWholeCk(const QString& kernel, const std::vector<SpiceDouble>& epochs)
+{
+    furnsh_c(sclk.toUtf8().constData());
+    furnsh_c(kernel.toUtf8().constData());
+    auto attitude = [](SpiceDouble et, SpiceDouble cmat[3][3]) {
+        SpiceDouble ticks = 0;
+        sce2c_c(-130, et, &ticks);
+        SpiceDouble clock = 0;
+        SpiceBoolean found = SPICEFALSE;
+        ckgp_c(-130000, ticks, 0.0, "J2000", cmat, &clock, &found);
+        return found == SPICETRUE;
+    };
+    for (int i = 0; i < longRun; ++i) {
+        double q[4];
+        longRunQuaternion(i, q);
+        double expected[3][3];
+        cmatrix(q, expected);
+        SpiceErrorProbe probe;
+        SpiceDouble cmat[3][3];
+        ASSERT_TRUE(attitude(epochs[static_cast<std::size_t>(i)], cmat)) << "record " << i;
+        ASSERT_FALSE(probe.failed()) << "record " << i << ": " << SpiceErrorProbe::shortMessage();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(cmat[r][c], expected[r][c], 1e-12) << "record " << i;
+    }
+    SpiceDouble cmat[3][3];
+    EXPECT_FALSE(attitude(epochs.front() - 1.0, cmat));
+    EXPECT_FALSE(attitude(epochs.back() + 1.0, cmat));
+    unload_c(kernel.toUtf8().constData());
+}
+
+TEST_F(UtilityRun, KernelsArePublishedWholeOrNotAtAllWhenTheirWritesFailPartWay)
+{
+    // As on a disk that fills during the run: the writes fail from a size on,
+    // before the first record, in the middle, at the close.
+    QStringList spkTimes;
+    QStringList ckTimes;
+    const std::vector<SpiceDouble> spkEpochs = longRunEpochs("2005-10-13T00:00:00", 60.0, &spkTimes);
+    const std::vector<SpiceDouble> ckEpochs = longRunEpochs("2005-10-13T03:00:00", 1.0, &ckTimes);
+    QString states;
+    QString attitudes;
+    for (int i = 0; i < longRun; ++i) {
+        states += spkTimes[i];
+        for (double component : longRunState(i))
+            states += QString(" %1").arg(component, 0, 'g', 17);
+        states += "\n";
+        double q[4];
+        longRunQuaternion(i, q);
+        attitudes += quaternionLine(ckTimes[i].toLatin1().constData(), q);
+    }
+    write("SPKsetFile.txt", setupText(spkSetupLines(spkSetup("J2000"))));
+    write("run1.txt", states);
+    write("CKsetFile.txt", ckSetup(-130000, "J2000"));
+    write("att.txt", attitudes);
+    const QStringList inputs = entries();
+
+    struct Program
+    {
+        const char* name;
+        QString kernel;
+        std::function<ProgramRun(rlim_t)> run;
+        std::function<void()> expectWhole;
+    };
+    const Program programs[] = {
+        {"mkspk", path("run1.bsp"),
+         [this](rlim_t limit) {
+             return runProgram(QUILL_MKSPK, mkspkCommand("./SPKsetFile.txt", "./run1.txt").arguments, folder(), limit);
+         },
+         [&] { expectWholeSpk(path("run1.bsp"), spkEpochs); }},
+        {"msopck", path("att.bc"),
+         [this](rlim_t limit) {
+             return runProgram(QUILL_MSOPCK, msopckCommand("./CKsetFile.txt", "./att.txt", path("att.bc")).arguments,
+                               folder(), limit);
+         },
+         [&] { expectWholeCk(path("att.bc"), ckEpochs); }},
+    };
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.name);
+        // The size of the whole kernel, from a run without a limit.
+        const ProgramRun unlimited = program.run(RLIM_INFINITY);
+        ASSERT_EQ(unlimited.exitCode, 0) << unlimited.output.toStdString();
+        const rlim_t whole = static_cast<rlim_t>(QFileInfo(program.kernel).size());
+        ASSERT_GT(whole, rlim_t(64 * 1024));
+        ASSERT_TRUE(QFile::remove(program.kernel));
+
+        for (rlim_t limit : {rlim_t(0), rlim_t(1000), rlim_t(1024), rlim_t(3000), rlim_t(5000), whole / 3, whole / 2,
+                             whole - 8192, whole - 1024, whole - 1, whole, whole + 1024}) {
+            SCOPED_TRACE("files limited to " + std::to_string(limit) + " bytes of " + std::to_string(whole));
+            const ProgramRun run = program.run(limit);
+            if (limit < whole) {
+                EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
+                EXPECT_TRUE(run.output.contains("file too large: the kernel outgrows the size limit for files of "
+                                                + QString::number(limit) + " bytes"))
+                    << run.output.toStdString();
+                EXPECT_TRUE(run.output.contains("no kernel was written")) << run.output.toStdString();
+            } else {
+                EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+            }
+            if (run.exitCode == 0) {
+                EXPECT_TRUE(run.output.contains("wrote the")) << run.output.toStdString();
+                program.expectWhole();
+                ASSERT_TRUE(QFile::remove(program.kernel));
+            }
+            EXPECT_EQ(entries(), inputs) << "a kernel or a part of one is left";
+        }
+    }
+}
+
+TEST_F(UtilityRun, AKernelThatCannotBeWrittenIsRefusedWithACauseTheUserCanActOn)
+{
+    write("run1.txt", "2005-10-13T00:00:00 1 2 3 0 0 0\n2005-10-13T00:01:00 1 2 3 0 0 0\n"
+                      "2005-10-13T00:02:00 1 2 3 0 0 0\n");
+    write("att.txt", "2005-10-13T00:00:00 1 0 0 0\n2005-10-13T00:01:00 1 0 0 0\n");
+    write("CKsetFile.txt", ckSetup(-130000, "J2000"));
+    const struct
+    {
+        const char* name;
+        bool ck;
+        QString kernel;
+        QString message;
+    } cases[] = {
+        {"missing folder", false, path("no such folder/run1.bsp"),
+         "the folder '" + path("no such folder") + "' does not exist"},
+        {"missing folder", true, path("no such folder/att.bc"),
+         "the folder '" + path("no such folder") + "' does not exist"},
+        {"a file where a folder belongs", false, path("run1.txt/run1.bsp"),
+         "'" + path("run1.txt") + "' (or a folder above it) is no folder"},
+        {"a file where a folder belongs", true, path("att.txt/att.bc"),
+         "'" + path("att.txt") + "' (or a folder above it) is no folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ck ? "msopck: " : "mkspk: ") + c.name);
+        SpkSetup setup = spkSetup("J2000");
+        setup.outputSPKFileName = c.kernel;
+        write("SPKsetFile.txt", setupText(spkSetupLines(setup)));
+        const QStringList before = allFiles();
+        const ProgramRun run = c.ck ? msopck({"./CKsetFile.txt", "./att.txt", c.kernel}) : windowMkspk();
+        EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(c.message)) << run.output.toStdString();
+        EXPECT_EQ(allFiles(), before);
+    }
+    // A full disk: writes to /dev/full fail as writes there would.
+    EXPECT_EQ(kernelutilities::writeFailureCause("/dev/full"),
+              "no space left on device in the folder '/dev'; make room there or choose another folder");
+    EXPECT_EQ(kernelutilities::writeFailureCause(path("free.bin").toStdString()), "");
+}
+
+// The README's sample setup, as its reader would copy it: the fenced block
+// after `marker`, without the list's indentation.
+QString readmeSample(const QString& marker)
+{
+    QFile readme(QString::fromUtf8(QUILL_TEST_SOURCE_DIR) + "/../../README.md");
+    if (!readme.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(readme.readAll());
+    const int at = text.indexOf(marker);
+    const int open = text.indexOf("```\n", at);
+    const int close = text.indexOf("```", open + 4);
+    if (at < 0 || open < 0 || close < 0)
+        return {};
+    QStringList lines = text.mid(open + 4, close - open - 4).split('\n');
+    for (QString& line : lines)
+        line = line.trimmed();
+    return lines.join('\n') + "\n";
+}
+
+TEST_F(UtilityRun, TheReadmeSamplesWorkWithDataFilesOfAnyName)
+{
+    QString spkSample = readmeSample("`mkspk` makes a type-9 SPK");
+    QString ckSample = readmeSample("`msopck` makes a type-3 CK");
+    ASSERT_TRUE(spkSample.contains("INPUT_DATA_FILE   = 'positions.txt'")) << spkSample.toStdString();
+    ASSERT_TRUE(ckSample.contains("INPUT_DATA_TYPE        = 'SPICE QUATERNIONS'")) << ckSample.toStdString();
+    ASSERT_TRUE(QFile::copy(lsk, path("naif0012.tls")));
+    ASSERT_TRUE(QFile::copy(sclk, path("hayabusa.tsc")));
+    ASSERT_TRUE(QFile::copy(hpFk, path("hayabusa_hp.tf")));
+    write("setup-ck.txt", ckSample);
+
+    // The segment id comes from the data file's name when the setup gives none.
+    const struct
+    {
+        const char* name;
+        QString data;
+        const char* segment; // as the report gives it
+    } cases[] = {
+        {"Japanese name", QString::fromUtf8("データ.txt"), "'___.txt'"},
+        {"name with a four-byte letter", QString::fromUtf8("run \U0001F680 1.txt"), "'run _ 1.txt'"},
+        {"name of more than 40 letters", QString::fromUtf8("観測").repeated(30) + ".txt",
+         "'________________________________________'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString kernel = QFileInfo(c.data).completeBaseName();
+        write(c.data, "2005 Oct 13 19:06:58.75 -1.2 0.8 -3.4 0 0 0\n2005 Oct 13 19:07:58.75 -1.1 0.8 -3.4 0 0 0\n"
+                      "2005 Oct 13 19:08:58.75 -1.0 0.8 -3.4 0 0 0\n");
+        QString setup = spkSample;
+        setup.replace("'positions.txt'", continuedValue(c.data)).replace("'positions.bsp'", continuedValue(kernel + ".bsp"));
+        write("setup-spk.txt", setup);
+        const ProgramRun spk = mkspk({"-setup", "setup-spk.txt"});
+        EXPECT_EQ(spk.exitCode, 0) << spk.output.toStdString();
+        EXPECT_TRUE(spk.output.contains(QString("segment:  ") + c.segment)) << spk.output.toStdString();
+        ASSERT_TRUE(QFile::exists(path(kernel + ".bsp")));
+        furnsh_c(hpFk.toUtf8().constData());
+        furnsh_c(path(kernel + ".bsp").toUtf8().constData());
+        SpiceDouble position[3];
+        SpiceDouble lt = 0;
+        SpiceErrorProbe probe;
+        spkpos_c("HAYABUSA", et("2005 Oct 13 19:07:58.75"), "HAYABUSA_HP", "NONE", "ITOKAWA", position, &lt);
+        EXPECT_FALSE(probe.failed()) << SpiceErrorProbe::shortMessage();
+        EXPECT_NEAR(position[0], -1.1, 1e-12);
+        unload_c(path(kernel + ".bsp").toUtf8().constData());
+
+        write(c.data, "2005-10-13T19:06:58.75 1 0 0 0\n2005-10-13T19:07:58.75 1 0 0 0\n");
+        const ProgramRun ck = msopck({"setup-ck.txt", c.data, kernel + ".bc"});
+        EXPECT_EQ(ck.exitCode, 0) << ck.output.toStdString();
+        EXPECT_TRUE(QFile::exists(path(kernel + ".bc")));
+    }
+}
+
+TEST_F(UtilityRun, MsopckScalesQuaternionsOfAnySizeToUnitLength)
+{
+    // Each record stands for the rotation of (1, 0, 0, 0.1) scaled to unit
+    // length, a half turn of about 11.4 degrees about z, whatever its size.
+    const double unit[4] = {1.0 / std::sqrt(1.01), 0.0, 0.0, 0.1 / std::sqrt(1.01)};
+    double expected[3][3];
+    cmatrix(unit, expected);
+    const struct
+    {
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"tiny: the squares underflow", "1e-170 0 0 1e-171"},
+        {"huge: the squares overflow", "1e+200 0 0 1e+199"},
+        {"unit length", "0.99503719020998915 0 0 0.099503719020998915"},
+    };
+    // Without QUATERNION_NORM_ERROR every record is taken whatever its norm.
+    QString setup = ckSetup(-130000, "J2000");
+    setup.remove(QRegularExpression("QUATERNION_NORM_ERROR[^\n]*\n"));
+    ASSERT_FALSE(setup.contains("QUATERNION_NORM_ERROR"));
+    write("CKsetFile.txt", setup);
+    furnsh_c(sclk.toUtf8().constData());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("att.bc"));
+        write("att.txt", QString("2005-10-13T00:00:00 %1\n2005-10-13T00:01:00 %1\n").arg(c.line));
+        const ProgramRun run = windowMsopck();
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        if (run.exitCode != 0)
+            continue;
+        furnsh_c(path("att.bc").toUtf8().constData());
+        SpiceDouble cmat[3][3];
+        EXPECT_TRUE(ckAttitude(-130000, "2005-10-13T00:00:30", "J2000", cmat));
+        expectNear(cmat, expected, 1e-14);
+        unload_c(path("att.bc").toUtf8().constData());
+    }
+    write("att.txt", "2005-10-13T00:00:00 0 0 0 0\n2005-10-13T00:01:00 1 0 0 0\n");
+    QFile::remove(path("att.bc"));
+    const ProgramRun zero = windowMsopck();
+    EXPECT_EQ(zero.exitCode, 1);
+    EXPECT_TRUE(zero.output.contains("line 1 of './att.txt': the quaternion is zero")) << zero.output.toStdString();
 }
 
 } // namespace
