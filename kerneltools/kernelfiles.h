@@ -135,7 +135,9 @@ QString spkEpochText(SpiceDouble et);
 // numbers as those programs read them is left out and named in `refused`
 // ("line N: text", N counted from 1), and so is a line (with the reason in
 // brackets after it) whose time the program would read otherwise, or which
-// does not come later than the line before it.
+// does not come later than the line before it as written (to the
+// microsecond, for SPK). An SPK line whose state mkspk's interpolation would
+// overflow on is refused as mkspk refuses it.
 QStringList spkDataLines(const QString& editorText, QStringList* refused = nullptr);
 QStringList ckDataLines(const QString& editorText, QStringList* refused = nullptr);
 // Lines of the epoch and the quaternion of eulerQuaternion() of the values.
