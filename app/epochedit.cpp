@@ -113,7 +113,9 @@ QValidator::State EpochEdit::validate(QString& input, int& pos) const
         pos = ownPos;
         return state;
     }
-    // A whole epoch outside the range stands for the nearest covered one.
+    // A whole epoch outside the range stands for the nearest covered one: that
+    // is the value, and the text shows it once the typing ends. Put in while
+    // typing, it would turn the sections still to be typed into another epoch.
     if (wholeEpoch(input).isValid())
         return QValidator::Acceptable;
     if (state == QValidator::Intermediate) {

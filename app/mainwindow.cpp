@@ -8,6 +8,7 @@
 #include "kernelmainwindow.h"
 #include "observationdatamanagementdbmainwindow.h"
 #include "spksetfiledialog.h"
+#include "statusnote.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -43,9 +44,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->label->setFocus();
 
     // Beside the passing messages, for as long as the shown epoch lacks a kernel's data.
-    epochCoverageLabel = new QLabel(this);
+    epochCoverageLabel = new StatusNote(statusBar());
     epochCoverageLabel->setObjectName("epochCoverageLabel");
-    statusBar()->addPermanentWidget(epochCoverageLabel);
 
     // From here on a failing toolkit call neither prints nor ends the process;
     // callers that must know use a SpiceErrorProbe.

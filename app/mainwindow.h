@@ -16,12 +16,12 @@
 
 class CKSetFileDialog;
 class QDoubleSpinBox;
-class QLabel;
 class InputAndMakeCKKernelWindow;
 class InputAndMakeSPKKernelWindow;
 class KernelMainWindow;
 class ObservationDataManagementDBMainWindow;
 class SPKSetFileDialog;
+class StatusNote;
 class instrumentonSCMainWindow;
 
 namespace Ui {
@@ -246,15 +246,21 @@ private:
     void sendHandSetState();
     // The six boxes of the spacecraft's position and attitude.
     QList<QDoubleSpinBox*> stateBoxes() const;
-    // Empties the six boxes: the shown epoch has no state to put in them.
-    void blankStateBoxes();
+    // Empties the boxes of the position, of the attitude, or of both: the
+    // shown epoch has no such state to put in them.
+    void blankStateBoxes(bool position = true, bool attitude = true);
+    // Puts one half of the view's state into its three boxes, and sends it to
+    // the data-entry window that records it automatically.
+    void showPosition(SpiceDouble x, SpiceDouble y, SpiceDouble z);
+    void showAttitude(SpiceDouble roll, SpiceDouble pitch, SpiceDouble yaw);
     // Says in the status bar which kernel gives nothing at the shown epoch.
     void showEpochCoverage();
     // Says in the status bar why nothing went to a data-entry window.
     void reportNoStateToRecord(const QString& what);
-    // Whether "Write Data" may send the boxes; when they hold no state of the
-    // shown epoch, false, with the reason in the status bar.
-    bool isShownStateRecordable();
+    // Whether "Write Data" may send the position boxes (or the attitude
+    // boxes); when they hold no state of the shown epoch, false, with the
+    // reason in the status bar.
+    bool isShownStateRecordable(bool position);
 
 public:
     Ui::MainWindow* ui;
@@ -277,9 +283,11 @@ public:
     SpiceDouble lastRoll = 0;
     SpiceDouble lastPitch = 0;
     SpiceDouble lastYaw = 0;
-    // Whether the six state boxes hold the shown epoch's state (from the
-    // kernels or typed); "Write Data" sends nothing otherwise.
-    bool isStateShown = false;
+    // Whether the position boxes and the attitude boxes hold the shown
+    // epoch's state (from the kernels or typed); "Write Data" sends nothing
+    // of a half that is not shown.
+    bool isPositionShown = false;
+    bool isAttitudeShown = false;
     SpiceDouble timeStep = 0;
     SpiceDouble startET = 0;
     SpiceDouble endET = 0;
@@ -303,7 +311,7 @@ public:
     DataSetLoadState loadState;
     // In the status bar while the shown epoch has no spacecraft position or
     // no attitude: which of the two the kernels do not give there.
-    QLabel* epochCoverageLabel = nullptr;
+    StatusNote* epochCoverageLabel = nullptr;
 };
 
 #endif

@@ -5,7 +5,9 @@
 
 #include "drawglwidget.h"
 #include "spiceerrorprobe.h"
+#include "statusnote.h"
 
+#include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -22,17 +24,20 @@ double rounded(double value, int decimals)
     return QString::number(value, 'f', decimals).toDouble();
 }
 
+// The epoch an editor stands for: its value, always within the editor's
+// range, never a text still being typed or one outside the coverage.
+QString editorUtc(const QDateTimeEdit* editor)
+{
+    return editor->dateTime().toUTC().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+}
+
 } // namespace
 
 void MainWindow::readEpochControls()
 {
-    startUTC = ui->startUTCdateTimeEdit->text().trimmed();
-    endUTC = ui->endUTCdateTimeEdit->text().trimmed();
+    startUTC = editorUtc(ui->startUTCdateTimeEdit);
+    endUTC = editorUtc(ui->endUTCdateTimeEdit);
     timeStep = ui->timeStepspinBox->text().trimmed().toDouble();
-    if (startUTC.isEmpty())
-        startUTC = loadState.coverageStartUTC;
-    if (endUTC.isEmpty())
-        endUTC = loadState.coverageEndUTC;
     // A text the toolkit cannot convert (no leapseconds kernel yet) leaves the stored epoch.
     startET = utcTextToEt(startUTC, startET);
     endET = utcTextToEt(endUTC, endET);
@@ -69,7 +74,7 @@ void MainWindow::on_timeStepspinBox_valueChanged(QString text)
     timeStep = text.isEmpty() ? 60 : text.toDouble();
     // The start is read afresh but not stored; when the text cannot be
     // converted the stored start stands in.
-    sendTimes(utcTextToEt(ui->startUTCdateTimeEdit->text(), startET));
+    sendTimes(utcTextToEt(editorUtc(ui->startUTCdateTimeEdit), startET));
 }
 
 void MainWindow::on_InstcomboBox_currentIndexChanged(QString name)
@@ -125,7 +130,8 @@ void MainWindow::on_changeValuesCheckBox_clicked()
 void MainWindow::sendHandSetState()
 {
     // Typed into emptied boxes, the state is the user's: the other boxes show what they hold.
-    isStateShown = true;
+    isPositionShown = true;
+    isAttitudeShown = true;
     for (QDoubleSpinBox* box : stateBoxes()) {
         if (box->text().isEmpty())
             box->setValue(box->value());
@@ -306,11 +312,18 @@ void MainWindow::setWindowTime_slot(SpiceDouble et)
     for (QLabel* label : {ui->TargettoSC, ui->EarthtoSC, ui->phaselabel, ui->incidencelabel, ui->emissionlabel})
         label->setText(QStringLiteral("-"));
     // The state boxes and the sub-spacecraft polygon are filled by no later
-    // read-out of an epoch the kernels do not cover: they are emptied here.
+    // read-out of an epoch the kernels do not cover in full: the half they
+    // give is put in here, the other emptied.
     const drawGLWidget* view = ui->GLwidget;
-    if (!view->isShownStateComputed()) {
-        blankStateBoxes();
-        if (autoRecordSPK == 1 || autoRecordCK == 1)
+    const bool position = view->isShownPositionComputed();
+    const bool attitude = view->isShownAttitudeComputed();
+    if (!position || !attitude) {
+        blankStateBoxes(!position, !attitude);
+        if (position)
+            showPosition(view->eye[0], view->eye[1], view->eye[2]);
+        if (attitude)
+            showAttitude(view->roll, view->pitch, view->yaw);
+        if ((autoRecordSPK == 1 && !position) || (autoRecordCK == 1 && !attitude))
             reportNoStateToRecord(tr("Nothing recorded"));
     }
     if (!view->isPosValid)
@@ -330,9 +343,9 @@ void MainWindow::showEpochCoverage()
             missing << tr("CK attitude");
     }
     if (missing.isEmpty())
-        epochCoverageLabel->clear();
+        epochCoverageLabel->setNote(QString());
     else
-        epochCoverageLabel->setText(tr("No %1 at %2").arg(missing.join(tr(" and no ")), ui->UTCtime->text()));
+        epochCoverageLabel->setNote(tr("No %1 at %2").arg(missing.join(tr(" and no ")), ui->UTCtime->text()));
 }
 
 QList<QDoubleSpinBox*> MainWindow::stateBoxes() const
@@ -341,15 +354,21 @@ QList<QDoubleSpinBox*> MainWindow::stateBoxes() const
             ui->SCRolldoubleSpinBox, ui->SCPitchdoubleSpinBox, ui->SCYawdoubleSpinBox};
 }
 
-void MainWindow::blankStateBoxes()
+void MainWindow::blankStateBoxes(bool position, bool attitude)
 {
     // Empty, with 0 behind the text: a hand edit then starts from no other epoch's numbers.
-    for (QDoubleSpinBox* box : stateBoxes()) {
-        const QSignalBlocker quiet(box);
-        box->setValue(0.0);
-        box->clear();
+    const QList<QDoubleSpinBox*> boxes = stateBoxes();
+    for (int i = 0; i < boxes.size(); ++i) {
+        if (!(i < 3 ? position : attitude))
+            continue;
+        const QSignalBlocker quiet(boxes[i]);
+        boxes[i]->setValue(0.0);
+        boxes[i]->clear();
     }
-    isStateShown = false;
+    if (position)
+        isPositionShown = false;
+    if (attitude)
+        isAttitudeShown = false;
 }
 
 void MainWindow::reportNoStateToRecord(const QString& what)
@@ -360,21 +379,32 @@ void MainWindow::reportNoStateToRecord(const QString& what)
 void MainWindow::setWindowPosAndAtt_slot(SpiceDouble x, SpiceDouble y, SpiceDouble z, SpiceDouble roll,
                                          SpiceDouble pitch, SpiceDouble yaw)
 {
+    showPosition(x, y, z);
+    showAttitude(roll, pitch, yaw);
+}
+
+void MainWindow::showPosition(SpiceDouble x, SpiceDouble y, SpiceDouble z)
+{
     lastX = x;
     lastY = y;
     lastZ = z;
-    lastRoll = roll;
-    lastPitch = pitch;
-    lastYaw = yaw;
     ui->SCPosXdoubleSpinBox->setValue(rounded(x, 3));
     ui->SCPosYdoubleSpinBox->setValue(rounded(y, 3));
     ui->SCPosZdoubleSpinBox->setValue(rounded(z, 3));
+    isPositionShown = true;
+    if (autoRecordSPK == 1)
+        emit sendSPKData_signal(currentET, x, y, z);
+}
+
+void MainWindow::showAttitude(SpiceDouble roll, SpiceDouble pitch, SpiceDouble yaw)
+{
+    lastRoll = roll;
+    lastPitch = pitch;
+    lastYaw = yaw;
     ui->SCRolldoubleSpinBox->setValue(rounded(roll, 4));
     ui->SCPitchdoubleSpinBox->setValue(rounded(pitch, 4));
     ui->SCYawdoubleSpinBox->setValue(rounded(yaw, 4));
-    isStateShown = true;
-    if (autoRecordSPK == 1)
-        emit sendSPKData_signal(currentET, x, y, z);
+    isAttitudeShown = true;
     if (autoRecordCK == 1)
         emit sendCKData_signal(currentET, roll, pitch, yaw);
 }

@@ -182,16 +182,17 @@ void MainWindow::on_actionMake_CK_triggered()
     ckInputWindow->show();
 }
 
-bool MainWindow::isShownStateRecordable()
+bool MainWindow::isShownStateRecordable(bool position)
 {
-    if (!isStateShown)
+    const bool shown = position ? isPositionShown : isAttitudeShown;
+    if (!shown)
         reportNoStateToRecord(tr("Nothing written"));
-    return isStateShown;
+    return shown;
 }
 
 void MainWindow::getSPKData_slot()
 {
-    if (!isShownStateRecordable())
+    if (!isShownStateRecordable(true))
         return;
     emit sendSPKData_signal(shownEpoch(ui->UTCtime->text(), currentET), ui->SCPosXdoubleSpinBox->value(),
                             ui->SCPosYdoubleSpinBox->value(), ui->SCPosZdoubleSpinBox->value());
@@ -199,7 +200,7 @@ void MainWindow::getSPKData_slot()
 
 void MainWindow::getCKData_slot()
 {
-    if (!isShownStateRecordable())
+    if (!isShownStateRecordable(false))
         return;
     emit sendCKData_signal(shownEpoch(ui->UTCtime->text(), currentET), ui->SCRolldoubleSpinBox->value(),
                            ui->SCPitchdoubleSpinBox->value(), ui->SCYawdoubleSpinBox->value());

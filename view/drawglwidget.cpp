@@ -308,10 +308,22 @@ void drawGLWidget::takeOverKernelState()
         isInputStateTyped = false;
 }
 
-bool drawGLWidget::isShownStateComputed() const
+bool drawGLWidget::isShownPositionComputed() const
+{
+    // The hand-set state is the user's as a whole: it counts for both halves or for neither.
+    const bool stateFromKernels = isAnimating || !isChangeVal;
+    return stateFromKernels ? isPosValid : isInputStateOfEpoch;
+}
+
+bool drawGLWidget::isShownAttitudeComputed() const
 {
     const bool stateFromKernels = isAnimating || !isChangeVal;
-    return stateFromKernels ? isPosValid && isAttitudeValid : isInputStateOfEpoch;
+    return stateFromKernels ? isAttitudeValid : isInputStateOfEpoch;
+}
+
+bool drawGLWidget::isShownStateComputed() const
+{
+    return isShownPositionComputed() && isShownAttitudeComputed();
 }
 
 QStringList drawGLWidget::readoutTexts() const
@@ -319,14 +331,18 @@ QStringList drawGLWidget::readoutTexts() const
     const char* posLabels[3] = {"X: ", "Y: ", "Z: "};
     const SpiceDouble angles[3] = {roll, pitch, yaw};
     const char* angleLabels[3] = {"Roll : ", "Pitch: ", "Yaw : "};
-    // Another epoch's state must not pass for this one's: a dash instead.
-    const bool computed = isShownStateComputed();
-    const auto shown = [computed](SpiceDouble v) { return computed ? QString::number(v, 'f', 3) : QString("-"); };
+    // Another epoch's state must not pass for this one's: a dash instead,
+    // for each half the kernels do not give here.
+    const auto shown = [](bool computed, SpiceDouble v) {
+        return computed ? QString::number(v, 'f', 3) : QString("-");
+    };
+    const bool position = isShownPositionComputed();
+    const bool attitude = isShownAttitudeComputed();
     QStringList lines;
     for (int i = 0; i < 3; ++i)
-        lines << posLabels[i] + shown(eye[i]) + "[km]";
+        lines << posLabels[i] + shown(position, eye[i]) + "[km]";
     for (int i = 0; i < 3; ++i)
-        lines << angleLabels[i] + shown(angles[i]) + "[deg]";
+        lines << angleLabels[i] + shown(attitude, angles[i]) + "[deg]";
     return lines;
 }
 

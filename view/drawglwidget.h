@@ -153,6 +153,9 @@ public:
     // False when the spacecraft state the frame shows is not its epoch's: the
     // kernels could not give it, or the hand-set state was taken over at another epoch.
     bool isShownStateComputed() const;
+    // The same for each half of the state: the position, the attitude.
+    bool isShownPositionComputed() const;
+    bool isShownAttitudeComputed() const;
     // The on-screen text of the frame: X, Y, Z of the eye, then roll, pitch, yaw.
     QStringList readoutTexts() const;
 

@@ -6,7 +6,9 @@
 #include "ui_mainwindow.h"
 
 #include "drawglwidget.h"
+#include "epochedit.h"
 #include "spiceerrorprobe.h"
+#include "statusnote.h"
 
 #include "../support/hayabusadata.h"
 #include "../support/shownmainwindow.h"
@@ -16,9 +18,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <cmath>
@@ -177,6 +182,14 @@ Truth truthAt(SpiceDouble et)
     return t;
 }
 
+// Clicks into the year digits of an epoch editor, as a user puts the cursor there.
+void clickYear(QDateTimeEdit* editor)
+{
+    auto* line = editor->findChild<QLineEdit*>();
+    const int x = line->contentsRect().left() + 2 + line->fontMetrics().horizontalAdvance(QStringLiteral("20"));
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x, line->height() / 2));
+}
+
 } // namespace
 
 class TestMainWindowEpochs : public QObject, private ShownMainWindow
@@ -191,8 +204,13 @@ private slots:
 
     void editorsReachEveryCoveredEpoch_data();
     void editorsReachEveryCoveredEpoch();
-    void partlyCoveredEpochsShowNothingOfAnother_data();
-    void partlyCoveredEpochsShowNothingOfAnother();
+    void aTypedSectionIsTheEpochSentHoweverTheEditEnds_data();
+    void aTypedSectionIsTheEpochSentHoweverTheEditEnds();
+    void aMonthStepIsACalendarMonth_data();
+    void aMonthStepIsACalendarMonth();
+    void partlyCoveredEpochsShowTheCoveredHalfOnly_data();
+    void partlyCoveredEpochsShowTheCoveredHalfOnly();
+    void theWaitingFileAndTheEpochNoteAreBothReadable();
     void shapeFilesWithoutTheirPairAreNamed_data();
     void shapeFilesWithoutTheirPairAreNamed();
 };
@@ -275,7 +293,141 @@ void TestMainWindowEpochs::editorsReachEveryCoveredEpoch()
     }
 }
 
-void TestMainWindowEpochs::partlyCoveredEpochsShowNothingOfAnother_data()
+void TestMainWindowEpochs::aTypedSectionIsTheEpochSentHoweverTheEditEnds_data()
+{
+    QTest::addColumn<bool>("endEditor");
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<QString>("reached");
+
+    // The year clicked, Tab pressed `tabs` times (1: the month, 2: the day),
+    // the digits typed, and the edit left by Return, by Tab, or by a click
+    // in the Time Step box. The load leaves the start at 2005-09-20T10:55:24
+    // and the end at 2005-10-13T19:15:34.
+    struct Row
+    {
+        const char* name;
+        bool endEditor;
+        int tabs;
+        const char* digits;
+        const char* reached;
+    };
+    const Row rows[] = {
+        // October 20 lies past the coverage: its nearest covered epoch, the end.
+        {"start: month 10, past the end", false, 1, "10", "2005-10-13T19:15:34"},
+        // Inside the coverage but in the gap between the images: no kernel gives anything there.
+        {"start: day 25, uncovered", false, 2, "25", "2005-09-25T10:55:24"},
+        // September 13 lies before the coverage: its nearest covered epoch, the start.
+        {"end: month 09, before the start", true, 1, "09", "2005-09-20T10:55:24"},
+        {"end: day 01", true, 2, "01", "2005-10-01T19:15:34"},
+    };
+    for (const Row& row : rows) {
+        for (const char* leave : {"return", "tab", "click"}) {
+            QTest::newRow(qPrintable(QString("%1, left by %2").arg(row.name, leave)))
+                << row.endEditor << row.tabs << row.digits << leave << row.reached;
+        }
+    }
+}
+
+void TestMainWindowEpochs::aTypedSectionIsTheEpochSentHoweverTheEditEnds()
+{
+    QFETCH(bool, endEditor);
+    QFETCH(int, tabs);
+    QFETCH(QString, digits);
+    QFETCH(QString, leave);
+    QFETCH(QString, reached);
+
+    window->loadDataSet(bothImages());
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QDateTimeEdit* start = ui->startUTCdateTimeEdit;
+    QDateTimeEdit* editor = endEditor ? ui->endUTCdateTimeEdit : start;
+
+    clickYear(editor);
+    QVERIFY(editor->hasFocus());
+    QCOMPARE(editor->currentSection(), QDateTimeEdit::YearSection);
+    for (int i = 0; i < tabs; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(editor->currentSection(), tabs == 1 ? QDateTimeEdit::MonthSection : QDateTimeEdit::DaySection);
+    QTest::keyClicks(QApplication::focusWidget(), digits);
+    if (leave == "return") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    } else if (leave == "tab") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } else {
+        QTest::mouseClick(ui->timeStepspinBox->findChild<QLineEdit*>(), Qt::LeftButton);
+        QVERIFY(ui->timeStepspinBox->hasFocus());
+    }
+
+    QCOMPARE(editor->text(), reached);
+    QCOMPARE(editor->dateTime(), utcTextToDateTime(reached));
+    // The view, the UTC label, the read-outs and the note are all at the start editor's epoch.
+    const QString shown = start->text();
+    QCOMPARE(ui->UTCtime->text(), shown);
+    QVERIFY2(std::abs(view->currentET - etOf(shown)) < 1e-6, qPrintable(QString::number(view->currentET, 'f', 6)));
+    if (endEditor)
+        QVERIFY2(std::abs(view->endET - etOf(reached)) < 1e-6, qPrintable(QString::number(view->endET, 'f', 6)));
+    const Truth truth = truthAt(etOf(shown));
+    const QString note = window->epochCoverageLabel->note();
+    if (truth.hasPosition && truth.hasAttitude) {
+        QCOMPARE(note, QString());
+        QCOMPARE(ui->SCPosXdoubleSpinBox->value(), roundedTo(truth.position[0], 3));
+    } else {
+        QVERIFY2(note.endsWith(" at " + shown), qPrintable(note));
+        QVERIFY(ui->SCPosXdoubleSpinBox->text().isEmpty());
+        QCOMPARE(view->readoutTexts().first(), QString("X: -[km]"));
+    }
+}
+
+void TestMainWindowEpochs::aMonthStepIsACalendarMonth_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("reached");
+
+    // The day of the month stays, or becomes the month's last where it has
+    // fewer days. Each fixed count of days (28 to 31) misses one row at least.
+    QTest::newRow("Jan 31 up") << "2005-01-31T12:00:00" << "up" << "2005-02-28T12:00:00";
+    QTest::newRow("Jan 15 up") << "2005-01-15T12:00:00" << "up" << "2005-02-15T12:00:00";
+    QTest::newRow("Feb 15 up") << "2005-02-15T12:00:00" << "up" << "2005-03-15T12:00:00";
+    QTest::newRow("Mar 31 down") << "2005-03-31T12:00:00" << "down" << "2005-02-28T12:00:00";
+    QTest::newRow("Dec 31 up, into the next year") << "2004-12-31T23:59:59" << "up" << "2005-01-31T23:59:59";
+    QTest::newRow("Mar 31 wheel down") << "2005-03-31T00:00:00" << "wheel down" << "2005-02-28T00:00:00";
+}
+
+void TestMainWindowEpochs::aMonthStepIsACalendarMonth()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, step);
+    QFETCH(QString, reached);
+
+    EpochEdit editor;
+    editor.setTimeSpec(Qt::UTC);
+    editor.setDisplayFormat("yyyy-MM-ddThh:mm:ss");
+    editor.setDateTimeRange(utcTextToDateTime("2004-01-01T00:00:00"), utcTextToDateTime("2006-12-31T23:59:59"));
+    editor.setDateTime(utcTextToDateTime(from));
+    editor.show();
+    editor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QCOMPARE(editor.text(), from);
+
+    clickYear(&editor);
+    QTest::keyClick(&editor, Qt::Key_Tab);
+    QCOMPARE(editor.currentSection(), QDateTimeEdit::MonthSection);
+    if (step == "wheel down") {
+        const QPointF at(editor.width() / 2, editor.height() / 2);
+        QWheelEvent wheel(at, editor.mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&editor, &wheel);
+    } else {
+        QTest::keyClick(&editor, step == "up" ? Qt::Key_Up : Qt::Key_Down);
+    }
+    QCOMPARE(editor.text(), reached);
+    QCOMPARE(editor.dateTime(), utcTextToDateTime(reached));
+}
+
+void TestMainWindowEpochs::partlyCoveredEpochsShowTheCoveredHalfOnly_data()
 {
     QTest::addColumn<bool>("spkOnly");
     QTest::addColumn<bool>("handEditing");
@@ -288,7 +440,7 @@ void TestMainWindowEpochs::partlyCoveredEpochsShowNothingOfAnother_data()
     QTest::newRow("CK only, hand editing") << false << true;
 }
 
-void TestMainWindowEpochs::partlyCoveredEpochsShowNothingOfAnother()
+void TestMainWindowEpochs::partlyCoveredEpochsShowTheCoveredHalfOnly()
 {
     QFETCH(bool, spkOnly);
     QFETCH(bool, handEditing);
@@ -324,7 +476,7 @@ void TestMainWindowEpochs::partlyCoveredEpochsShowNothingOfAnother()
     ui->startUTCdateTimeEdit->setDateTime(utcTextToDateTime("2005-10-13T19:03:00"));
     QVERIFY(view->isPosValid && view->isAttitudeValid);
     QVERIFY(!ui->SCYawdoubleSpinBox->text().isEmpty());
-    QCOMPARE(window->epochCoverageLabel->text(), QString());
+    QCOMPARE(window->epochCoverageLabel->note(), QString());
     if (handEditing) {
         ui->changeValuesCheckBox->click();
         QCOMPARE(window->isChangeVal, 1);
@@ -333,18 +485,24 @@ void TestMainWindowEpochs::partlyCoveredEpochsShowNothingOfAnother()
     ui->startUTCdateTimeEdit->setDateTime(utcTextToDateTime(epoch));
     QCOMPARE(ui->UTCtime->text(), epoch);
 
-    // Each read-out is empty, or this epoch's.
+    // The half the kernels give is shown with this epoch's values, the other
+    // half is empty. A hand-set state is the user's as a whole: it is not
+    // shown where the kernels give only half of it.
+    const bool positionShown = truth.hasPosition && !handEditing;
+    const bool attitudeShown = truth.hasAttitude && !handEditing;
     const QDoubleSpinBox* positionBoxes[] = {ui->SCPosXdoubleSpinBox, ui->SCPosYdoubleSpinBox,
                                              ui->SCPosZdoubleSpinBox};
     const QDoubleSpinBox* attitudeBoxes[] = {ui->SCRolldoubleSpinBox, ui->SCPitchdoubleSpinBox,
                                              ui->SCYawdoubleSpinBox};
     for (int i = 0; i < 3; ++i) {
         const QDoubleSpinBox* p = positionBoxes[i];
-        QVERIFY2(p->text().isEmpty() || (truth.hasPosition && p->value() == roundedTo(truth.position[i], 3)),
+        QVERIFY2(positionShown ? !p->text().isEmpty() && p->value() == roundedTo(truth.position[i], 3)
+                               : p->text().isEmpty(),
                  qPrintable(p->objectName() + " " + p->text()));
         const QDoubleSpinBox* a = attitudeBoxes[i];
-        QVERIFY2(a->text().isEmpty()
-                     || (truth.hasAttitude && a->value() == roundedTo(roundedTo(truth.attitude[i], 4), 3)),
+        QVERIFY2(attitudeShown
+                     ? !a->text().isEmpty() && a->value() == roundedTo(roundedTo(truth.attitude[i], 4), 3)
+                     : a->text().isEmpty(),
                  qPrintable(a->objectName() + " " + a->text()));
     }
 
@@ -353,16 +511,17 @@ void TestMainWindowEpochs::partlyCoveredEpochsShowNothingOfAnother()
     for (int i = 0; i < 6; ++i) {
         const QString number = lines[i].section(':', 1).section('[', 0, 0).trimmed();
         const bool isPosition = i < 3;
-        const bool known = isPosition ? truth.hasPosition : truth.hasAttitude;
+        const bool shown = isPosition ? positionShown : attitudeShown;
         const double expected = isPosition ? truth.position[i] : truth.attitude[i - 3];
-        QVERIFY2(number == "-" || (known && std::abs(number.toDouble() - expected) < 1.5e-3), qPrintable(lines[i]));
+        QVERIFY2(shown ? number != "-" && std::abs(number.toDouble() - expected) < 1.5e-3 : number == "-",
+                 qPrintable(lines[i]));
     }
 
+    // The distances need the position only.
     if (truth.hasPosition) {
-        QVERIFY2(ui->TargettoSC->text() == "-" || std::abs(ui->TargettoSC->text().toDouble() - truth.targetKm) < 2e-3,
+        QVERIFY2(std::abs(ui->TargettoSC->text().toDouble() - truth.targetKm) < 2e-3,
                  qPrintable(ui->TargettoSC->text()));
-        QVERIFY2(ui->EarthtoSC->text() == "-" || ui->EarthtoSC->text() == QString::number(truth.earthAu, 'f', 3),
-                 qPrintable(ui->EarthtoSC->text()));
+        QCOMPARE(ui->EarthtoSC->text(), QString::number(truth.earthAu, 'f', 3));
     } else {
         QCOMPARE(ui->TargettoSC->text(), QString("-"));
         QCOMPARE(ui->EarthtoSC->text(), QString("-"));
@@ -371,32 +530,76 @@ void TestMainWindowEpochs::partlyCoveredEpochsShowNothingOfAnother()
     for (const QLabel* label : {ui->phaselabel, ui->incidencelabel, ui->emissionlabel})
         QCOMPARE(label->text(), QString("-"));
 
-    // "Write Data" sends this epoch's numbers or nothing.
+    // "Write Data" sends the half that is shown, with this epoch, and nothing of the other.
     spkSent.clear();
     ckSent.clear();
     window->getSPKData_slot();
     window->getCKData_slot();
+    QCOMPARE(spkSent.size(), positionShown ? 1 : 0);
+    QCOMPARE(ckSent.size(), attitudeShown ? 1 : 0);
     for (const QVector<double>& sent : qAsConst(spkSent)) {
-        QVERIFY(truth.hasPosition);
         QVERIFY(std::abs(sent[0] - etOf(epoch)) < 1e-6);
         for (int i = 0; i < 3; ++i)
             QVERIFY(std::abs(sent[i + 1] - truth.position[i]) < 1e-3);
     }
     for (const QVector<double>& sent : qAsConst(ckSent)) {
-        QVERIFY(truth.hasAttitude);
         QVERIFY(std::abs(sent[0] - etOf(epoch)) < 1e-6);
         for (int i = 0; i < 3; ++i)
             QVERIFY(std::abs(sent[i + 1] - truth.attitude[i]) < 1e-3);
     }
 
     // The status bar says which kernel gives nothing here.
-    const QString coverage = window->epochCoverageLabel->text();
+    const QString coverage = window->epochCoverageLabel->note();
     QVERIFY2(coverage.contains(epoch), qPrintable(coverage));
     QVERIFY2(coverage.contains("CK attitude") == spkOnly, qPrintable(coverage));
     QVERIFY2(coverage.contains("SPK position") == !spkOnly, qPrintable(coverage));
 
     ui->startUTCdateTimeEdit->setDateTime(utcTextToDateTime("2005-10-13T19:13:30"));
-    QCOMPARE(window->epochCoverageLabel->text(), QString());
+    QCOMPARE(window->epochCoverageLabel->note(), QString());
+}
+
+void TestMainWindowEpochs::theWaitingFileAndTheEpochNoteAreBothReadable()
+{
+    // The target's OBJ without its MTL, from a folder of its own so that no
+    // material file of its base name lies beside it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString obj = dir.filePath("itokawa_64q.obj");
+    QVERIFY(QFile::copy(dataFile("shapes/itokawa_64q.obj"), obj));
+    window->loadDataSet(amicaKernels() << obj);
+    // Between the AMICA image's slices: neither kernel gives anything there.
+    ui->startUTCdateTimeEdit->setDateTime(utcTextToDateTime(spkOnlyEpoch));
+
+    QStatusBar* bar = window->statusBar();
+    const StatusNote* note = window->epochCoverageLabel;
+    const QString message = bar->currentMessage();
+    QVERIFY2(message.contains("itokawa_64q.obj is not read, it waits for itokawa_64q.mtl"), qPrintable(message));
+    QCOMPARE(note->note(), "No SPK position and no CK attitude at " + spkOnlyEpoch);
+
+    // The bar draws its message from x = 6 up to 2 pixels short of its first
+    // visible permanent widget, the note, or else up to 12 pixels short of
+    // its right end: the whole message must fit in between.
+    const int messageNeeds = bar->fontMetrics().horizontalAdvance(message);
+    const auto messageRoom = [bar, note] { return (note->isVisible() ? note->x() - 2 : bar->width() - 12) - 6; };
+    QTRY_VERIFY2(messageRoom() >= messageNeeds,
+                 qPrintable(QString("message needs %1 px, has %2").arg(messageNeeds).arg(messageRoom())));
+    // The note shows in full or ends in an ellipsis, its whole text in the
+    // tool tip, or stands aside; what it shows is cut neither by its own
+    // width nor by the bar's end.
+    if (note->isVisible()) {
+        const QString shown = note->text();
+        QVERIFY2(shown == note->note() || (shown.endsWith(QChar(0x2026)) && note->toolTip() == note->note()),
+                 qPrintable(shown));
+        QVERIFY(note->width() >= note->fontMetrics().horizontalAdvance(shown));
+        QVERIFY(note->geometry().right() < bar->width());
+    }
+
+    // Once the message goes, the note has the room to show in full.
+    bar->clearMessage();
+    QTRY_VERIFY(note->isVisible());
+    QCOMPARE(note->text(), note->note());
+    QTRY_VERIFY(note->width() >= note->fontMetrics().horizontalAdvance(note->note()));
+    QVERIFY(note->x() >= 0 && note->geometry().right() < bar->width());
 }
 
 void TestMainWindowEpochs::shapeFilesWithoutTheirPairAreNamed_data()

@@ -126,6 +126,15 @@ bool waitFor(Done done, int ms)
     return true;
 }
 
+// Waits for the utility a data-entry window started to end. The process
+// turns to not running in the same step that reports its end, in which the
+// window shows its output and any problem box: nothing is left to wait for.
+template <typename DataEntryWindow>
+bool utilityEnded(const DataEntryWindow* w)
+{
+    return waitFor([w] { return !w->utilityRunning(); }, 30000);
+}
+
 QDateTime utc(const char* text) { return QDateTime::fromString(text, Qt::ISODate).toUTC(); }
 
 // A string value of a setup file as the utilities read it: through the
@@ -254,8 +263,7 @@ TEST_F(MainWindowKernels, PositionsWrittenFromTheReadoutsComeBackFromTheMadeSpk)
     EXPECT_EQ(setupInteger("./SPKsetFile.txt", "OBJECT_ID"), -130);
     EXPECT_EQ(setupInteger("./SPKsetFile.txt", "CENTER_ID"), 2025143);
 
-    ASSERT_TRUE(waitFor([&] { return !spkWindow->utilityRunning(); }, 30000));
-    QTest::qWait(100);
+    ASSERT_TRUE(utilityEnded(spkWindow));
     EXPECT_TRUE(closeBoxes().isEmpty());
     ASSERT_TRUE(QFile::exists(kernel)) << qPrintable(outputText());
 
@@ -328,8 +336,7 @@ TEST_F(MainWindowKernels, AttitudesWrittenFromTheReadoutsComeBackFromTheMadeCk)
     EXPECT_EQ(setupValue("./CKsetFile.txt", "FRAMES_FILE_NAME"), dataFile(hayabusa::hpFk));
     EXPECT_EQ(setupInteger("./CKsetFile.txt", "INSTRUMENT_ID"), -130102);
 
-    ASSERT_TRUE(waitFor([&] { return !ckWindow->utilityRunning(); }, 30000));
-    QTest::qWait(100);
+    ASSERT_TRUE(utilityEnded(ckWindow));
     EXPECT_TRUE(closeBoxes().isEmpty());
     ASSERT_TRUE(QFile::exists(kernel)) << qPrintable(outputText());
 
@@ -381,7 +388,10 @@ protected:
         ModalAnswerer answerer;
         answerer.typeNames({kernel});
         button->click();
-        QTest::qWait(100);
+        // The save dialog and the boxes Create opens on its way are modal:
+        // the click returns once they have been answered.
+        if (answerer.fileDialogs.size() != 1)
+            ADD_FAILURE() << "Create showed " << answerer.fileDialogs.size() << " save dialogs, not one";
         return answerer.messages;
     }
 };
@@ -428,8 +438,7 @@ TEST_F(MainWindowKernelsFromTheStart, AnSpkOfTypedFractionalEpochsIsMadeAfterAnE
     editor->setPlainText(lines.join('\n'));
     const QStringList boxes = create(createButton, kernel);
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join('\n'));
-    ASSERT_TRUE(waitFor([&] { return !spkWindow->utilityRunning(); }, 30000));
-    QTest::qWait(100);
+    ASSERT_TRUE(utilityEnded(spkWindow));
     EXPECT_TRUE(closeBoxes().isEmpty());
     ASSERT_TRUE(QFile::exists(kernel)) << qPrintable(outputText());
     EXPECT_EQ(setupValue("./SPKsetFile.txt", "LEAPSECONDS_FILE"), dataFile(hayabusa::lsk));
@@ -486,8 +495,7 @@ TEST_F(MainWindowKernelsFromTheStart, ACkMadeAfterAnEarlyRefusedCreateIsForTheIn
     }
     const QStringList boxes = create(createButton, kernel);
     EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join('\n'));
-    ASSERT_TRUE(waitFor([&] { return !ckWindow->utilityRunning(); }, 30000));
-    QTest::qWait(100);
+    ASSERT_TRUE(utilityEnded(ckWindow));
     EXPECT_TRUE(closeBoxes().isEmpty());
     ASSERT_TRUE(QFile::exists(kernel)) << qPrintable(outputText());
     EXPECT_EQ(setupInteger("./CKsetFile.txt", "INSTRUMENT_ID"), nirs);

@@ -603,7 +603,8 @@ private slots:
             QVERIFY2(error.contains(refusal), qPrintable(error));
             QVERIFY(!QFile::exists("./made.txt"));
             QVERIFY(!QFile::exists(isSpk ? "./SPKsetFile.txt" : "./CKsetFile.txt"));
-            QTest::qWait(100);
+            // A utility once started counts as running until its end has been handled.
+            QVERIFY(!spk.utilityRunning() && !ck.utilityRunning());
             QVERIFY(!QFile::exists("ran"));
         } else {
             QVERIFY2(made, qPrintable(error));

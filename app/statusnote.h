@@ -1,0 +1,37 @@
+#ifndef STATUSNOTE_H
+#define STATUSNOTE_H
+
+#include <QLabel>
+
+class QStatusBar;
+
+// A standing note at the right end of a status bar (what the shown epoch
+// lacks, say), beside the bar's passing messages. The message comes first:
+// it names a file to act on, and the bar draws it only in the room its
+// permanent widgets leave. While one shows, the note takes what room is left
+// and ends in an ellipsis, its whole text in the tool tip, or stands aside
+// when not even its first word fits; without a message it shows in full.
+// Without a note it takes no room at all.
+class StatusNote : public QLabel
+{
+    Q_OBJECT
+
+public:
+    // Joins the bar's permanent widgets.
+    explicit StatusNote(QStatusBar* bar);
+
+    void setNote(const QString& note);
+    QString note() const { return fullNote; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void fit();
+
+    QStatusBar* bar;
+    QString fullNote;
+};
+
+#endif
