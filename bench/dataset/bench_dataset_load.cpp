@@ -58,8 +58,9 @@ void BM_KernelCheckOfTheDataSet(benchmark::State& state)
 }
 BENCHMARK(BM_KernelCheckOfTheDataSet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// An SPK of 3,000 bodies, each in a segment of its own (some 1.4 MB): the
-// check reads the file once, not once per body.
+// An SPK of 3,000 bodies, each in a segment of its own (740 kB): the check
+// reads the file once, not once per body. Then the whole load of it with the
+// leapseconds, check included.
 void BM_KernelCheckOfThreeThousandBodies(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -75,6 +76,28 @@ void BM_KernelCheckOfThreeThousandBodies(benchmark::State& state)
     state.counters["bytes"] = double(QFileInfo(path).size());
 }
 BENCHMARK(BM_KernelCheckOfThreeThousandBodies)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadThreeThousandBodies(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many bodies.bsp"));
+    if (!manybodyspk::write(path, 3000)) {
+        state.SkipWithError("the SPK was not written");
+        return;
+    }
+    const QStringList paths{QString::fromStdString(hayabusa::dataPath(hayabusa::lsk)), path};
+    char action[] = "IGNORE";
+    erract_c("SET", 0, action);
+    for (auto _ : state) {
+        kclear_c();
+        DataSetLoadState loadState;
+        DataSetLoader loader(loadState);
+        benchmark::DoNotOptimize(loader.load(paths).size());
+        if (loadState.loadedKernels.size() != 2)
+            state.SkipWithError("the SPK was not loaded");
+    }
+}
+BENCHMARK(BM_LoadThreeThousandBodies)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

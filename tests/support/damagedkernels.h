@@ -46,6 +46,34 @@ inline int firstSummaryRecord(const QByteArray& daf) { return (intAt(daf, dafFor
 constexpr int dasReservedRecords = 68;
 constexpr int dasCommentRecords = 76;
 
+// Where the DAS address of the given type (2 double, 3 integer) lies in
+// the file, from its first directory record; -1 when not described there.
+inline int dasOffset(const QByteArray& b, int type, int address)
+{
+    const int directory = 2 + intAt(b, 68) + intAt(b, 76);
+    const int at = (directory - 1) * 1024;
+    const int perRecord = type == 2 ? 128 : type == 3 ? 256 : 1024;
+    const int wordBytes = type == 2 ? 8 : type == 3 ? 4 : 1;
+    int clusterType = intAt(b, at + 32);
+    int record = directory + 1;
+    int before = 0; // addresses of the type in earlier clusters
+    for (int c = 9; c < 256 && record <= b.size() / 1024; ++c) {
+        const int records = intAt(b, at + 4 * c);
+        if (records <= 0)
+            break;
+        if (clusterType == type) {
+            if (address <= before + records * perRecord) {
+                const int index = address - before - 1;
+                return (record + index / perRecord - 1) * 1024 + (index % perRecord) * wordBytes;
+            }
+            before += records * perRecord;
+        }
+        record += records;
+        clusterType = clusterType % 3 + 1;
+    }
+    return -1;
+}
+
 enum class Outcome { Accepted, ToolkitError, Stopped, TooSlow };
 
 struct Damage

@@ -1,6 +1,7 @@
 // kernelcheck: reads each kernel named on standard input as the application
 // will, reporting on standard output as it goes (see kernelprobe.h), so that
-// a file that stops or stalls the toolkit names itself by the last "begin".
+// a file that stops or stalls the toolkit names itself by the last "begin",
+// and a file a text kernel names by the last "within".
 #include "kernelprobe.h"
 
 #include <sys/prctl.h>

@@ -1,10 +1,11 @@
-// kernelfuzz COUNT SEED FOLDER: makes COUNT copies of the shared SPK, CK
+// kernelfuzz COUNT SEED FOLDER [CHECK]: makes COUNT copies of the shared SPK, CK
 // and DSK files, each with one to three of its header, summary or segment
 // directory words changed, passes them through the kernel check, and makes
 // the application's later reads (kernellaterreads) of every copy the check
 // accepts. Prints the counts, lists in FOLDER/died.txt each accepted copy
 // whose reads then aborted, crashed or hung (the copies stay in FOLDER), and
-// exits 1 when there was any.
+// exits 1 when there was any. CHECK names another kernel check program to
+// try, e.g. an older build of it.
 #include "kernelvetter.h"
 #include "kernelreads.h"
 #include "spicetoolkit.h"
@@ -86,34 +87,6 @@ void dafWords(Source& s)
     }
 }
 
-// Where the DAS address of the given type (2 double, 3 integer) lies in
-// the file, from its first directory record; -1 when not described there.
-int dasOffset(const QByteArray& b, int type, int address)
-{
-    const int directory = 2 + intAt(b, 68) + intAt(b, 76);
-    const int at = (directory - 1) * 1024;
-    const int perRecord = type == 2 ? 128 : type == 3 ? 256 : 1024;
-    const int wordBytes = type == 2 ? 8 : type == 3 ? 4 : 1;
-    int clusterType = intAt(b, at + 32);
-    int record = directory + 1;
-    int before = 0; // addresses of the type in earlier clusters
-    for (int c = 9; c < 256 && record <= b.size() / 1024; ++c) {
-        const int records = intAt(b, at + 4 * c);
-        if (records <= 0)
-            break;
-        if (clusterType == type) {
-            if (address <= before + records * perRecord) {
-                const int index = address - before - 1;
-                return (record + index / perRecord - 1) * 1024 + (index % perRecord) * wordBytes;
-            }
-            before += records * perRecord;
-        }
-        record += records;
-        clusterType = clusterType % 3 + 1;
-    }
-    return -1;
-}
-
 // A DSK's file record, its directory record, the DLA words before the
 // segment, and the segment's integer and double headers.
 void dskWords(Source& s, const QString& path)
@@ -131,12 +104,12 @@ void dskWords(Source& s, const QString& path)
     if (!dsk.found)
         return;
     for (int address = 1; address <= dsk.descriptor.ibase + 12; ++address) {
-        const int offset = dasOffset(b, 3, address);
+        const int offset = damagedkernels::dasOffset(b, 3, address);
         if (offset >= 0)
             s.words.push_back({offset, Kind::Int, address <= dsk.descriptor.ibase ? "segment list" : "segment header"});
     }
     for (int address = dsk.descriptor.dbase + 1; address <= dsk.descriptor.dbase + 34; ++address) {
-        const int offset = dasOffset(b, 2, address);
+        const int offset = damagedkernels::dasOffset(b, 2, address);
         if (offset >= 0)
             s.words.push_back({offset, Kind::Double, "segment header"});
     }
@@ -174,8 +147,8 @@ void mutate(QByteArray& b, const Word& w, std::mt19937& random)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: kernelfuzz COUNT SEED FOLDER\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: kernelfuzz COUNT SEED FOLDER [CHECK]\n");
         return 2;
     }
     const int count = std::atoi(argv[1]);
@@ -187,7 +160,8 @@ int main(int argc, char** argv)
 
     std::vector<Source> sources{{hayabusa::amicaSpk1, "bsp", {}, {}}, {hayabusa::nirsSpk0, "bsp", {}, {}},
                                 {hayabusa::de405s, "bsp", {}, {}},    {hayabusa::amicaCk0, "bc", {}, {}},
-                                {hayabusa::nirsCk0, "bc", {}, {}},    {hayabusa::phobosDsk, "bds", {}, {}}};
+                                {hayabusa::nirsCk0, "bc", {}, {}},    {hayabusa::phobosDsk, "bds", {}, {}},
+                                {hayabusa::itokawaDsk, "bds", {}, {}}};
     for (Source& s : sources) {
         const QString path = damagedkernels::shared(s.path);
         s.bytes = damagedkernels::readAll(path);
@@ -223,7 +197,8 @@ int main(int argc, char** argv)
         recipes << recipe;
     }
 
-    const QVector<KernelVerdict> verdicts = KernelVetter().check(paths);
+    const KernelVetter vetter(argc == 5 ? QString::fromLocal8Bit(argv[4]) : KernelVetter::defaultProgram());
+    const QVector<KernelVerdict> verdicts = vetter.check(paths);
     const qint64 checkMs = clock.elapsed();
     std::vector<int> accepted;
     for (int i = 0; i < paths.size(); ++i) {

@@ -48,6 +48,18 @@ enum CkField { ckFrame = 1, ckType = 2, ckRates = 3, ckBegin = 4, ckEnd = 5 };
 // The Moon in de405s.bsp: its segment is the eleventh.
 constexpr int moon = 10;
 
+// An integer of the DSK's segment, by its place after the segment's base:
+// the segment's descriptor starts at integer address 4 of the file and gives
+// the base as its third word. After the base: the vertex and plate counts,
+// the voxel count, the grid's three extents, the coarse scale, and the sizes
+// of the spatial index's lists.
+int dskIntAt(const QByteArray& b, int fromBase)
+{
+    const int base = intAt(b, damagedkernels::dasOffset(b, 3, 6));
+    return damagedkernels::dasOffset(b, 3, base + fromBase);
+}
+enum DskField { dskPlates = 2, dskExtent = 4, dskScale = 7, dskPointers = 9, dskListSize = 10 };
+
 enum class Expect { Refused, Either };
 
 struct Row
@@ -135,6 +147,18 @@ const Row rows[] = {
     // A .bds is opened as a DSK whatever its ID word says.
     {"dsk-says-ek.bds", hayabusa::phobosDsk, [](QByteArray& b) { b.replace(0, 8, "DAS/EK  "); }, Expect::Refused,
      "it is named as a DSK (.bds) but its ID word says DAS/EK"},
+    // The Phobos DSK's segment: its counts and the spatial index that rays
+    // are traced through.
+    {"dsk-plate-count.bds", hayabusa::phobosDsk, [](QByteArray& b) { addTo(b, dskIntAt(b, dskPlates), 1); },
+     Expect::Either, ""},
+    {"dsk-grid-extent.bds", hayabusa::phobosDsk, [](QByteArray& b) { addTo(b, dskIntAt(b, dskExtent), 1); },
+     Expect::Refused, "its voxel grid"},
+    {"dsk-coarse-scale.bds", hayabusa::phobosDsk, [](QByteArray& b) { putInt(b, dskIntAt(b, dskScale), 1); },
+     Expect::Either, ""},
+    {"dsk-voxel-pointers.bds", hayabusa::phobosDsk, [](QByteArray& b) { addTo(b, dskIntAt(b, dskPointers), -400); },
+     Expect::Either, ""},
+    {"dsk-voxel-list-size.bds", hayabusa::phobosDsk,
+     [](QByteArray& b) { putInt(b, dskIntAt(b, dskListSize), 1 << 30); }, Expect::Refused, "SPICE("},
     {"dsk-says-pck.bds", hayabusa::phobosDsk, [](QByteArray& b) { b.replace(0, 8, "DAS/PCK "); }, Expect::Refused,
      "its ID word says DAS/PCK"},
 };
