@@ -327,13 +327,10 @@ void DataSetLoader::loadBatch(QStringList& batch)
             m_rejected.append(path + QStringLiteral(": not a SPICE kernel"));
             continue;
         }
-        {
-            SpiceErrorProbe probe;
-            furnsh_c(file.constData());
-            if (probe.failed()) {
-                m_rejected.append(path + QStringLiteral(": ") + lastToolkitFailure());
-                continue;
-            }
+        std::string why;
+        if (!furnishWhole(file.constData(), &why)) {
+            m_rejected.append(path + QStringLiteral(": ") + QString::fromStdString(why));
+            continue;
         }
         m_state.loadedKernels.append(path);
         m_state.allLoadedFiles.append(path);
@@ -648,13 +645,29 @@ void DataSetLoader::routeModelFiles()
 void DataSetLoader::reloadTorlundPck()
 {
     // Loading it again makes its constants win over any PCK loaded after it.
+    // It is read from the disk again, where it may have changed since it was
+    // checked: a file the check now refuses keeps its earlier load.
+    QStringList refused;
     for (const QString& pck : qAsConst(m_state.pckFiles)) {
         if (QFileInfo(pck).fileName() != QLatin1String("itokawa_torlund_n3.tpc"))
             continue;
-        SpiceErrorProbe probe;
+        const KernelVerdict verdict = KernelVetter().check(pck);
+        if (!verdict.accepted) {
+            refused.append(pck + QStringLiteral(": ") + verdict.reason);
+            continue;
+        }
         const QByteArray file = toolkitPath(pck);
-        unload_c(file.constData());
-        furnsh_c(file.constData());
+        {
+            SpiceErrorProbe probe;
+            unload_c(file.constData());
+        }
+        std::string why;
+        if (!furnishWhole(file.constData(), &why))
+            refused.append(pck + QStringLiteral(": ") + QString::fromStdString(why));
+    }
+    if (!refused.isEmpty()) {
+        warn(QStringLiteral("Can't Load Kernel"),
+             QStringList{QStringLiteral("QUILLNOVA2 can't load these files:")} + refused);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "drawimagewidget.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <cstdio>
 
@@ -17,16 +18,21 @@ void DrawImageWidget::sendReadImageData()
 void DrawImageWidget::openImage_slot(QString path)
 {
     isOpened = 1;
+    unreadReason.clear();
     if (!isFitsPath(path)) {
         imageKind = "nonFITS";
-        if (!image.load(path))
+        // QImage::load, with the reader's word on why it failed.
+        QImageReader reader(path);
+        image = reader.read();
+        if (image.isNull()) {
+            unreadReason = reader.errorString();
             isOpened = 0;
+        }
         emit isOpenedImageFile_signal(isOpened);
     } else {
         imageKind = "FITS";
-        QString error;
-        if (!readCapturedFits(path, fits, &error)) {
-            std::printf("Can't open fits file\n%s: %s\n", path.toUtf8().constData(), error.toUtf8().constData());
+        if (!readCapturedFits(path, fits, &unreadReason)) {
+            std::printf("Can't open fits file\n%s: %s\n", path.toUtf8().constData(), unreadReason.toUtf8().constData());
             std::fflush(stdout);
             isOpened = 0;
         }

@@ -24,6 +24,8 @@ public:
 
     QString kind() const { return imageKind; }
     bool opened() const { return isOpened != 0; }
+    // Why the last file could not be read; empty when it was.
+    QString failure() const { return unreadReason; }
 
 signals:
     void isOpenedImageFile_signal(GLboolean opened);
@@ -42,6 +44,7 @@ private:
     QString imageKind;
     CapturedFitsPicture fits;
     unsigned char isOpened = 0;
+    QString unreadReason;
 };
 
 #endif

@@ -87,10 +87,10 @@ void MainWindow::on_actionDraw_Image_triggered()
     if (imageOpened == 1) {
         emit setReadedfile_signal(path);
     } else {
-        QMessageBox::warning(this, "Can't Load Image File",
-                             "<h2 align=\"center\">Can't Load Image File</h2>"
-                             "<p>QUILLNOVA2 can't load the Image File</p>"
-                             "<p>The Image File maybe broken. Please check the Image File</p>",
+        const QString title = QStringLiteral("Can't Load Image File");
+        QMessageBox::warning(this, title,
+                             warningHtml(title, {QStringLiteral("QUILLNOVA2 can't load the Image File"),
+                                                 path + QStringLiteral(": ") + ui->drawImageWidget->failure()}),
                              QMessageBox::Ok);
     }
 }

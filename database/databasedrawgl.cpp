@@ -1,7 +1,6 @@
 #include "databasedrawgl.h"
 
 #include "drawTargetModel.h"
-#include "observationstore.h"
 
 #include <GL/glu.h>
 
@@ -212,6 +211,6 @@ void DatabaseDrawGL::selectHits(int hits, unsigned int* buffer)
 
 void DatabaseDrawGL::searchImageFromPolygon(QVector<int> plates)
 {
-    const QMap<int, QString> imageLists = emit getPLAndImageMap_signal();
-    emit sendResultSearchImage_signal(imagesCoveringPlates(imageLists, plates));
+    const PlateImageMap imageLists = emit getPLAndImageMap_signal();
+    emit sendResultSearchImage_signal(imageLists.imagesCovering(plates));
 }

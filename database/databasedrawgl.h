@@ -4,12 +4,13 @@
 #include <GL/gl.h>
 
 #include <QGLWidget>
-#include <QMap>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVector3D>
 #include <QVector>
+
+#include "plateimagemap.h"
 
 class DrawTargetModel;
 
@@ -31,7 +32,7 @@ public:
     ~DatabaseDrawGL() override;
 
 signals:
-    QMap<int, QString> getPLAndImageMap_signal();
+    PlateImageMap getPLAndImageMap_signal();
     void sendResultSearchImage_signal(QStringList);
     DrawTargetModel* getTargetModel();
 

@@ -284,7 +284,11 @@ bool ObservationDataManagementDBMainWindow::searchPolygonID(QString time, const 
         return false;
     }
     polygonList = ObservationStore::plateListText(coverage.plates);
-    return ObservationStore(database).recordImage(currentProject(), imagePath, time, coverage.plates, error);
+    const QString project = currentProject();
+    if (!ObservationStore(database).recordImage(project, imagePath, time, coverage.plates, error))
+        return false;
+    plateLists.imageRecorded(project, imagePath, coverage.plates);
+    return true;
 }
 
 void ObservationDataManagementDBMainWindow::on_AddImagesPushButton_clicked()
@@ -348,7 +352,6 @@ void ObservationDataManagementDBMainWindow::on_AddImagesPushButton_clicked()
             || !searchPolygonID(observedTimes.last(), shape, image, &error))
             skipped << error;
     }
-    plateLists.forget();
     // The list shows the project's images, the ones just added among them.
     on_projectsTableWidget_clicked(QModelIndex());
     if (!skipped.isEmpty())
@@ -374,7 +377,7 @@ void ObservationDataManagementDBMainWindow::on_searchRegionPushButton_clicked(bo
     }
 }
 
-QMap<int, QString> ObservationDataManagementDBMainWindow::getPLAndImageMap_slot()
+PlateImageMap ObservationDataManagementDBMainWindow::getPLAndImageMap_slot()
 {
     const QString project = currentProject();
     if (project.isEmpty() || !database.isOpen())

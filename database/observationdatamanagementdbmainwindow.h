@@ -50,7 +50,7 @@ signals:
 public slots:
     void openDBWindow_slot(QString path);
     void sendLoadKernels_slot(QStringList paths);
-    QMap<int, QString> getPLAndImageMap_slot();
+    PlateImageMap getPLAndImageMap_slot();
     void sendResultSearchImage_slot(QStringList images);
     void setReadFileToDBWindow_slot(QStringList paths);
 
@@ -102,8 +102,8 @@ private:
     QStringList readFiles;
     // Where the form puts the region-search view (see openDBWindow_slot).
     QRect viewGeometry;
-    // The region search's plate lists, kept from one pick to the next until
-    // images are added, a project is made or another file is opened.
+    // The region search's plate lists, kept from one pick to the next and
+    // brought up to date by Add images; read again after a Make or an Open.
     PlateImageListCache plateLists;
 };
 

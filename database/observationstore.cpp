@@ -2,11 +2,13 @@
 
 #include "imagecoverage.h"
 
+#include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <utility>
 
 namespace {
 
@@ -21,6 +23,16 @@ bool fail(QString* error, const QString& why)
 QString text(const QString& value) { return value.isNull() ? QStringLiteral("") : value; }
 
 QString statementError(const QSqlQuery& query) { return query.lastError().text().trimmed(); }
+
+// The file a path names, however it is spelt: its canonical path when the
+// file is there, else the absolute path with "." and ".." resolved as text
+// and separators single.
+QString fileIdentity(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
 
 // Runs a prepared statement; on failure puts `what` and the driver's reason
 // into `error`.
@@ -76,30 +88,6 @@ private:
 } // namespace
 
 ObservationStore::ObservationStore(QSqlDatabase database) : m_db(database) {}
-
-QStringList imagesCoveringPlates(const QMap<int, QString>& imageLists, const QVector<int>& plates)
-{
-    // A drag repeats plates, and a plate seen before adds nothing new; the
-    // lists are read in place, each image copied out once.
-    QStringList images;
-    QSet<QStringRef> listed;
-    QSet<int> searched;
-    for (int plate : plates) {
-        if (searched.contains(plate))
-            continue;
-        searched.insert(plate);
-        const auto found = imageLists.constFind(plate);
-        if (found == imageLists.constEnd() || *found == QLatin1String("NULL"))
-            continue;
-        for (const QStringRef& image : found->splitRef(QLatin1Char(','))) {
-            if (image.isEmpty() || listed.contains(image))
-                continue;
-            listed.insert(image);
-            images << image.toString();
-        }
-    }
-    return images;
-}
 
 QString ObservationStore::quotedIdentifier(const QString& name)
 {
@@ -270,27 +258,18 @@ bool ObservationStore::recordImage(const QString& project, const QString& imageP
         return fail(error, QStringLiteral("no project is chosen"));
     if (!tableExists(polygonTable(project)) || !tableExists(imageTable(project)))
         return fail(error, QStringLiteral("the project \"%1\" has no tables in this database").arg(project));
-    if (imagePath.contains(QLatin1Char(',')))
-        return fail(error, commaRefusal(imagePath));
 
     const QString polygons = quotedIdentifier(polygonTable(project));
     const QString images = quotedIdentifier(imageTable(project));
     WriteGroup group(m_db, mode);
     if (!group.begin(error))
         return false;
+    // Its row keeps the first time and plates, so the lists must too.
+    if (!canRecordImage(project, imagePath, error))
+        return false;
 
     QSqlQuery query(m_db);
     const QString what = QStringLiteral("recording %1").arg(imagePath);
-    if (!prepare(query, QStringLiteral("SELECT 1 FROM %1 WHERE Image = ?").arg(images), what, error))
-        return false;
-    query.addBindValue(text(imagePath));
-    if (!run(query, what, error))
-        return false;
-    const bool known = query.next();
-    query.finish();
-    // Its row keeps the first time and plates, so the lists must too.
-    if (known)
-        return fail(error, duplicateRefusal(project, imagePath));
     if (!prepare(query, QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(images), what, error))
         return false;
     query.addBindValue(text(imagePath));
@@ -331,25 +310,55 @@ QString ObservationStore::commaRefusal(const QString& imagePath)
         .arg(imagePath);
 }
 
-QString ObservationStore::duplicateRefusal(const QString& project, const QString& imagePath)
+QString ObservationStore::duplicateRefusal(const QString& project, const QString& imagePath,
+                                           const QString& recorded)
 {
-    return QStringLiteral("%1 is already in the project \"%2\"; it is not added twice").arg(imagePath, project);
+    if (recorded == imagePath)
+        return QStringLiteral("%1 is already in the project \"%2\"; it is not added twice").arg(imagePath, project);
+    return QStringLiteral("%1 is the file already in the project \"%2\" as %3; it is not added twice")
+        .arg(imagePath, project, recorded);
+}
+
+bool ObservationStore::recordedAs(const QString& project, const QString& imagePath, QString* recorded,
+                                  QString* error) const
+{
+    recorded->clear();
+    QSqlQuery query(m_db);
+    const QString what = QStringLiteral("looking up %1").arg(imagePath);
+    const QString images = quotedIdentifier(imageTable(project));
+    if (!prepare(query, QStringLiteral("SELECT Image FROM %1 WHERE Image = ?").arg(images), what, error))
+        return false;
+    query.addBindValue(text(imagePath));
+    if (!run(query, what, error))
+        return false;
+    if (query.next()) {
+        *recorded = imagePath;
+        return true;
+    }
+    // Another spelling of a recorded file: the paths are compared by the
+    // file each names, and the stored one is kept as it was given.
+    const QString file = fileIdentity(imagePath);
+    if (!query.exec(QStringLiteral("SELECT Image FROM %1").arg(images)))
+        return fail(error, QStringLiteral("%1 failed: %2").arg(what, statementError(query)));
+    while (query.next()) {
+        const QString stored = query.value(0).toString();
+        if (fileIdentity(stored) == file) {
+            *recorded = stored;
+            return true;
+        }
+    }
+    return true;
 }
 
 bool ObservationStore::canRecordImage(const QString& project, const QString& imagePath, QString* error) const
 {
     if (imagePath.contains(QLatin1Char(',')))
         return fail(error, commaRefusal(imagePath));
-    QSqlQuery query(m_db);
-    const QString what = QStringLiteral("looking up %1").arg(imagePath);
-    if (!prepare(query, QStringLiteral("SELECT 1 FROM %1 WHERE Image = ?").arg(quotedIdentifier(imageTable(project))),
-                 what, error))
+    QString recorded;
+    if (!recordedAs(project, imagePath, &recorded, error))
         return false;
-    query.addBindValue(text(imagePath));
-    if (!run(query, what, error))
-        return false;
-    if (query.next())
-        return fail(error, duplicateRefusal(project, imagePath));
+    if (!recorded.isEmpty())
+        return fail(error, duplicateRefusal(project, imagePath, recorded));
     return true;
 }
 
@@ -385,20 +394,32 @@ QStringList ObservationStore::imagesCoveringPlates(const QString& project, const
         if (query.next())
             lists.insert(p, query.value(0).toString());
     }
-    return ::imagesCoveringPlates(lists, plates);
+    return PlateImageMap::fromLists(lists).imagesCovering(plates);
 }
 
-QMap<int, QString> ObservationStore::plateImageLists(const QString& project, QString* error) const
+PlateImageMap ObservationStore::plateImageMap(const QString& project, QString* error) const
 {
-    QMap<int, QString> lists;
+    PlateImageMap map;
     QSqlQuery query(m_db);
+    // Rows read once need no copy kept for stepping back; the plate lists
+    // of a mission run to gigabytes.
+    query.setForwardOnly(true);
+    // The images numbered in recording order first, so that the lists,
+    // which grow in that order, need no order of their own. A table that
+    // cannot be read this way only costs the map that saving.
+    const QString images = quotedIdentifier(imageTable(project));
+    if (query.exec(QStringLiteral("SELECT Image FROM %1 ORDER BY rowid").arg(images))
+        || query.exec(QStringLiteral("SELECT Image FROM %1").arg(images))) {
+        while (query.next())
+            map.imageNumber(query.value(0).toString());
+    }
     if (!query.exec(QStringLiteral("SELECT PolygonID, ImageList FROM %1").arg(quotedIdentifier(polygonTable(project))))) {
         fail(error, QStringLiteral("the plates of \"%1\" cannot be read: %2").arg(project, statementError(query)));
-        return lists;
+        return PlateImageMap();
     }
     while (query.next())
-        lists.insert(query.value(0).toString().toInt(nullptr, 10), query.value(1).toString());
-    return lists;
+        map.setPlateList(query.value(0).toString().toInt(nullptr, 10), query.value(1).toString());
+    return map;
 }
 
 bool ObservationStore::platesOfImage(const QString& project, const QString& imagePath, QStringList* plates,
@@ -419,29 +440,39 @@ bool ObservationStore::platesOfImage(const QString& project, const QString& imag
     return true;
 }
 
-QMap<int, QString> PlateImageListCache::lists(const ObservationStore& store, const QString& project, QString* error)
+PlateImageMap PlateImageListCache::lists(const ObservationStore& store, const QString& project, QString* error)
 {
     if (m_valid && m_project == project)
-        return m_lists;
+        return m_map;
     forget();
     QString why;
-    QMap<int, QString> read = store.plateImageLists(project, &why);
+    PlateImageMap read = store.plateImageMap(project, &why);
     if (!why.isEmpty()) {
         if (error)
             *error = why;
         return read;
     }
-    m_lists = read;
+    m_map = std::move(read);
     m_project = project;
     m_valid = true;
-    return m_lists;
+    return m_map;
+}
+
+void PlateImageListCache::imageRecorded(const QString& project, const QString& imagePath, const QVector<int>& plates)
+{
+    if (!m_valid)
+        return;
+    if (m_project == project)
+        m_map.addImage(imagePath, plates);
+    else if (m_project.compare(project, Qt::CaseInsensitive) == 0)
+        forget(); // the same tables: SQLite ignores the case of table names
 }
 
 void PlateImageListCache::forget()
 {
     m_valid = false;
     m_project.clear();
-    m_lists.clear();
+    m_map = PlateImageMap();
 }
 
 bool projectFromLoadedFiles(const QStringList& loadedFiles, const QString& pickedKernel, const QString& name,

@@ -27,12 +27,9 @@
 
 #include <functional>
 
-class DskShape;
+#include "plateimagemap.h"
 
-// The images that cover any of `plates`, from the map plate number ->
-// `ImageList` text: in the order of the plates and, within a plate, of its
-// list, each image once. "NULL" and plates the map lacks give nothing.
-QStringList imagesCoveringPlates(const QMap<int, QString>& imageLists, const QVector<int>& plates);
+class DskShape;
 
 struct ProjectRecord
 {
@@ -88,8 +85,10 @@ public:
     // followed by "," appended to the ImageList of every plate of `plates`
     // ("NULL" counting as empty; a plate without a row changes nothing).
     // Refuses a path holding a comma (the lists could not be read back) and
-    // an image the project already holds (its row and the lists would
-    // disagree). In OneTransaction mode a failure undoes the whole image.
+    // an image the project already holds under this or any other path that
+    // names the same file (its row and the lists would disagree, and a
+    // search would list the file twice). In OneTransaction mode a failure
+    // undoes the whole image.
     bool recordImage(const QString& project, const QString& imagePath, const QString& observedTime,
                      const QVector<int>& plates, QString* error = nullptr,
                      StoreWriteMode mode = StoreWriteMode::OneTransaction);
@@ -107,8 +106,10 @@ public:
     QStringList imagesCoveringPlates(const QString& project, const QVector<int>& plates,
                                      QString* error = nullptr) const;
 
-    // Plate number -> ImageList text for every polygon row of a project.
-    QMap<int, QString> plateImageLists(const QString& project, QString* error = nullptr) const;
+    // The plate -> images map of every polygon row of a project (a row's
+    // PolygonID read as a decimal number, a later row of the same number
+    // replacing an earlier one), its images numbered in recording order.
+    PlateImageMap plateImageMap(const QString& project, QString* error = nullptr) const;
 
     // The plates of the image stored under `imagePath`, as decimal texts in
     // stored order (one empty text when it covers none); false when the
@@ -130,28 +131,36 @@ private:
     // The name a table matching `table` is stored under; empty when none.
     QString storedTableName(const QString& table) const;
     bool tableExists(const QString& table) const;
+    // The path under which the project holds the file `imagePath` names:
+    // the same text, or another spelling of it (symbolic links, "..", ".",
+    // repeated separators); empty when it holds none. False when the image
+    // table cannot be read.
+    bool recordedAs(const QString& project, const QString& imagePath, QString* recorded, QString* error) const;
     static QString commaRefusal(const QString& imagePath);
-    static QString duplicateRefusal(const QString& project, const QString& imagePath);
+    static QString duplicateRefusal(const QString& project, const QString& imagePath, const QString& recorded);
 
     QSqlDatabase m_db;
 };
 
-// The plate -> ImageList map of one project, read from the file on first use
-// and kept until forget(): the region search asks for it on every pick, and
-// reading every plate row costs far more than the pick itself. Whoever
-// changes the project's lists or opens another file calls forget().
+// The plate -> images map of one project, read from the file on first use
+// and kept: the region search asks for it on every pick, and reading every
+// plate row costs far more than the pick itself. An image recorded in the
+// kept project is added to the map in place; whoever changes the lists
+// otherwise or opens another file calls forget().
 class PlateImageListCache
 {
 public:
-    // The cached map when it is `project`'s, else the map read through
+    // The kept map when it is `project`'s, else the map read through
     // `store` (kept unless the read failed).
-    QMap<int, QString> lists(const ObservationStore& store, const QString& project, QString* error = nullptr);
+    PlateImageMap lists(const ObservationStore& store, const QString& project, QString* error = nullptr);
+    // `imagePath` was recorded in `project` with `plates`.
+    void imageRecorded(const QString& project, const QString& imagePath, const QVector<int>& plates);
     void forget();
 
 private:
     bool m_valid = false;
     QString m_project;
-    QMap<int, QString> m_lists;
+    PlateImageMap m_map;
 };
 
 // Sorts the files loaded for Make: the instrument kernel is the one the user

@@ -42,7 +42,7 @@ void CKSetFileDialog::setFKFile_slot(QString path) { setFKFile(path); }
 
 bool CKSetFileDialog::holdsConfirmedEdit() const
 {
-    return isAccepted != 0 && keptText != builtText;
+    return confirmedEdit;
 }
 
 void CKSetFileDialog::CKTextSettingFile_slot()
@@ -78,6 +78,9 @@ void CKSetFileDialog::on_OKButton_clicked()
 {
     isAccepted = 1;
     keptText = text();
+    // Until the user confirms another text: a Cancel later drops only what
+    // was typed since.
+    confirmedEdit = keptText != builtText;
     accept();
 }
 

@@ -30,7 +30,7 @@ public:
     QString text() const;
     SpiceInt instrumentId() const { return instrumentID; }
     // Whether the text is one the user edited and confirmed with OK, which
-    // builds leave as it is.
+    // builds leave as it is until another text is confirmed (Cancel keeps it).
     bool holdsConfirmedEdit() const;
     QString setupFileName() const { return setupFilePath; }
     void setSetupFileName(const QString& path) { setupFilePath = path; }
@@ -64,6 +64,7 @@ private:
     QString keptText;
     // The text of the last build, to tell a confirmed edit from a confirmed build.
     QString builtText;
+    bool confirmedEdit = false;
     QString setupFilePath;
     bool lastWriteOk = false;
     QString lastWriteError;

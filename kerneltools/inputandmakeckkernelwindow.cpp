@@ -34,11 +34,8 @@ InputAndMakeCKKernelWindow::InputAndMakeCKKernelWindow(QWidget* parent)
 
 InputAndMakeCKKernelWindow::~InputAndMakeCKKernelWindow()
 {
+    stopUtility(msopckProcess);
     delete ui;
-    if (msopckProcess.state() != QProcess::NotRunning) {
-        msopckProcess.kill();
-        msopckProcess.waitForFinished(30000);
-    }
     delete setFileDialog;
 }
 
@@ -145,9 +142,12 @@ void InputAndMakeCKKernelWindow::on_saveCKDataButton_clicked()
         QMessageBox::warning(this, "Create CK Kernel", "msopck is still making the last kernel; wait for it to finish.");
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(this, "Save CK data file", ".", "bc File(*.bc)");
+    const QString path = QFileDialog::getSaveFileName(this, "Save CK data file", ".", "bc File(*.bc)", nullptr,
+                                                    QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
+    // No "replace?" question: the program would not replace the kernel, and
+    // Create says so before anything runs.
     QString error;
     if (!makeKernel(path, &error))
         QMessageBox::warning(this, "Create CK Kernel",

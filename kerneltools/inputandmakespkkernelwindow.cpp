@@ -29,11 +29,8 @@ InputAndMakeSPKKernelWindow::InputAndMakeSPKKernelWindow(QWidget* parent)
 
 InputAndMakeSPKKernelWindow::~InputAndMakeSPKKernelWindow()
 {
+    stopUtility(mkspkProcess);
     delete ui;
-    if (mkspkProcess.state() != QProcess::NotRunning) {
-        mkspkProcess.kill();
-        mkspkProcess.waitForFinished(30000);
-    }
     delete setFileDialog;
 }
 
@@ -124,9 +121,12 @@ void InputAndMakeSPKKernelWindow::on_saveSPKDataButton_clicked()
         QMessageBox::warning(this, "Create SPK Kernel", "mkspk is still making the last kernel; wait for it to finish.");
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(this, "Save SPK data file", ".", "bsp File(*.bsp)");
+    const QString path = QFileDialog::getSaveFileName(this, "Save SPK data file", ".", "bsp File(*.bsp)", nullptr,
+                                                    QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
+    // No "replace?" question: the program would not replace the kernel, and
+    // Create says so before anything runs.
     QString error;
     if (!makeKernel(path, &error))
         QMessageBox::warning(this, "Create SPK Kernel",

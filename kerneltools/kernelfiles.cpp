@@ -6,11 +6,14 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTextStream>
+#include <QTextCodec>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
+#include "datarules.h"
+#include "replacefile.h"
 #include "spiceerrorprobe.h"
 #include "utilityfields.h"
 
@@ -22,6 +25,10 @@ QString editorText(QString rawDocumentText)
 }
 
 namespace {
+
+// The Lagrange degree of the SPK segments made: mkspk interpolates over
+// windows of this many records plus one.
+constexpr long spkPolynomialDegree = 2;
 
 QString quotedPiece(const QString& piece)
 {
@@ -118,26 +125,34 @@ QString collapse(const QString& line)
     return line.trimmed().simplified();
 }
 
+// A data line as the programs read it back: its epoch and its numbers.
+struct ReadBack
+{
+    SpiceDouble et = 0.0;
+    std::vector<double> values;
+};
+
 // Why the programs would not read a data line back as the epoch `et` and
 // the numbers it holds: the epoch takes the fields before the last
-// `numberCount`. Empty when they would.
-QString readBackProblem(const QString& line, SpiceDouble et, int numberCount)
+// `numberCount`. Empty when they would; `read` then holds what they read.
+QString readBackProblem(const QString& line, SpiceDouble et, int numberCount, ReadBack* read)
 {
     const QStringList fields = utilityfields::split(line);
     const int epochCount = int(fields.size()) - numberCount;
     if (epochCount < 1)
         return QString("the data line '%1' lacks fields").arg(line);
     const QString epoch = QStringList(fields.mid(0, epochCount)).join(' ');
-    SpiceDouble readEt = 0.0;
-    if (!utilityfields::readTime(epoch, &readEt))
+    if (!utilityfields::readTime(epoch, &read->et))
         return QString("the time would be written as '%1', which the programs cannot read").arg(epoch);
     // The data file gives the second to six decimals.
-    if (std::fabs(readEt - et) > 1e-6)
+    if (std::fabs(read->et - et) > 1e-6)
         return QString("the time would be written as '%1', which the programs read as another time").arg(epoch);
+    read->values.clear();
     for (int k = epochCount; k < fields.size(); ++k) {
         double value = 0.0;
         if (!utilityfields::readNumber(fields.at(k), &value))
             return QString("a value would be written as '%1', which the programs cannot read").arg(fields.at(k));
+        read->values.push_back(value);
     }
     return QString();
 }
@@ -147,10 +162,13 @@ QString readBackProblem(const QString& line, SpiceDouble et, int numberCount)
 // over; rows that are no data line are named in `refused` and left out. With
 // `numberCount` above zero the lines are for a kernel-making program, which
 // reads each line's last `numberCount` fields as numbers and the fields
-// before them as its time, and needs the times in increasing order: rows it
-// would read otherwise, or not at all, are refused too, with the reason.
+// before them as its time, and needs the times, as written, in increasing
+// order: rows it would read otherwise, or not at all, are refused too, with
+// the reason. `records`, when given, receives what the program reads of each
+// line kept, and `names` each line's row as a refusal names it.
 template <typename MakeLine>
-QStringList editorDataLines(const QString& editorText, QStringList* refused, MakeLine makeLine, int numberCount = 0)
+QStringList editorDataLines(const QString& editorText, QStringList* refused, MakeLine makeLine, int numberCount = 0,
+                            std::vector<ReadBack>* records = nullptr, QStringList* names = nullptr)
 {
     QStringList lines;
     QStringList bad;
@@ -168,15 +186,22 @@ QStringList editorDataLines(const QString& editorText, QStringList* refused, Mak
         }
         const QString line = collapse(makeLine(f));
         if (numberCount > 0) {
-            QString problem = readBackProblem(line, f.et, numberCount);
+            ReadBack read;
+            QString problem = readBackProblem(line, f.et, numberCount, &read);
+            // The program orders the times it reads, rounded as written: two
+            // typed times within the rounding are one time to it.
             if (problem.isEmpty())
-                problem = utilityfields::orderProblem(written, f.et);
+                problem = utilityfields::orderProblem(written, read.et);
             if (!problem.isEmpty()) {
                 bad << name + " (" + problem + ")";
                 continue;
             }
-            written.push_back(f.et);
+            written.push_back(read.et);
+            if (records)
+                records->push_back(read);
         }
+        if (names)
+            *names << name;
         lines << line;
     }
     if (refused)
@@ -223,7 +248,7 @@ QStringList spkSetupLines(const SpkSetup& s)
         "LINES_PER_RECORD  = 1",
         spkKey("LEAPSECONDS_FILE") + quoted(s.lskFile),
         "IGNORE_FIRST_LINE = 0",
-        "POLYNOM_DEGREE    = 2",
+        spkKey("POLYNOM_DEGREE") + QString::number(spkPolynomialDegree),
         "SEGMENT_ID\t     = 'SPK_STATES_09'",
         spkKey("INPUT_DATA_FILE") + quoted(s.inputDataFileName),
         spkKey("OUTPUT_SPK_FILE") + quoted(s.outputSPKFileName),
@@ -428,22 +453,12 @@ QString setupText(const QStringList& lines)
 
 bool writeTextFile(const QString& path, const QString& text, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        if (error)
-            *error = QString("Can't write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    QTextStream out(&file);
-    out << text;
-    out.flush();
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QString("Can't write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    QString why;
+    if (replaceFile(path, QTextCodec::codecForLocale()->fromUnicode(text), &why))
+        return true;
+    if (error)
+        *error = "Can't write " + why;
+    return false;
 }
 
 QString spkDataFileName(const QString& kernelPath)
@@ -506,6 +521,11 @@ QString kernelFileType(const QString& path)
 
 QString fileClash(const QString& kernelPath, const QString& dataFile, const QString& setupFile)
 {
+    // The programs never replace a kernel: a run would only end in their refusal.
+    if (QFileInfo::exists(kernelPath))
+        return QString("The kernel %1 exists already. It is kept: mkspk and msopck never replace a kernel. "
+                       "Choose another name, or move the old kernel away first.")
+            .arg(kernelPath);
     const auto same = [](const QString& a, const QString& b) {
         return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
     };
@@ -604,10 +624,13 @@ QString spkEpochText(SpiceDouble et)
 
 QStringList spkDataLines(const QString& editorText, QStringList* refused)
 {
+    QStringList bad;
+    std::vector<ReadBack> records;
+    QStringList names;
     // mkspk reads the six values at the end and takes the fields before them
     // as the epoch.
-    return editorDataLines(
-        editorText, refused,
+    QStringList lines = editorDataLines(
+        editorText, &bad,
         [](const EditorFields& f) -> QString {
             // The editor shows x and y negated against the toolkit's frame.
             const double x = -f.values[0];
@@ -615,7 +638,26 @@ QStringList spkDataLines(const QString& editorText, QStringList* refused)
             const double z = f.values[2];
             return spkEpochText(f.et) + " " + number6(x) + " " + number6(y) + " " + number6(z) + " 0 0 0";
         },
-        6);
+        6, &records, &names);
+    // mkspk refuses states its interpolation would overflow on, as written.
+    std::vector<double> epochs;
+    std::vector<std::array<double, 6>> states;
+    for (const ReadBack& record : records) {
+        epochs.push_back(record.et);
+        states.push_back({record.values[0], record.values[1], record.values[2], record.values[3], record.values[4],
+                          record.values[5]});
+    }
+    if (const auto window = kernelutilities::interpolationOverflow(epochs, states, spkPolynomialDegree)) {
+        const int at = int(window->biggestAt);
+        bad << names.at(at)
+                   + QString(" (a state of %1 km is too large for the kernel's interpolation between this line and "
+                             "its neighbours: it would overflow)")
+                         .arg(window->biggest, 0, 'g', 6);
+        lines.removeAt(at);
+    }
+    if (refused)
+        *refused = bad;
+    return lines;
 }
 
 QStringList ckDataLines(const QString& editorText, QStringList* refused)

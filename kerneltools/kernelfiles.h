@@ -58,7 +58,9 @@ QString setupText(const QStringList& lines);
 // written (the error then names the keys and values).
 bool writeSetupFile(const QString& path, const QString& text, QString* error);
 
-// Writes text to a file in the locale's codec, replacing the file.
+// Writes text to a file in the locale's codec, replacing the file only once
+// the new text is wholly written: on failure the old file stays as it was,
+// and `error` names the file and the cause.
 bool writeTextFile(const QString& path, const QString& text, QString* error = nullptr);
 
 // "./" + the kernel's file name with its suffix "bsp" (or "bc") replaced by
@@ -81,7 +83,8 @@ QString frameKernelFor(const QStringList& frameKernels, const QString& frameName
 // examine it.
 QString kernelFileType(const QString& path);
 
-// Why a kernel path cannot be made with that data and setup file (one of
+// Why a kernel path cannot be made with that data and setup file (a kernel
+// of that name exists already, which the programs never replace, or one of
 // the three would overwrite another); empty when it can.
 QString fileClash(const QString& kernelPath, const QString& dataFile, const QString& setupFile);
 
@@ -132,7 +135,9 @@ QString spkEpochText(SpiceDouble et);
 // numbers as those programs read them is left out and named in `refused`
 // ("line N: text", N counted from 1), and so is a line (with the reason in
 // brackets after it) whose time the program would read otherwise, or which
-// does not come later than the line before it.
+// does not come later than the line before it as written (to the
+// microsecond, for SPK). An SPK line whose state mkspk's interpolation would
+// overflow on is refused as mkspk refuses it.
 QStringList spkDataLines(const QString& editorText, QStringList* refused = nullptr);
 QStringList ckDataLines(const QString& editorText, QStringList* refused = nullptr);
 // Lines of the epoch and the quaternion of eulerQuaternion() of the values.

@@ -9,6 +9,7 @@
 #include "kernelfiles.h"
 #include "kernelmainwindow.h"
 #include "kernelvetter.h"
+#include "spiceerrorprobe.h"
 
 QString fillKernelRow(QTableWidget* table, int row, const QString& path, bool checked, QSignalMapper* mapper)
 {
@@ -37,14 +38,18 @@ KernelSwitch switchKernel(QTableWidget* table, int row, const QString& path)
         return KernelSwitch::Nothing;
     // The file may have changed since it was listed, and a damaged kernel
     // can stop the toolkit outright: it is read apart first.
-    const KernelVerdict verdict = KernelVetter().check(path);
-    if (!verdict.accepted) {
-        const QSignalBlocker quiet(box);
-        box->setChecked(false);
-        QMessageBox::warning(table->window(), QStringLiteral("Can't Load Kernel"),
-                             QStringLiteral("QUILLNOVA2 can't load this file:\n%1: %2").arg(path, verdict.reason));
-        return KernelSwitch::Refused;
+    KernelVerdict verdict = KernelVetter().check(path);
+    if (verdict.accepted) {
+        // What the check cannot foresee (a text kernel's own syntax) the
+        // toolkit refuses; the pool is then left as it was.
+        std::string why;
+        if (furnishWhole(name.constData(), &why))
+            return KernelSwitch::Loaded;
+        verdict.reason = QString::fromStdString(why);
     }
-    furnsh_c(name.constData());
-    return KernelSwitch::Loaded;
+    const QSignalBlocker quiet(box);
+    box->setChecked(false);
+    QMessageBox::warning(table->window(), QStringLiteral("Can't Load Kernel"),
+                         QStringLiteral("QUILLNOVA2 can't load this file:\n%1: %2").arg(path, verdict.reason));
+    return KernelSwitch::Refused;
 }

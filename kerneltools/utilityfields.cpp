@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include "datarules.h"
 #include "spiceerrorprobe.h"
 #include "utilitysupport.h"
 
@@ -89,7 +90,7 @@ QString clockProblem(SpiceInt spacecraft, SpiceDouble et, std::vector<double>* t
         return QString("the time cannot be put in the clock of spacecraft %1: %2")
             .arg(spacecraft)
             .arg(QString::fromLatin1(SpiceErrorProbe::shortMessage()));
-    if (!ticks->empty() && tick <= ticks->back())
+    if (!kernelutilities::followsOnTheClock(*ticks, tick))
         return "the time falls on the same clock tick as the one before";
     ticks->push_back(tick);
     return QString();

@@ -46,3 +46,23 @@ QString utilityRunProblem(const QString& utility, const QString& program, QProce
         return QString();
     return QString("%1 could not be started from %2.").arg(utility, program);
 }
+
+void stopUtility(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    // The window that started it is going away: its slots must not hear the end.
+    QObject::disconnect(&process, nullptr, nullptr, nullptr);
+    constexpr int graceMs = 5000;
+    // A signal before the program is under way would reach only the copy
+    // of this process that is about to become it.
+    if (process.state() == QProcess::Starting)
+        process.waitForStarted(graceMs);
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (process.waitForFinished(graceMs))
+        return;
+    process.kill();
+    process.waitForFinished(30000);
+}

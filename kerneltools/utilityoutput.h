@@ -23,4 +23,10 @@ QString utilityEndProblem(const QString& utility, int exitCode, QProcess::ExitSt
 // that its end reports anyway.
 QString utilityRunProblem(const QString& utility, const QString& program, QProcess::ProcessError error);
 
+// Ends a utility still running: first asked to stop (SIGTERM), so that it
+// removes the kernel it was writing, and killed only when it has not ended
+// after a grace period. For a window that goes away: the process's signals
+// are disconnected first.
+void stopUtility(QProcess& process);
+
 #endif

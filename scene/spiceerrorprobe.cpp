@@ -2,7 +2,6 @@
 
 #include "spicetoolkit.h"
 
-#include <string>
 
 namespace {
 int probeDepth = 0; // GUI thread only, like every toolkit call here
@@ -44,4 +43,32 @@ const char* SpiceErrorProbe::shortMessage()
     if (failed_c())
         getmsg_c("SHORT", sizeof msg, msg);
     return msg;
+}
+
+bool furnishWhole(const char* file, std::string* why)
+{
+    SpiceErrorProbe probe;
+    if (probe.failed())
+        return false; // an earlier failure is the caller's to see
+    SpiceInt before = 0;
+    ktotal_c("ALL", &before);
+    furnsh_c(file);
+    if (!probe.failed())
+        return true;
+    if (why) {
+        char longMessage[1841] = {};
+        getmsg_c("LONG", sizeof longMessage, longMessage);
+        *why = SpiceErrorProbe::shortMessage();
+        if (longMessage[0] != '\0')
+            *why += std::string(": ") + longMessage;
+    }
+    // Nothing had failed before furnsh_c, so clearing the flag hides no one
+    // else's failure, and lets the unload run. Unloading a text kernel also
+    // unloads the files it brought.
+    reset_c();
+    SpiceInt after = 0;
+    ktotal_c("ALL", &after);
+    if (after > before)
+        unload_c(file);
+    return false;
 }

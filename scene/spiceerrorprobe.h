@@ -8,6 +8,8 @@
 // failures are flagged (and later calls skip their work); when the outermost
 // probe ends the flag is cleared and the previous action and output list come
 // back. Probes nest: an inner probe leaves the flag for the outer one.
+#include <string>
+
 class SpiceErrorProbe
 {
 public:
@@ -26,5 +28,14 @@ private:
     char m_savedPrint[128] = {};
     bool m_outermost = false;
 };
+
+// Loads a kernel with furnsh_c and says whether the toolkit took all of it.
+// A text kernel naming other files (KERNELS_TO_LOAD) is loaded one file at a
+// time, and when one fails the toolkit stops there with the text kernel and
+// the files before it still loaded; those are unloaded again, so a refused
+// kernel leaves the pool as it found it. On failure `why` (when given) holds
+// the toolkit's short message and, after a colon, its long one, which names
+// a file a text kernel brought and the text kernel itself.
+bool furnishWhole(const char* file, std::string* why = nullptr);
 
 #endif

@@ -20,7 +20,7 @@ void drawGLWidget::saveImage_slot()
 {
     saveFileName = QFileDialog::getSaveFileName(this, tr("Save Screen Image(JPG JPEG PNG BMP TIFF FITS FIT FTS)"),
                                                 QDir::homePath(),
-                                                tr("Image File(*.jpg *.jpeg *.png *.bmp *.tiff *.fits *.fit. *.fts)"));
+                                                screenImageFilter());
     if (saveFileName.isEmpty())
         return;
     QString error;

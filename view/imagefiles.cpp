@@ -1,13 +1,13 @@
 #include "imagefiles.h"
 
 #include "fitsfile.h"
+#include "replacefile.h"
 #include "spiceerrorprobe.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTransform>
 
@@ -38,24 +38,6 @@ bool failWith(QString* error, const QString& why)
     if (error)
         *error = why;
     return false;
-}
-
-// Puts `bytes` in place of whatever `path` holds, through a temporary file in
-// the same folder renamed over it once complete: a write that fails leaves an
-// existing file as it was.
-bool replaceFile(const QString& path, const char* bytes, qint64 size, QString* error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failWith(error, path + ": " + file.errorString());
-    if (file.write(bytes, size) != size) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return failWith(error, path + ": " + why);
-    }
-    if (!file.commit())
-        return failWith(error, path + ": " + file.errorString());
-    return true;
 }
 
 } // namespace
@@ -97,11 +79,17 @@ bool writeScreenFits(const QString& path, const QImage& picture, double clockTic
     }
     QString why;
     const bool made = FitsFile::check(status, &why) && dataEnd > 0 && size_t(dataEnd) <= room;
-    const bool written = made && replaceFile(path, static_cast<const char*>(memory), qint64(dataEnd), error);
+    const bool written =
+        made && replaceFile(path, QByteArray::fromRawData(static_cast<const char*>(memory), int(dataEnd)), error);
     std::free(memory);
     if (!made)
         return failWith(error, path + ": " + (why.isEmpty() ? QString("the FITS image cannot be made") : why));
     return written;
+}
+
+QString screenImageFilter()
+{
+    return "Image File(*.jpg *.jpeg *.png *.bmp *.tiff *.fits *.fit *.fts)";
 }
 
 bool writeScreenPicture(const QString& path, const QImage& picture, QString* error)
@@ -118,7 +106,7 @@ bool writeScreenPicture(const QString& path, const QImage& picture, QString* err
     QImageWriter writer(&encoded, format);
     if (!writer.write(picture.convertToFormat(QImage::Format_RGB32)))
         return failWith(error, path + ": " + writer.errorString());
-    return replaceFile(path, encoded.data().constData(), encoded.data().size(), error);
+    return replaceFile(path, encoded.data(), error);
 }
 
 QString clockFieldOfFileName(const QString& path)

@@ -26,6 +26,10 @@ QVector<quint32> screenFitsPixels(const QImage& picture);
 // image with "ax1", "ax2" and "TI_0" (spacecraft-clock ticks of the frame).
 bool writeScreenFits(const QString& path, const QImage& picture, double clockTicks, QString* error);
 
+// The save dialog's filter for the screen image: a pattern for each suffix
+// the save writes.
+QString screenImageFilter();
+
 // Writes the screen picture in the Qt format its suffix names (in any case);
 // a suffix no image writer knows is refused before anything is written.
 bool writeScreenPicture(const QString& path, const QImage& picture, QString* error);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 
+#include "datarules.h"
 #include "spicetoolkit.h"
 #include "utilitysupport.h"
 
@@ -194,41 +195,18 @@ struct States
     std::vector<std::size_t> lines; // the first line of each record
 };
 
-// Refuses states so large that the kernel's Lagrange interpolation over a
-// window of degree + 1 records would overflow, so the kernel would read back
-// as infinite or NaN. Interpolating over a window of span D whose records lie
-// at least d apart multiplies a value by at most D (2D/d)^degree on the way.
+// Refuses states so large that the kernel's Lagrange interpolation would
+// overflow, so the kernel would read back as infinite or NaN.
 void requireInterpolableStates(const States& data, long degree, const std::string& path)
 {
-    const std::size_t window = static_cast<std::size_t>(degree) + 1;
-    const double largest = std::numeric_limits<double>::max();
-    for (std::size_t first = 0; first + window <= data.epochs.size(); ++first) {
-        const std::size_t last = first + window - 1;
-        const double span = data.epochs[last] - data.epochs[first];
-        double closest = span;
-        double biggest = 0.0;
-        std::size_t biggestAt = first;
-        for (std::size_t i = first; i <= last; ++i) {
-            if (i > first)
-                closest = std::min(closest, data.epochs[i] - data.epochs[i - 1]);
-            for (SpiceDouble component : data.states[i])
-                if (std::fabs(component) > biggest) {
-                    biggest = std::fabs(component);
-                    biggestAt = i;
-                }
-        }
-        double growth = std::max(span, 1.0);
-        for (long k = 0; k < degree; ++k)
-            growth *= 2.0 * span / closest;
-        if (biggest > largest / growth) {
-            std::ostringstream value;
-            value << biggest;
-            throw UtilityError("line " + std::to_string(data.lines[biggestAt]) + " of '" + path + "': a state of "
-                               + value.str() + " km (or km/s) is too large for the kernel's interpolation between "
-                               "the records of lines " + std::to_string(data.lines[first]) + " to "
-                               + std::to_string(data.lines[last]) + ", which would overflow; the kernel would read "
-                               "back as infinite");
-        }
+    if (const std::optional<OverflowWindow> window = interpolationOverflow(data.epochs, data.states, degree)) {
+        std::ostringstream value;
+        value << window->biggest;
+        throw UtilityError("line " + std::to_string(data.lines[window->biggestAt]) + " of '" + path + "': a state of "
+                           + value.str() + " km (or km/s) is too large for the kernel's interpolation between "
+                           "the records of lines " + std::to_string(data.lines[window->first]) + " to "
+                           + std::to_string(data.lines[window->last]) + ", which would overflow; the kernel would read "
+                           "back as infinite");
     }
 }
 

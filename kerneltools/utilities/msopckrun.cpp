@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "datarules.h"
 #include "spicetoolkit.h"
 #include "utilitysupport.h"
 
@@ -170,7 +171,7 @@ void makeKernel(const std::vector<std::string>& arguments, std::ostream& out)
         sce2c_c(spacecraft, data.ets[i], &tick);
         checkToolkit(where + " cannot be put in the clock of spacecraft " + std::to_string(spacecraft)
                      + " (SCLK_FILE_NAME '" + sclk + "')");
-        if (!ticks.empty() && tick <= ticks.back())
+        if (!followsOnTheClock(ticks, tick))
             throw UtilityError(where + " and the time '" + data.times[i - 1] + "' on line "
                                + std::to_string(data.lines[i - 1]) + " fall on the same tick of the clock of "
                                "spacecraft " + std::to_string(spacecraft) + "; a CK needs one record a tick");

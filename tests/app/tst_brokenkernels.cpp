@@ -11,9 +11,11 @@
 #include "ui_mainwindow.h"
 
 #include "../support/damagedkernels.h"
+#include "../support/kernelpool.h"
 #include "../support/modalanswerer.h"
 #include "../support/qtappsuite.h"
 #include "../support/sqlreadback.h"
+#include "../support/textkernels.h"
 #include "../support/widgetclicks.h"
 
 #include <gtest/gtest.h>
@@ -45,16 +47,6 @@ QStringList amicaKernels()
     for (const char* k : join({baseKernels(), {amicaIk, amicaAddendum, nirsIk}, amicaSlices()}))
         files << shared(k);
     return files;
-}
-
-bool toolkitHolds(const QString& path)
-{
-    char type[32] = {};
-    char source[256] = {};
-    SpiceInt handle = 0;
-    SpiceBoolean found = SPICEFALSE;
-    kinfo_c(QFile::encodeName(path).constData(), sizeof type, sizeof source, type, source, &handle, &found);
-    return found != SPICEFALSE;
 }
 
 QString writeBytes(const QString& path, const QByteArray& bytes)
@@ -134,7 +126,7 @@ TEST_F(BrokenKernels, TheMainWindowLoadsTheGoodKernelsAndNamesEachBadOne)
     // window works on them.
     EXPECT_EQ(listed, good);
     for (const QString& k : bad)
-        EXPECT_FALSE(toolkitHolds(k)) << qPrintable(k);
+        EXPECT_FALSE(kernelpool::holds(k)) << qPrintable(k);
     EXPECT_EQ(window.loadState.dskPlateCount, 49152);
     EXPECT_EQ(window.ui->startUTCdateTimeEdit->text(), "2005-10-13T19:02:36");
     EXPECT_EQ(window.ui->targetlabel->text(), "ITOKAWA");
@@ -143,38 +135,106 @@ TEST_F(BrokenKernels, TheMainWindowLoadsTheGoodKernelsAndNamesEachBadOne)
     EXPECT_FALSE(window.ui->phaselabel->text().isEmpty());
 }
 
-// A kernel is listed and loaded, its box cleared, and the file then damaged
-// on disk before the box is checked again.
+// Kernels are listed and loaded, each box cleared, and the file then damaged
+// on disk (or, for a text kernel, rewritten to bring what the toolkit cannot
+// take) before the user checks the box again.
 TEST_F(BrokenKernels, ALoadBoxRefusesAKernelDamagedSinceItWasListed)
 {
     MainWindow window;
     const QString ck = dir.filePath("attitude copy.bc");
+    const QString pck = dir.filePath("radii.tpc");
+    const QString meta = dir.filePath("set's kernels.tm");
+    const QString extraLsk = dir.filePath("extra leapseconds.tls");
     ASSERT_TRUE(QFile::copy(shared(hayabusa::amicaCk0), ck));
-    window.loadDataSet({shared(hayabusa::lsk), shared(hayabusa::sclk), ck});
+    ASSERT_TRUE(QFile::copy(shared(hayabusa::pck), pck));
+    ASSERT_TRUE(QFile::copy(shared(hayabusa::lsk), extraLsk));
+    ASSERT_EQ(textkernels::write(meta, "KPL/MK", dir.path(), {"extra leapseconds.tls"}), meta);
+    const QStringList listed{shared(hayabusa::lsk), shared(hayabusa::sclk), ck, pck, meta};
+    window.loadDataSet(listed);
     ASSERT_TRUE(answerer.messages.isEmpty()) << qPrintable(answerer.messages.join("\n"));
-    ASSERT_TRUE(toolkitHolds(ck));
-
+    window.ui->action_Kernel->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.kernelWindow));
     auto* table = window.kernelWindow->findChild<QTableWidget*>("kerneltableWidget");
     ASSERT_NE(table, nullptr);
-    ASSERT_EQ(table->rowCount(), 3);
-    auto* box = qobject_cast<QCheckBox*>(table->cellWidget(2, 2));
-    ASSERT_NE(box, nullptr);
-    box->setChecked(false);
-    EXPECT_FALSE(toolkitHolds(ck));
+    ASSERT_EQ(table->rowCount(), listed.size());
 
-    QFile::remove(ck);
-    ASSERT_EQ(damagedkernels::write(damagedkernels::named("ck-summary-count.bc"), dir.path()),
-              dir.filePath("ck-summary-count.bc"));
-    ASSERT_TRUE(QFile::rename(dir.filePath("ck-summary-count.bc"), ck));
-    box->setChecked(true);
+    QByteArray damagedCk = damagedkernels::readAll(shared(hayabusa::amicaCk0));
+    damagedkernels::named("ck-summary-count.bc").change(damagedCk);
+    const QString ckReason = damagedkernels::named("ck-summary-count.bc").reasonPart;
+    const QString namedCk = writeBytes(dir.filePath("damaged attitude.bc"), damagedCk);
+    ASSERT_FALSE(namedCk.isEmpty());
+    const struct
+    {
+        const char* what;
+        QString path;
+        QByteArray damaged;   // the file's new bytes, or
+        QStringList nowNames; // the files the meta-kernel now names
+        QStringList said;     // pieces of the warning
+    } cases[] = {
+        {"a damaged CK", ck, damagedCk, {}, {ck + ": " + ckReason}},
+        {"a text kernel with a malformed assignment", pck, "KPL/PCK\n\\begindata\n= 5\n", {}, {pck + ": ", "SPICE("}},
+        {"a meta-kernel naming a missing file after a sound one", meta, {}, {"extra leapseconds.tls", "missing.bsp"},
+         {meta + ": ", dir.filePath("missing.bsp")}},
+        {"a meta-kernel naming a damaged CK after a sound file", meta, {},
+         {"extra leapseconds.tls", "damaged attitude.bc"},
+         {meta + ": " + namedCk + ", named by " + meta + ": " + ckReason}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int row = listed.indexOf(c.path);
+        auto* box = qobject_cast<QCheckBox*>(table->cellWidget(row, 2));
+        ASSERT_NE(box, nullptr);
+        // A box an earlier case left refused is clear already.
+        if (box->isChecked())
+            clickCheckBox(box);
+        ASSERT_FALSE(box->isChecked());
+        EXPECT_FALSE(kernelpool::holds(c.path));
 
-    ASSERT_EQ(answerer.messages.size(), 1);
-    EXPECT_TRUE(answerer.messages.first().contains(ck + ": summary record 3 claims"))
-        << qPrintable(answerer.messages.first());
-    EXPECT_FALSE(box->isChecked());
-    EXPECT_FALSE(toolkitHolds(ck));
-    // The kernels the box did not touch are still there.
-    EXPECT_TRUE(toolkitHolds(shared(hayabusa::lsk)));
+        if (c.damaged.isEmpty())
+            ASSERT_EQ(textkernels::write(meta, "KPL/MK", dir.path(), c.nowNames), meta);
+        else
+            ASSERT_EQ(writeBytes(c.path, c.damaged), c.path);
+        const SpiceInt before = kernelpool::count();
+        answerer.messages.clear();
+        clickCheckBox(box);
+
+        ASSERT_EQ(answerer.messages.size(), 1);
+        const QString& said = answerer.messages.first();
+        EXPECT_TRUE(said.startsWith("Can't Load Kernel | QUILLNOVA2 can't load this file:")) << qPrintable(said);
+        for (const QString& piece : c.said)
+            EXPECT_TRUE(said.contains(piece)) << qPrintable(said) << "\n lacks " << qPrintable(piece);
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(kernelpool::holds(c.path));
+        EXPECT_EQ(kernelpool::count(), before);
+        EXPECT_FALSE(failed_c());
+    }
+    // Nor are the files the refused meta-kernel named; the kernels the boxes
+    // did not touch are still there.
+    EXPECT_FALSE(kernelpool::holds(extraLsk));
+    EXPECT_FALSE(kernelpool::holds(namedCk));
+    EXPECT_TRUE(kernelpool::holds(shared(hayabusa::lsk)));
+    EXPECT_TRUE(kernelpool::holds(shared(hayabusa::sclk)));
+}
+
+// The shared Phobos DSK with an ID word that names another DAS kind and the
+// pointer to its first segment (integer word 2, in the first integer record,
+// which the directory record's cluster list places) sent past the file's end.
+QByteArray dskCalledAnotherKind()
+{
+    using damagedkernels::intAt;
+    QByteArray bytes = damagedkernels::readAll(shared(hayabusa::phobosDsk));
+    const int directory = 1 + intAt(bytes, damagedkernels::dasReservedRecords)
+                          + intAt(bytes, damagedkernels::dasCommentRecords);
+    // Word 9 is the first cluster's kind (1 characters, 2 doubles, 3
+    // integers), the words after it the clusters' record counts; the kinds
+    // follow one another in that order, round again.
+    int kind = intAt(bytes, directory * 1024 + 8 * 4);
+    int record = directory + 1;
+    for (int word = 9; kind != 3; ++word, kind = kind % 3 + 1)
+        record += intAt(bytes, directory * 1024 + word * 4);
+    bytes.replace(0, 8, "DAS/EK  ");
+    damagedkernels::putInt(bytes, record * 1024 + 4, 100000);
+    return bytes;
 }
 
 TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
@@ -182,8 +242,9 @@ TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
     const QString ik = writeBytes(dir.filePath("amica.ti"), "\\begindata\n  NAIF_INSTRUMENT_ID = -130102\n");
     const QString shape = dir.filePath("shape.bds");
     ASSERT_TRUE(QFile::copy(shared(hayabusa::phobosDsk), shape));
-    const QString damaged = damagedkernels::write(damagedkernels::named("dsk-comments-3.bds"), dir.path());
-    ASSERT_FALSE(ik.isEmpty() || damaged.isEmpty());
+    const QString stopping = damagedkernels::write(damagedkernels::named("dsk-comments-3.bds"), dir.path());
+    const QString otherKind = writeBytes(dir.filePath("another kind.bds"), dskCalledAnotherKind());
+    ASSERT_FALSE(ik.isEmpty() || stopping.isEmpty() || otherKind.isEmpty());
 
     ObservationDataManagementDBMainWindow window;
     // The main window's answer: the target the project's model must show.
@@ -197,38 +258,103 @@ TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
         QTest::mouseClick(child<QPushButton>(&window, "MakepushButton"), Qt::LeftButton);
     };
     auto* files = child<QListWidget>(&window, "readFIleListWidget");
-
-    // Make on the damaged model: refused by name, nothing made.
-    window.sendLoadKernels_slot({ik, damaged});
-    clickListEntry(files, 0); // the user names the instrument kernel
-    make("refused");
-    ASSERT_EQ(answerer.messages.size(), 1);
-    EXPECT_TRUE(answerer.messages.first().contains(damaged)) << qPrintable(answerer.messages.first());
-    EXPECT_TRUE(answerer.messages.first().contains("the toolkit stopped reading it"))
-        << qPrintable(answerer.messages.first());
-    {
-        SqlReadBack db(database);
-        EXPECT_EQ(db.column("SELECT COUNT(*) FROM Projects"), QStringList{"0"});
-    }
-
-    // A project made on the sound model whose file is then damaged: Add
-    // images places nothing on it.
-    window.sendLoadKernels_slot({ik, shape});
-    clickListEntry(files, 0);
-    make("made");
-    ASSERT_EQ(answerer.messages.size(), 1) << qPrintable(answerer.messages.join("\n"));
     auto* table = child<QTableWidget>(&window, "projectsTableWidget");
+
+    // A project made on the sound model, whose file is damaged later.
+    window.sendLoadKernels_slot({ik, shape});
+    clickListEntry(files, 0); // the user names the instrument kernel
+    make("made");
+    ASSERT_TRUE(answerer.messages.isEmpty()) << qPrintable(answerer.messages.join("\n"));
     ASSERT_EQ(table->rowCount(), 1);
-    table->setCurrentCell(0, 0);
-    QFile::remove(shape);
-    ASSERT_TRUE(QFile::copy(damaged, shape));
+    const QByteArray sound = damagedkernels::readAll(shape);
     const QString image = writeBytes(dir.filePath("image.fits"), "not read");
-    answerer.chooseFiles({image});
-    QTest::mouseClick(child<QPushButton>(&window, "AddImagesPushButton"), Qt::LeftButton);
-    ASSERT_EQ(answerer.messages.size(), 2) << qPrintable(answerer.messages.join("\n"));
-    EXPECT_TRUE(answerer.messages.last().contains("No image was added")) << qPrintable(answerer.messages.last());
-    EXPECT_TRUE(answerer.messages.last().contains(shape + " cannot be read: the toolkit stopped reading it"))
-        << qPrintable(answerer.messages.last());
+
+    const struct
+    {
+        const char* what;
+        QString damaged;
+        const char* reasonPart;
+    } cases[] = {
+        {"a DSK that stops the toolkit", stopping, damagedkernels::named("dsk-comments-3.bds").reasonPart},
+        {"a DSK whose ID word names another DAS kind", otherKind, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Make on the damaged model: refused by name, nothing made.
+        answerer.messages.clear();
+        window.sendLoadKernels_slot({ik, c.damaged});
+        clickListEntry(files, 0);
+        make("refused");
+        ASSERT_EQ(answerer.messages.size(), 1);
+        EXPECT_TRUE(answerer.messages.first().contains(c.damaged + " cannot be read: " + c.reasonPart))
+            << qPrintable(answerer.messages.first());
+        {
+            SqlReadBack db(database);
+            EXPECT_EQ(db.column("SELECT COUNT(*) FROM Projects"), QStringList{"1"});
+        }
+
+        // Add images on the project whose model is now damaged: nothing is
+        // placed on it.
+        ASSERT_EQ(writeBytes(shape, damagedkernels::readAll(c.damaged)), shape);
+        table->setCurrentCell(0, 0);
+        answerer.chooseFiles({image});
+        QTest::mouseClick(child<QPushButton>(&window, "AddImagesPushButton"), Qt::LeftButton);
+        ASSERT_EQ(answerer.messages.size(), 2) << qPrintable(answerer.messages.join("\n"));
+        EXPECT_TRUE(answerer.messages.last().contains("No image was added")) << qPrintable(answerer.messages.last());
+        EXPECT_TRUE(answerer.messages.last().contains(shape + " cannot be read: " + c.reasonPart))
+            << qPrintable(answerer.messages.last());
+        ASSERT_EQ(writeBytes(shape, sound), shape);
+    }
+}
+
+// Text kernels that bring files of their own (KERNELS_TO_LOAD), one of them
+// damaged: a meta-kernel naming a damaged SPK beside a sound one, and an
+// instrument kernel naming a damaged DSK. Each is refused with the file that
+// failed and the text kernel that named it; the rest of the set loads.
+TEST_F(BrokenKernels, TextKernelsNamingDamagedFilesAreRefusedWithBothNames)
+{
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QStringList good;
+    for (const QString& k : amicaKernels()) {
+        good << dir.filePath(QFileInfo(k).fileName());
+        ASSERT_TRUE(QFile::copy(k, good.last()));
+    }
+    const QString spareSpk = dir.filePath("spare ephemeris.bsp");
+    ASSERT_TRUE(QFile::copy(shared(hayabusa::nirsSpk0), spareSpk));
+    const QString damagedSpk = dir.filePath("spk-summary-count-huge.bsp");
+    ASSERT_TRUE(QFile::copy(fixture("spk-summary-count-huge.bsp"), damagedSpk));
+    const QString damagedDsk = damagedkernels::write(damagedkernels::named("dsk-comments-3.bds"), dir.path());
+    ASSERT_FALSE(damagedDsk.isEmpty());
+    const QString meta = textkernels::write(dir.filePath("set's kernels.tm"), "KPL/MK", dir.path(),
+                                            {"spare ephemeris.bsp", "spk-summary-count-huge.bsp"});
+    const QString ik = textkernels::write(dir.filePath("camera and shape.ti"), "KPL/IK", dir.path(),
+                                          {"dsk-comments-3.bds"}, "INS-130102_PIXEL_SAMPLES = ( 1024 )\n");
+    ASSERT_FALSE(meta.isEmpty() || ik.isEmpty());
+    const QString listFile =
+        writeBytes(dir.filePath("kernels.txt"), (good + QStringList{meta, ik}).join('\n').toUtf8());
+    ASSERT_FALSE(listFile.isEmpty());
+
+    QStringList listed;
+    QObject::connect(&window, &MainWindow::setKernelList_signal, [&listed](QStringList l) { listed = l; });
+    const SpiceInt before = kernelpool::count();
+    window.loadDataSet({listFile});
+
+    ASSERT_EQ(answerer.messages.size(), 1) << qPrintable(answerer.messages.join("\n"));
+    const QString& said = answerer.messages.first();
+    EXPECT_TRUE(said.startsWith("Can't Load Kernel | ")) << qPrintable(said);
+    EXPECT_TRUE(said.contains(meta + ": " + damagedSpk + ", named by " + meta + ": ")) << qPrintable(said);
+    EXPECT_TRUE(said.contains(ik + ": " + damagedDsk + ", named by " + ik + ": ")) << qPrintable(said);
+
+    // Neither text kernel nor anything it names is loaded; the set is.
+    EXPECT_EQ(listed, good);
+    for (const QString& k : {meta, ik, spareSpk, damagedSpk, damagedDsk})
+        EXPECT_FALSE(kernelpool::holds(k)) << qPrintable(k);
+    EXPECT_EQ(kernelpool::count(), before + good.size());
+    EXPECT_EQ(window.ui->targetlabel->text(), "ITOKAWA");
+    EXPECT_EQ(window.ui->startUTCdateTimeEdit->text(), "2005-10-13T19:02:36");
 }
 
 } // namespace

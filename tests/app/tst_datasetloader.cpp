@@ -6,6 +6,8 @@
 
 #include "../support/damagedkernels.h"
 #include "../support/hayabusadata.h"
+#include "../support/kernelpool.h"
+#include "../support/textkernels.h"
 
 #include <gtest/gtest.h>
 
@@ -92,13 +94,6 @@ QStringList textsOf(const DataSetLoadEvents& events, Kind kind)
     return out;
 }
 
-SpiceInt kernelCount()
-{
-    SpiceInt n = 0;
-    ktotal_c("ALL", &n);
-    return n;
-}
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -164,7 +159,7 @@ TEST_F(DataSetLoaderTest, CompleteDataSetDerivesEverythingInOrder)
     EXPECT_EQ(state.allLoadedFiles.value(0), itokawaDsk);
     EXPECT_EQ(state.allLoadedFiles.size(), 14);
     EXPECT_EQ(state.loadedKernels, events[4].lines);
-    EXPECT_EQ(kernelCount(), 13);
+    EXPECT_EQ(kernelpool::count(), 13);
     EXPECT_EQ(state.spkFiles, QStringList({amicaSpk0, amicaSpk1})); // de405s loaded, not scanned
     EXPECT_EQ(state.ikFiles, QStringList({amicaIk, nirsIk}));
     EXPECT_EQ(state.pckFiles, QStringList({pck, itokawaPck}));
@@ -214,12 +209,12 @@ TEST_F(DataSetLoaderTest, CompleteDataSetDerivesEverythingInOrder)
 TEST_F(DataSetLoaderTest, LaterLoadsAddWithoutReloading)
 {
     load(amicaDataSet());
-    const SpiceInt before = kernelCount();
+    const SpiceInt before = kernelpool::count();
     const double amicaCoverageEnd = state.coverageEndET;
 
     // Everything again, plus the NIRS slices, which start earlier.
     const DataSetLoadEvents events = load(amicaDataSet() + QStringList{nirsSpk0, nirsSpk1});
-    EXPECT_EQ(kernelCount(), before + 2);
+    EXPECT_EQ(kernelpool::count(), before + 2);
     EXPECT_EQ(state.loadedKernels.size(), 15);
     EXPECT_EQ(state.spkFiles, QStringList({amicaSpk0, amicaSpk1, nirsSpk0, nirsSpk1}));
     EXPECT_EQ(state.newSpacecraft, 0);
@@ -242,7 +237,7 @@ TEST_F(DataSetLoaderTest, LaterLoadsAddWithoutReloading)
     state.coverageChanged = 1;
     EXPECT_TRUE(load({}).isEmpty());
     EXPECT_EQ(state.coverageChanged, 0);
-    EXPECT_EQ(kernelCount(), before + 2);
+    EXPECT_EQ(kernelpool::count(), before + 2);
 }
 
 // The path of a link to `source` made in `folder`: the loads below name the
@@ -295,7 +290,7 @@ TEST_F(DataSetLoaderTest, KernelListFileIsReadAsShiftJisAndEveryLineRouted)
     EXPECT_TRUE(warnings[1].lines.contains(missing + ": no such file")) << show(warnings[1].lines);
 
     EXPECT_EQ(state.loadedKernels, QStringList({japaneseLsk, japaneseFk, japaneseSpk}));
-    EXPECT_EQ(kernelCount(), 3);
+    EXPECT_EQ(kernelpool::count(), 3);
     const auto lists = ofKind(events, Kind::KernelListReady);
     ASSERT_EQ(lists.size(), 1);
     EXPECT_EQ(lists[0].lines, QStringList({japaneseLsk, japaneseFk, japaneseSpk, japaneseFk}));
@@ -330,7 +325,7 @@ TEST_F(DataSetLoaderTest, KernelListFileInUtf8NamesFoldersOfAnyScript)
 
     EXPECT_TRUE(ofKind(events, Kind::Warning).isEmpty()) << show(ofKind(events, Kind::Warning).value(0).lines);
     EXPECT_EQ(state.loadedKernels, kernels);
-    EXPECT_EQ(kernelCount(), 4);
+    EXPECT_EQ(kernelpool::count(), 4);
 }
 
 TEST_F(DataSetLoaderTest, BadInputIsReportedAndTheRestLoads)
@@ -348,27 +343,38 @@ TEST_F(DataSetLoaderTest, BadInputIsReportedAndTheRestLoads)
     writeFile(fakeDsk, "not a DSK\n");
     const QString missingDsk = temp("missing.bds");
     const QString missingSpk = temp("missing.bsp");
+    // A meta-kernel whose second file is not there: the first, a sound one,
+    // must not stay loaded either.
+    const QString extraPck = temp("extra constants.tpc");
+    ASSERT_TRUE(QFile::copy(pck, extraPck));
+    const QString meta =
+        textkernels::write(temp("set.tm"), "KPL/MK", tmp.path(), {"extra constants.tpc", "missing named.bsp"});
+    ASSERT_FALSE(meta.isEmpty());
 
     const DataSetLoadEvents events =
         load({notes, fakeDsk, noise, broken, lsk, missingSpk, hpFk, missingDsk, amicaSpk0, de405s, itokawaObj,
-              amicaAddendum});
+              amicaAddendum, meta});
 
     const auto warnings = ofKind(events, Kind::Warning);
     ASSERT_EQ(warnings.size(), 1) << show(kinds(events));
     const QStringList& reported = warnings[0].lines;
     EXPECT_EQ(reported.value(0), "QUILLNOVA2 can't load these files:");
-    EXPECT_EQ(reported.size(), 7) << show(reported);
+    EXPECT_EQ(reported.size(), 8) << show(reported);
     EXPECT_TRUE(reported.contains(notes + ": not a SPICE kernel")) << show(reported);
     EXPECT_TRUE(reported.contains(noise + ": not a SPICE kernel")) << show(reported);
     EXPECT_TRUE(reported.filter(broken + ": SPICE(").size() == 1) << show(reported);
     EXPECT_TRUE(reported.contains(fakeDsk + ": it is named as a DSK (.bds) but is not a DSK file")) << show(reported);
     EXPECT_TRUE(reported.contains(missingDsk + ": no such file")) << show(reported);
     EXPECT_TRUE(reported.contains(missingSpk + ": no such file")) << show(reported);
+    const QStringList metaLine = reported.filter(meta + ": ");
+    ASSERT_EQ(metaLine.size(), 1) << show(reported);
+    EXPECT_TRUE(metaLine[0].contains(temp("missing named.bsp"))) << show(reported);
 
     // The good part of the batch is loaded and is all the kernel list holds.
     // The addendum has no "KPL/" line but a data section: a kernel all the same.
     EXPECT_EQ(state.loadedKernels, QStringList({lsk, hpFk, amicaSpk0, de405s, amicaAddendum}));
     EXPECT_EQ(state.allLoadedFiles, state.loadedKernels);
+    EXPECT_EQ(kernelpool::count(), state.loadedKernels.size());
     EXPECT_EQ(textsOf(events, Kind::SpacecraftFound), QStringList({"HAYABUSA"}));
     EXPECT_EQ(ofKind(events, Kind::KernelListReady).value(0).lines, state.loadedKernels);
     // The toolkit is usable after the failures.
@@ -396,7 +402,7 @@ TEST_F(DataSetLoaderTest, ModelChosenAgainBeforeRoutingIsNotLoadedAsKernel)
     EXPECT_EQ(state.modelFiles, QStringList({boulder}));
     EXPECT_EQ(state.mtlFiles, QStringList({boulderMtl}));
     EXPECT_TRUE(state.loadedKernels.isEmpty());
-    EXPECT_EQ(kernelCount(), 0);
+    EXPECT_EQ(kernelpool::count(), 0);
     EXPECT_TRUE(ofKind(again, Kind::KernelListReady).isEmpty());
     EXPECT_TRUE(ofKind(again, Kind::Warning).isEmpty());
 }
@@ -538,7 +544,7 @@ TEST_F(DataSetLoaderTest, SpkWithAForeignSummaryFormatIsRefusedBeforeItsCoverage
 
     // Not loaded, not scanned; the rest of the batch is.
     EXPECT_EQ(state.loadedKernels, QStringList({lsk, amicaSpk0}));
-    EXPECT_EQ(kernelCount(), 2);
+    EXPECT_EQ(kernelpool::count(), 2);
     EXPECT_EQ(state.spkFiles, QStringList({amicaSpk0}));
     EXPECT_EQ(textsOf(events, Kind::SpacecraftFound), QStringList({"HAYABUSA"}));
     EXPECT_EQ(state.coverageStartUTC, "2005-10-13T19:02:36");
@@ -591,7 +597,7 @@ TEST_F(DataSetLoaderTest, DamagedKernelsAreNamedAndTheDataSetLoads)
     // The good kernels, and only they, are loaded, and the data set is whole.
     EXPECT_EQ(state.loadedKernels, QStringList({lsk, pck, de405s, sclk, hpFk, itokawaFk, itokawaPck, amicaIk,
                                                 amicaSpk0, amicaSpk1, amicaCk0, ck1}));
-    EXPECT_EQ(kernelCount(), 12);
+    EXPECT_EQ(kernelpool::count(), 12);
     EXPECT_EQ(state.allLoadedFiles.value(0), itokawaDsk);
     EXPECT_TRUE(state.dskFound);
     EXPECT_EQ(state.dskPlateCount, 49152);
@@ -674,7 +680,7 @@ TEST_F(DataSetLoaderTest, TorlundShapeConstantsAreLoadedLast)
     const QString torlund = temp("itokawa_torlund_n3.tpc");
     ASSERT_TRUE(QFile::copy(itokawaPck, torlund));
     load({torlund, pck});
-    SpiceInt n = kernelCount();
+    SpiceInt n = kernelpool::count();
     ASSERT_EQ(n, 2);
     char file[256] = {};
     char type[32] = {};
@@ -684,6 +690,40 @@ TEST_F(DataSetLoaderTest, TorlundShapeConstantsAreLoadedLast)
     kdata_c(n - 1, "ALL", sizeof file, sizeof type, sizeof source, file, type, source, &handle, &found);
     ASSERT_TRUE(found);
     EXPECT_EQ(QFile::decodeName(file), torlund);
+}
+
+// The shape constants are read from the disk again at every load; rewritten
+// since into a text kernel that names a damaged SPK, they are refused with
+// both names and their earlier load stays.
+TEST_F(DataSetLoaderTest, ShapeConstantsChangedOnDiskAreCheckedBeforeTheyAreLoadedAgain)
+{
+    const QString torlund = temp("itokawa_torlund_n3.tpc");
+    ASSERT_TRUE(QFile::copy(itokawaPck, torlund));
+    load({torlund, pck});
+    ASSERT_EQ(kernelpool::count(), 2);
+
+    const QString damagedSpk = temp("spk-summary-count-huge.bsp");
+    ASSERT_TRUE(QFile::copy(damagedkernels::fixture("spk-summary-count-huge.bsp"), damagedSpk));
+    QFile::remove(torlund);
+    ASSERT_EQ(textkernels::write(torlund, "KPL/PCK", tmp.path(), {"spk-summary-count-huge.bsp"},
+                                 "BODY2025143_RADII = ( 1 2 3 )\n"),
+              torlund);
+    const DataSetLoadEvents events = load({lsk});
+
+    const auto warnings = ofKind(events, Kind::Warning);
+    ASSERT_EQ(warnings.size(), 1) << show(kinds(events));
+    EXPECT_EQ(warnings[0].lines.size(), 2) << show(warnings[0].lines);
+    EXPECT_TRUE(warnings[0].lines.value(1).startsWith(torlund + ": " + damagedSpk + ", named by " + torlund + ": "))
+        << show(warnings[0].lines);
+    EXPECT_FALSE(kernelpool::holds(damagedSpk));
+    EXPECT_TRUE(kernelpool::holds(torlund));
+    EXPECT_EQ(kernelpool::count(), 3);
+    // The constants are the earlier file's, not the rewritten one's.
+    SpiceInt n = 0;
+    SpiceDouble radii[3] = {};
+    bodvrd_c("ITOKAWA", "RADII", 3, &n, radii);
+    EXPECT_EQ(n, 3);
+    EXPECT_DOUBLE_EQ(radii[0], 0.274);
 }
 
 TEST_F(DataSetLoaderTest, FailedTimeConversionKeepsTheStoredEpoch)

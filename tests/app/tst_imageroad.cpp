@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -242,6 +243,15 @@ TEST_F(ImageRoad, BadImagesSayWhyAndKeepTheEpoch)
     ASSERT_TRUE(quarterPicture(40, 40).save(folder + "/nirs_notaclock_x.png"));
     writeFitsImage(folder + "/noutc.fits", nullptr);
     writeFitsImage(folder + "/wide.fits", "2005-10-13T19:03:00", 1025);
+    {
+        // A PNG cut short after its header.
+        QByteArray png;
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && quarterPicture(40, 40).save(&buffer, "PNG"));
+        QFile cut(folder + "/nirs_2392975548_cut.png");
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        ASSERT_EQ(cut.write(png.left(40)), 40);
+    }
 
     const struct
     {
@@ -251,10 +261,11 @@ TEST_F(ImageRoad, BadImagesSayWhyAndKeepTheEpoch)
         bool unreadable;
         const char* why;
     } cases[] = {
-        {folder + "/truncated.fits", true, ""},
-        {folder + "/huge.fits", true, ""},
-        {folder + "/gzip.fits", true, ""},
-        {folder + "/wide.fits", true, ""},
+        {folder + "/truncated.fits", true, "error reading"},
+        {folder + "/huge.fits", true, "the image is 100000 x 100000 pixels"},
+        {folder + "/gzip.fits", true, "the file is not plain FITS"},
+        {folder + "/wide.fits", true, "the image is 1025 x 1025 pixels"},
+        {folder + "/nirs_2392975548_cut.png", true, "Unable to read image data"},
         {folder + "/noutc.fits", false, "UTC_0"},
         {folder + "/noclockfield.png", false, "no spacecraft-clock field"},
         {folder + "/nirs_notaclock_x.png", false, "notaclock"},
@@ -271,7 +282,11 @@ TEST_F(ImageRoad, BadImagesSayWhyAndKeepTheEpoch)
         EXPECT_EQ(window->size(), QSize(1325, 745));
         if (c.unreadable) {
             ASSERT_EQ(answers.messages.size(), 1);
-            EXPECT_TRUE(answers.messages[0].startsWith("Can't Load Image File |")) << qPrintable(answers.messages[0]);
+            // The warning names the file and says why, as the panel found it.
+            const QString& said = answers.messages[0];
+            EXPECT_TRUE(said.startsWith("Can't Load Image File |")) << qPrintable(said);
+            EXPECT_TRUE(said.contains("<p>" + c.path.toHtmlEscaped() + ": " + c.why)) << qPrintable(said);
+            EXPECT_FALSE(said.contains("maybe broken")) << qPrintable(said);
         } else {
             EXPECT_TRUE(answers.messages.isEmpty()) << qPrintable(answers.messages.join("\n"));
             const QString status = window->statusBar()->currentMessage();

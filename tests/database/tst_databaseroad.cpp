@@ -449,7 +449,7 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     // The image already there, a path holding a comma and a copy of the first
     // image under a new name: the first two are refused by name before their
     // coverage is computed, the copy covers the first image's plates and the
-    // same pick now lists it too.
+    // same pick, on the map kept since the first pick, now lists it too.
     const QString again = dir.filePath("amica_1903_again.fits");
     const QString comma = dir.filePath("amica,1903.fits");
     ASSERT_EQ(fitstest::writeCapturedImage(again, "2005-10-13T19:03:00.000", 8), 0);
@@ -473,6 +473,27 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     QTest::mouseClick(view, Qt::LeftButton, {}, pixel);
     EXPECT_EQ(listTexts(images), expected + QStringList{again}) << target;
 
+    // The first image again, chosen through a link to its folder: refused,
+    // naming the path it was recorded under.
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath("imglink")));
+    const QString linked = dir.filePath("imglink/amica_1903.fits");
+    answerer.chooseFiles({linked});
+    QTest::mouseClick(db->findChild<QPushButton*>("AddImagesPushButton"), Qt::LeftButton);
+    ASSERT_EQ(answerer.messages.size(), 3) << qPrintable(answerer.messages.join("\n"));
+    EXPECT_TRUE(answerer.messages.last().contains(linked + " is the file already in the project \"" + project +
+                                                  "\" as " + first))
+        << qPrintable(answerer.messages.last());
+    EXPECT_EQ(sql.column("SELECT COUNT(*) FROM " + imageTable), QStringList{"3"});
+    QTest::mouseClick(view, Qt::LeftButton, {}, pixel);
+    EXPECT_EQ(listTexts(images), expected + QStringList{again}) << target;
+
+    // The file opened again: the map read from it lists the same.
+    QTest::mouseClick(main.ui->OpenDBpushButton, Qt::LeftButton);
+    ASSERT_EQ(projects->rowCount(), 1);
+    QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualItemRect(projects->item(0, 0)).center());
+    QTest::mouseClick(view, Qt::LeftButton, {}, pixel);
+    EXPECT_EQ(listTexts(images), expected + QStringList{again}) << target;
+
     // The first image's plates in red, for a look at the window.
     clickListEntry(images, first);
     db->raise();
@@ -480,7 +501,7 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     QDir().mkpath(QUILL_ARTIFACT_DIR);
     const QString shot = QString(QUILL_ARTIFACT_DIR) + "/database-window.png";
     EXPECT_TRUE(db->screen()->grabWindow(db->winId()).save(shot)) << qPrintable(shot);
-    EXPECT_EQ(answerer.messages.size(), 2) << qPrintable(answerer.messages.join("\n"));
+    EXPECT_EQ(answerer.messages.size(), 3) << qPrintable(answerer.messages.join("\n"));
 }
 
 } // namespace

@@ -501,7 +501,8 @@ TEST_F(RegionView, PicksTheNearestPlateAndAMissChangesNothing)
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     const QMap<int, QString> lists = {{1, "NULL"}, {2, "/i/a.fits,/i/b.fits,"}, {3, "/i/b.fits,/i/c.fits,"}};
-    QObject::connect(&view, &DatabaseDrawGL::getPLAndImageMap_signal, [&lists] { return lists; });
+    QObject::connect(&view, &DatabaseDrawGL::getPLAndImageMap_signal,
+                     [&lists] { return PlateImageMap::fromLists(lists); });
     QStringList shown;
     QObject::connect(&view, &DatabaseDrawGL::sendResultSearchImage_signal, [&shown](QStringList l) { shown = l; });
 
@@ -635,7 +636,7 @@ TEST(SelectionHits, ImagesOfPickedPlatesInPickOrderEachOnce)
         {{}, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(imagesCoveringPlates(lists, c.plates), c.images);
+        EXPECT_EQ(PlateImageMap::fromLists(lists).imagesCovering(c.plates), c.images);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -224,9 +226,9 @@ TEST_F(StoreTest, ImageListsGrowInOrder)
     // A plate without images, a plate that does not exist: nothing.
     ASSERT_TRUE(store->recordImage("P", "/img/x.fits", "t", {}, &error));
     EXPECT_TRUE(store->imagesCoveringPlates("P", {99}, &error).isEmpty());
-    const QMap<int, QString> lists = store->plateImageLists("P", &error);
-    EXPECT_EQ(lists.size(), 4);
-    EXPECT_EQ(lists.value(2), "/img/second.fits,");
+    const PlateImageMap map = store->plateImageMap("P", &error);
+    EXPECT_EQ(map.plateCount(), 4);
+    EXPECT_EQ(map.imagesCovering({2}), QStringList{"/img/second.fits"});
 
     // The plates of an image are found by its path, whatever its row.
     QStringList plates;
@@ -277,6 +279,220 @@ TEST_F(StoreTest, ImagesThatWouldBreakTheListsAreRefusedAndChangeNothing)
     EXPECT_EQ(lists, QStringList({"1:/img/first.fits,", "2:NULL", "3:/img/first.fits,", "4:NULL"}));
 }
 
+TEST_F(StoreTest, AFileIsOneImageHoweverItsPathIsWritten)
+{
+    QString error;
+    ASSERT_TRUE(store->makeProject(project("P"), *shape, &error)) << error.toStdString();
+    // Real files in a folder with a blank, an apostrophe and accents, and
+    // real links to the folder and to a file.
+    const QString root = dir.path();
+    const QString folder = root + QString::fromUtf8("/img d'été");
+    ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    for (const char* name : {"a.fits", "b.fits", "sub/a.fits"}) {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("not read"), 8);
+    }
+    const QString a = folder + "/a.fits";
+    ASSERT_TRUE(QFile::link(folder, root + "/imglink"));
+    ASSERT_TRUE(QFile::link(a, root + "/alias.fits"));
+    ASSERT_TRUE(QFile::link(folder + "/b.fits", root + "/alias b.fits"));
+
+    // An image kept under a path whose folder is gone is still compared by
+    // its text, with "." and ".." resolved and separators single.
+    const QString gone = "/no such folder/x.fits";
+    ASSERT_TRUE(store->recordImage("P", a, "t1", {1, 3}, &error)) << error.toStdString();
+    ASSERT_TRUE(store->recordImage("P", gone, "t2", {2}, &error)) << error.toStdString();
+    const QStringList lists = column("SELECT PolygonID || ':' || ImageList FROM P ORDER BY PolygonID");
+    const QStringList rows = column("SELECT Image FROM PImages ORDER BY rowid");
+    ASSERT_EQ(rows, QStringList({a, gone}));
+
+    const struct
+    {
+        const char* what;
+        QString path;
+        QString recorded;
+    } sameFile[] = {
+        {"through a link to its folder", root + "/imglink/a.fits", a},
+        {"through a link to the file", root + "/alias.fits", a},
+        {"with \"..\"", folder + "/sub/../a.fits", a},
+        {"with \"..\" after a linked folder", root + "/imglink/sub/../a.fits", a},
+        {"with repeated slashes", root + "//" + QString::fromUtf8("img d'été") + "///a.fits", a},
+        {"with \"./\"", root + "/./" + QString::fromUtf8("img d'été") + "/./a.fits", a},
+        {"relative to the working folder", QDir::current().relativeFilePath(a), a},
+        {"a missing file with \"..\" and \"//\"", "/no such folder/y/..//x.fits", gone},
+        {"a missing file with \"./\"", "/no such folder/./x.fits", gone},
+    };
+    for (const auto& c : sameFile) {
+        SCOPED_TRACE(c.what);
+        error.clear();
+        EXPECT_FALSE(store->canRecordImage("P", c.path, &error));
+        EXPECT_TRUE(error.contains(c.path) && error.contains(c.recorded)) << error.toStdString();
+        error.clear();
+        EXPECT_FALSE(store->recordImage("P", c.path, "t3", {4}, &error));
+        EXPECT_TRUE(error.contains(c.path) && error.contains(c.recorded)) << error.toStdString();
+        EXPECT_EQ(column("SELECT PolygonID || ':' || ImageList FROM P ORDER BY PolygonID"), lists);
+        EXPECT_EQ(column("SELECT Image FROM PImages ORDER BY rowid"), rows);
+    }
+
+    // Another file of the same name, and a link to another file, are images
+    // of their own; the path a file was first given under is the one kept,
+    // and later spellings are refused by that path.
+    ASSERT_TRUE(store->recordImage("P", root + "/alias b.fits", "t4", {4}, &error)) << error.toStdString();
+    ASSERT_TRUE(store->recordImage("P", root + "/imglink/sub/a.fits", "t5", {4}, &error)) << error.toStdString();
+    error.clear();
+    EXPECT_FALSE(store->recordImage("P", folder + "/b.fits", "t6", {4}, &error));
+    EXPECT_TRUE(error.contains(root + "/alias b.fits")) << error.toStdString();
+    EXPECT_EQ(column("SELECT Image FROM PImages ORDER BY rowid"),
+              QStringList({a, gone, root + "/alias b.fits", root + "/imglink/sub/a.fits"}));
+    EXPECT_EQ(imageList("P", 4), root + "/alias b.fits," + root + "/imglink/sub/a.fits,");
+}
+
+// The images covering each pick, worked out from the plate lists as the
+// file holds them: in pick order and list order, each once.
+QStringList listedImages(const QMap<int, QString>& lists, const QVector<int>& pick)
+{
+    QStringList images;
+    for (int plate : pick) {
+        const QString list = lists.value(plate, "NULL");
+        if (list == "NULL")
+            continue;
+        for (const QString& image : list.split(','))
+            if (!image.isEmpty() && !images.contains(image))
+                images << image;
+    }
+    return images;
+}
+
+TEST(PlateImageMap, ListsAsTheTextsDoAcrossManyImages)
+{
+    // More images than one word of bits holds, in lists that cross the word
+    // boundaries in and out of numbering order; the same changes are made
+    // to the texts and to the map.
+    const auto image = [](int n) { return QString("/mission/amica/st_%1_v.fits").arg(n, 4, 10, QChar('0')); };
+    const auto list = [&image](const QVector<int>& images) {
+        QString text;
+        for (int n : images)
+            text += image(n) + ",";
+        return text;
+    };
+    QVector<int> all, reversed;
+    for (int n = 0; n < 150; ++n) {
+        all << n;
+        reversed.prepend(n);
+    }
+    QMap<int, QString> lists = {{1, list(all)},
+                                {2, list(reversed)},
+                                {3, list({63, 64, 127, 128, 64})},
+                                {4, "NULL"},
+                                {7, list({149, 0})}};
+    PlateImageMap map;
+    // Numbered in recording order first, as the store does.
+    for (int n : all)
+        map.imageNumber(image(n));
+    for (auto it = lists.constBegin(); it != lists.constEnd(); ++it)
+        map.setPlateList(it.key(), it.value());
+
+    const QVector<QVector<int>> picks = {{1}, {2}, {3}, {4}, {7}, {3, 2}, {7, 3}, {4, 3, 1}, {5}, {3, 3}};
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const QVector<int>& pick : picks)
+            EXPECT_EQ(map.imagesCovering(pick), listedImages(lists, pick))
+                << "pick " << ObservationStore::plateListText(pick).toStdString();
+    };
+    check("as read");
+
+    const struct
+    {
+        const char* what;
+        QString path;
+        QVector<int> plates;
+    } adds[] = {
+        {"a new image", "/mission/amica/new_1.fits", {1, 2, 3, 4, 5}},
+        {"a known image after higher ones, across words", image(65), {3, 4}},
+        {"a known image already listed", image(127), {3, 7}},
+        {"another new image", "/mission/amica/new_2.fits", {3, 7}},
+    };
+    for (const auto& add : adds) {
+        map.addImage(add.path, add.plates);
+        for (int plate : add.plates)
+            if (lists.contains(plate))
+                lists[plate] = (lists[plate] == "NULL" ? QString() : lists[plate]) + add.path + ",";
+        check(add.what);
+    }
+    EXPECT_EQ(map.imageCount(), 152);
+    EXPECT_EQ(map.plateCount(), 5);
+}
+
+TEST_F(StoreTest, TheKeptMapListsWhatTheFileHoldsAfterEveryAdd)
+{
+    QString error;
+    ASSERT_TRUE(store->makeProject(project("P"), *shape, &error)) << error.toStdString();
+    // Lists as other writers leave them: out of recording order, a path
+    // twice, a path the image table does not hold.
+    QSqlQuery q(QSqlDatabase::database("check"));
+    ASSERT_TRUE(q.exec("INSERT INTO PImages VALUES ('/img/early.fits', '1,3', 't0'), ('/img/late.fits', '1', 't1')"));
+    ASSERT_TRUE(q.exec("UPDATE P SET ImageList = '/img/late.fits,/img/early.fits,/img/late.fits,' "
+                       "WHERE PolygonID = 1"));
+    ASSERT_TRUE(q.exec("UPDATE P SET ImageList = '/img/early.fits,' WHERE PolygonID = 3"));
+    ASSERT_TRUE(q.exec("UPDATE P SET ImageList = '/img/stray.fits,' WHERE PolygonID = 4"));
+
+    const auto fileLists = [this] {
+        QMap<int, QString> lists;
+        QSqlQuery read(QSqlDatabase::database("check"));
+        EXPECT_TRUE(read.exec("SELECT PolygonID, ImageList FROM P"));
+        while (read.next())
+            lists.insert(read.value(0).toInt(), read.value(1).toString());
+        return lists;
+    };
+    const QVector<QVector<int>> picks = {{1}, {2}, {3}, {4}, {4, 1}, {2, 3, 1}, {1, 2, 3, 4}, {3, 3, 2}, {99}, {}};
+
+    PlateImageListCache cache;
+    const auto checkPicks = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QMap<int, QString> lists = fileLists();
+        for (const QVector<int>& pick : picks)
+            EXPECT_EQ(cache.lists(*store, "P").imagesCovering(pick), listedImages(lists, pick))
+                << "pick " << ObservationStore::plateListText(pick).toStdString();
+    };
+    checkPicks("read from the file");
+
+    const struct
+    {
+        const char* what;
+        QString path;
+        QVector<int> plates;
+    } adds[] = {
+        {"a new image, with a plate the table lacks", "/img/new1.fits", {1, 2, 99}},
+        {"a path the lists know and the image table does not", "/img/stray.fits", {1, 2, 3, 4}},
+        {"another new image", "/img/new2.fits", {2, 4}},
+        {"an image covering nothing", "/img/dark.fits", {}},
+    };
+    for (const auto& add : adds) {
+        ASSERT_TRUE(store->recordImage("P", add.path, "t", add.plates, &error)) << error.toStdString();
+        cache.imageRecorded("P", add.path, add.plates);
+        // Another project's images leave this one's map alone.
+        cache.imageRecorded("Q", "/img/elsewhere.fits", {1, 2, 3, 4});
+        checkPicks(add.what);
+    }
+    // What the picks above were checked against, for a reader of the test.
+    EXPECT_EQ(fileLists().value(1), "/img/late.fits,/img/early.fits,/img/late.fits,/img/new1.fits,/img/stray.fits,");
+    // The map is brought up to date, not read again: a change made behind
+    // the store's back before an Add stays unseen.
+    const QStringList plate3 = listedImages(fileLists(), {3});
+    ASSERT_TRUE(q.exec("UPDATE P SET ImageList = ImageList || '/img/unseen.fits,' WHERE PolygonID = 3"));
+    ASSERT_TRUE(store->recordImage("P", "/img/last.fits", "t", {2}, &error)) << error.toStdString();
+    cache.imageRecorded("P", "/img/last.fits", {2});
+    EXPECT_EQ(cache.lists(*store, "P").imagesCovering({3}), plate3);
+    EXPECT_EQ(cache.lists(*store, "P").imagesCovering({2}), listedImages(fileLists(), {2}));
+    ASSERT_TRUE(q.exec("UPDATE P SET ImageList = '" + plate3.join(',') + ",' WHERE PolygonID = 3"));
+
+    // A project of the same name in another case is the same table.
+    cache.imageRecorded("p", "/img/case.fits", {2});
+    ASSERT_TRUE(q.exec("UPDATE P SET ImageList = ImageList || '/img/case.fits,' WHERE PolygonID = 2"));
+    checkPicks("written to the same table under another case");
+}
+
 TEST_F(StoreTest, AWriteAfterAFailedOneGoesThroughTheSameStore)
 {
     QString error;
@@ -295,7 +511,7 @@ TEST_F(StoreTest, AWriteAfterAFailedOneGoesThroughTheSameStore)
     EXPECT_EQ(imageList("P", 1), "/img/b.fits,");
     EXPECT_EQ(imageList("P", 2), "/img/b.fits,");
     EXPECT_EQ(imageList("P", 3), "NULL");
-    EXPECT_EQ(column("SELECT Image FROM PImages"), QStringList({"/img/b.fits"}));
+    EXPECT_EQ(column("SELECT Image FROM PImages ORDER BY rowid"), QStringList({"/img/b.fits"}));
 
     EXPECT_FALSE(store->makeProject(project("Locked"), *shape, &error));
     EXPECT_TRUE(error.contains("the name is locked")) << error.toStdString();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "kernelfiles.h"
+#include "../support/filesizelimit.h"
 #include "spicetoolkit.h"
 
 using namespace kernelfiles;
@@ -75,7 +77,8 @@ protected:
     }
 };
 
-TEST_F(KernelFiles, SpkSetupTextHasTwentyLinesAndEndsWithTwoLineFeeds)
+// HAYABUSA about ITOKAWA, with a quote in a path.
+SpkSetup hayabusaSetup()
 {
     SpkSetup s;
     s.objectID = -130;
@@ -87,6 +90,12 @@ TEST_F(KernelFiles, SpkSetupTextHasTwentyLinesAndEndsWithTwoLineFeeds)
     s.lskFile = "/k/naif0012.tls";
     s.inputDataFileName = "./run1.txt";
     s.outputSPKFileName = "/tmp/x/run1.bsp";
+    return s;
+}
+
+TEST_F(KernelFiles, SpkSetupTextHasTwentyLinesAndEndsWithTwoLineFeeds)
+{
+    const SpkSetup s = hayabusaSetup();
     const QStringList lines = spkSetupLines(s);
     ASSERT_EQ(lines.size(), 20);
     const QStringList expected = {
@@ -198,6 +207,12 @@ QString blankAtByte80()
     return "/tmp/" + QString::fromUtf8("デ").repeated(24) + "ab x.bsp";
 }
 
+// U+20BB7, one character of four UTF-8 bytes (a surrogate pair in a QString).
+QString fourByte()
+{
+    return QString::fromUtf8("\xf0\xa0\xae\xb7");
+}
+
 struct ValueCase
 {
     const char* name;
@@ -213,6 +228,8 @@ TEST_F(KernelFiles, EveryValueComesBackFromTheToolkitAsWrittenOrIsRefusedByName)
     ASSERT_EQ(japanesePath().toUtf8().size(), 118);
     ASSERT_LT(blankAtByte80().size(), 80);
     ASSERT_EQ(blankAtByte80().toUtf8().at(79), ' ');
+    ASSERT_EQ(fourByte().size(), 2);
+    ASSERT_EQ(fourByte().toUtf8().size(), 4);
     const QString fiveThousand = QString("kernels/").repeated(625);
     ASSERT_EQ(fiveThousand.toUtf8().size(), 5000);
     const ValueCase cases[] = {
@@ -229,6 +246,13 @@ TEST_F(KernelFiles, EveryValueComesBackFromTheToolkitAsWrittenOrIsRefusedByName)
         {"long Japanese path", japanesePath(), nullptr},
         {"Japanese letters and quotes, 400 bytes", QString::fromUtf8("デ'").repeated(100), nullptr},
         {"5,000 bytes", fiveThousand, nullptr},
+        // Each quote is doubled in the file: counted once, a piece's line
+        // would run past the 132 bytes the toolkit reads of a line.
+        {"quotes only, 200", QString("'").repeated(200), nullptr},
+        // A four-byte character where a piece of 78 bytes ends, and a run
+        // of them: each goes whole into one piece.
+        {"four-byte character across a piece's end", "/" + QString("a").repeated(76) + fourByte() + "b.bsp", nullptr},
+        {"four-byte characters, 160 bytes", fourByte().repeated(40), nullptr},
         {"tab", "/data/a\tb.bsp", "/data/a\\tb.bsp' holds a tab"},
         {"line break", "/data/run\n\\begintext\nX = 'y'", "/data/run\\n\\begintext\\nX = 'y'' holds a line break"},
         {"carriage return", "/data/run\r.bsp", "/data/run\\r.bsp' holds a line break"},
@@ -405,6 +429,94 @@ TEST_F(KernelFiles, SpkDataLinesNegateXAndYAndUseTheSpkPicture)
     EXPECT_TRUE(refused.isEmpty()) << qPrintable(refused.join('\n'));
 }
 
+// Whether our mkspk makes a kernel of a data text, with a setup file as the
+// window writes it (the Moon about the Earth in J2000).
+bool mkspkTakes(const QString& data, QString* output)
+{
+    QTemporaryDir dir;
+    SpkSetup setup;
+    setup.objectID = 301;
+    setup.scName = "MOON";
+    setup.centerID = 399;
+    setup.targetName = "EARTH";
+    setup.fkFile = QUILL_SHARED_DATA "/hayabusa/fk/hayabusa_hp.tf";
+    setup.frameName = "J2000";
+    setup.lskFile = QUILL_SHARED_DATA "/generic/naif0012.tls";
+    setup.inputDataFileName = dir.filePath("data.txt");
+    setup.outputSPKFileName = dir.filePath("made.bsp");
+    QString error;
+    if (!writeSetupFile(dir.filePath("setup.txt"), setupText(spkSetupLines(setup)), &error)
+        || !writeTextFile(setup.inputDataFileName, data, &error)) {
+        *output = error;
+        return false;
+    }
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QUILL_MKSPK, {"-setup", dir.filePath("setup.txt"), setup.inputDataFileName});
+    if (!run.waitForFinished(60000))
+        return false;
+    *output = QString::fromUtf8(run.readAll());
+    return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 && QFile::exists(setup.outputSPKFileName);
+}
+
+// The editor refuses exactly the lines mkspk would refuse, on the values as
+// written: epochs to the microsecond, and states too large for its degree-2
+// interpolation. mkspk itself, given each line as the editor writes it
+// alone, is the judge.
+TEST_F(KernelFiles, SpkLinesAreRefusedAsMkspkRefusesTheirWrittenValues)
+{
+    // Three records 1 s apart span D = 2 s at a spacing d = 1 s; records
+    // 0.5 s apart span D = 1 s at d = 0.5 s.
+    const struct
+    {
+        const char* name;
+        const char* text;
+        int kept;
+        const char* refused; // the start of the one refusal, or nullptr
+    } cases[] = {
+        {"a time within the rounding of the one before",
+         "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:00.0000004 1 2 3\n2010-01-01T00:00:05 1 2 3", 2,
+         "line 2: 2010-01-01T00:00:00.0000004 1 2 3 (the time repeats"},
+        {"two typed times rounded to one microsecond",
+         "2010-01-01T00:00:00.0000006 1 2 3\n2010-01-01T00:00:00.0000014 1 2 3\n2010-01-01T00:00:05 1 2 3", 2,
+         "line 2: 2010-01-01T00:00:00.0000014 1 2 3 (the time repeats"},
+        {"times a microsecond apart",
+         "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:00.000001 1 2 3\n2010-01-01T00:00:05 1 2 3", 3, nullptr},
+        {"large states 1 s apart",
+         "2010-01-01T00:00:00 5.6e306 0 0\n2010-01-01T00:00:01 0 -5.6e306 0\n2010-01-01T00:00:02 0 0 5.6e306", 3,
+         nullptr},
+        {"a larger state 1 s apart",
+         "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:01 0 0 -5.7e306\n2010-01-01T00:00:02 1 2 3", 2,
+         "line 2: 2010-01-01T00:00:01 0 0 -5.7e306 (a state of 5.7e+306 km is too large"},
+        {"that state 0.5 s apart",
+         "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:00.5 0 0 -5.7e306\n2010-01-01T00:00:01 1 2 3", 3, nullptr},
+        {"a larger state 0.5 s apart",
+         "2010-01-01T00:00:00 1 2 3\n2010-01-01T00:00:00.5 0 0 -1.13e307\n2010-01-01T00:00:01 1 2 3", 2,
+         "line 2: 2010-01-01T00:00:00.5 0 0 -1.13e307 (a state of 1.13e+307 km is too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList refused;
+        EXPECT_EQ(spkDataLines(c.text, &refused).size(), c.kept);
+        // Each line as the editor writes it, with nothing left out.
+        QStringList written;
+        for (const QString& line : QString(c.text).split('\n'))
+            written << spkDataLines(line);
+        ASSERT_EQ(written.size(), 3);
+        QString said;
+        const bool taken = mkspkTakes(dataText(written), &said);
+        if (!c.refused) {
+            EXPECT_TRUE(refused.isEmpty()) << qPrintable(refused.join('\n'));
+            EXPECT_TRUE(taken) << qPrintable(said);
+            continue;
+        }
+        ASSERT_EQ(refused.size(), 1);
+        EXPECT_TRUE(refused.first().startsWith(c.refused)) << qPrintable(refused.first());
+        EXPECT_FALSE(taken) << qPrintable(said);
+        EXPECT_TRUE(said.contains("line 2 of")) << qPrintable(said);
+    }
+}
+
 TEST_F(KernelFiles, LinesThatAreNoDataAreRefusedAndNamed)
 {
     // Each bad line among two good ones: it is named with its line number and
@@ -558,6 +670,44 @@ TEST_F(KernelFiles, KernelTypesAndFileClashes)
     EXPECT_FALSE(fileClash("/tmp/CKsetFile.bc", ckDataFileName("/tmp/CKsetFile.bc"), "./CKsetFile.txt").isEmpty());
     EXPECT_FALSE(fileClash("./CKsetFile.txt", ckDataFileName("./CKsetFile.txt"), "./CKsetFile.txt").isEmpty());
     EXPECT_TRUE(fileClash("/tmp/x/run1.bsp", spkDataFileName("/tmp/x/run1.bsp"), "./SPKsetFile.txt").isEmpty());
+
+    // The programs never replace a kernel: an existing one is named as kept.
+    const QString existing = QUILL_SHARED_DATA "/generic/de405s.bsp";
+    const QString clash = fileClash(existing, spkDataFileName(existing), "./SPKsetFile.txt");
+    EXPECT_TRUE(clash.contains(existing) && clash.contains("exists already") && clash.contains("kept"))
+        << clash.toStdString();
+}
+
+// A disk that fills while a setup or data file is written: the old file stays
+// as it was, no other file is left, and the message names the file and why.
+TEST_F(KernelFiles, AWriteThatFailsPartWayKeepsTheOldFileAndNamesTheCause)
+{
+    const QString setup = setupText(spkSetupLines(hayabusaSetup()));
+    ASSERT_GT(setup.size(), 400);
+    const QString data = QString("2010 Jan 01 00:00:00 -1 -2 3 0 0 0\n").repeated(3000);
+    const struct
+    {
+        const char* name;
+        rlim_t limit;
+        std::function<bool(const QString&, QString*)> write;
+    } cases[] = {
+        {"SPKsetFile.txt", 200,
+         [&](const QString& path, QString* error) { return writeSetupFile(path, setup, error); }},
+        {"run1.txt", 16 * 1024, [&](const QString& path, QString* error) { return writeTextFile(path, data, error); }},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray kept = "the file as it was before\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        filesizelimit::expectOldFileKept(path, kept, c.limit, [&](QString* error) { return c.write(path, error); });
+        // Without the limit the same write goes through.
+        QString error;
+        EXPECT_TRUE(c.write(path, &error)) << error.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"SPKsetFile.txt", "run1.txt"}));
 }
 
 TEST_F(KernelFiles, UtilityCommandsKeepPathsWholeAndReadTheirProgramFromSettings)

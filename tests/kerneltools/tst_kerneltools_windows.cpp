@@ -27,6 +27,8 @@
 #include "spksetfiledialog.h"
 
 #include "../support/hayabusadata.h"
+#include "../support/kernelpool.h"
+#include "../support/modalanswerer.h"
 
 namespace {
 QString readFile(const QString& path)
@@ -46,22 +48,9 @@ SpiceDouble et(const char* utc)
 
 QString data(const char* relative) { return QString::fromStdString(hayabusa::dataPath(relative)); }
 
-bool isLoaded(const QString& path)
-{
-    SpiceChar type[32] = {};
-    SpiceChar source[256] = {};
-    SpiceInt handle = 0;
-    SpiceBoolean found = SPICEFALSE;
-    kinfo_c(path.toUtf8().constData(), sizeof type, sizeof source, type, source, &handle, &found);
-    return found == SPICETRUE;
-}
+bool isLoaded(const QString& path) { return kernelpool::holds(path); }
 
-SpiceInt loadedCount()
-{
-    SpiceInt count = 0;
-    ktotal_c("ALL", &count);
-    return count;
-}
+SpiceInt loadedCount() { return kernelpool::count(); }
 
 QCheckBox* loadBox(QTableWidget* table, int row)
 {
@@ -136,6 +125,15 @@ private:
         w.setLSKFile_slot("/k/naif0012.tls");
         w.setSCLKFile_slot("/k/hayabusa.tsc");
         w.setFKFile_slot("/k/hayabusa_hp.tf");
+    }
+
+    // Both windows with the names and kernels a data set gives them.
+    static void giveDataSet(InputAndMakeSPKKernelWindow& spk, InputAndMakeCKKernelWindow& ck)
+    {
+        spk.setSPKParam_slot("HAYABUSA_HP", "EARTH", "MOON");
+        giveKernels(spk);
+        ck.setCKParam_slot("HAYABUSA_HP", -130102);
+        giveKernels(ck);
     }
 
     static void removeWorkFiles()
@@ -820,6 +818,174 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(output->toPlainText().contains("[" + kernel + "]"), 10000);
         QVERIFY(output->toPlainText().contains("[./run 1.txt]"));
         QCOMPARE(output->pos(), QPoint(200, 100));
+    }
+
+    // A window that goes away during a run (as at the application's end) asks
+    // the program to stop, and the program removes the kernel it was
+    // writing: a kill would leave the hidden temporary in the folder.
+    void closingAWindowDuringARunLeavesNoTemporary()
+    {
+        const QString folder = work.filePath("held");
+        QVERIFY(QDir().mkpath(folder));
+        // The holder writes a kernel's temporary and waits for an end.
+        qputenv("QUILL_TEST_HOLDER", QUILL_PENDING_KERNEL_HOLDER);
+        for (const bool isSpk : {true, false}) {
+            qputenv("QUILL_TEST_HELD", (folder + (isSpk ? "/held.bsp" : "/held.bc")).toUtf8());
+            useUtility(isSpk ? "mkspk" : "msopck", "exec \"$QUILL_TEST_HOLDER\" \"$QUILL_TEST_HELD\"");
+            {
+                InputAndMakeSPKKernelWindow spk;
+                InputAndMakeCKKernelWindow ck;
+                giveDataSet(spk, ck);
+                ck.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90");
+                QString error;
+                QVERIFY2(isSpk ? spk.makeKernel(work.filePath("run1.bsp"), &error)
+                               : ck.makeKernel(work.filePath("att.bc"), &error),
+                         qPrintable(error));
+                QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty(), 10000);
+                QVERIFY(isSpk ? spk.utilityRunning() : ck.utilityRunning());
+            }
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+    }
+
+    // As the user goes: edit the setup text, OK, open it again, type, Cancel,
+    // Create. The text confirmed with OK is what the setup file receives.
+    void aConfirmedSetupEditSurvivesACancelledReopening()
+    {
+        useUtility("msopck", "touch ran");
+        InputAndMakeCKKernelWindow ck;
+        ck.setCKParam_slot("HAYABUSA_HP", -130102);
+        giveKernels(ck);
+        ck.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90");
+        auto* show = ck.findChild<QAction*>("actionShow_Setting_FIle");
+        CKSetFileDialog* dialog = ck.setFileDialogObject();
+        auto* edit = dialog->findChild<QTextEdit*>("CKSetTextEdit");
+
+        show->trigger();
+        QVERIFY(dialog->isVisible());
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(edit, "\\begintext");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, "kept by hand");
+        const QString confirmed = dialog->text();
+        QVERIFY2(confirmed.endsWith("\\begintext\nkept by hand"), qPrintable(confirmed));
+        QTest::mouseClick(dialog->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+
+        show->trigger();
+        QCOMPARE(dialog->text(), confirmed);
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(edit, " and dropped");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+        QCOMPARE(dialog->text(), confirmed);
+
+        QString error;
+        QVERIFY2(ck.makeKernel(work.filePath("att.bc"), &error), qPrintable(error));
+        QCOMPARE(readFile("./CKsetFile.txt"), confirmed);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("ran") && !ck.utilityRunning(), 10000);
+    }
+
+    // msopck tags each record with its spacecraft-clock tick and refuses two
+    // records on one tick: the editor refuses them too, though their times
+    // differ. The fixture clock counts a million ticks a second from 1e17,
+    // where doubles lie 16 ticks apart: times 1 us apart share a tick, times
+    // 20 us apart do not.
+    void ckCreateRefusesTwoRecordsOnOneClockTick()
+    {
+        useUtility("msopck", "touch ran");
+        SpiceDouble start = 0;
+        str2et_c("2005-10-13T19:06:00", &start);
+        const QString clock = work.filePath("coarse.tsc");
+        QFile kernel(clock);
+        QVERIFY(kernel.open(QIODevice::WriteOnly | QIODevice::Text));
+        kernel.write(QString("\\begindata\n"
+                             "SCLK_KERNEL_ID           = ( @2005-01-01/00:00 )\n"
+                             "SCLK_DATA_TYPE_999       = ( 1 )\n"
+                             "SCLK01_TIME_SYSTEM_999   = ( 1 )\n"
+                             "SCLK01_N_FIELDS_999      = ( 2 )\n"
+                             "SCLK01_MODULI_999        = ( 1000000000000 1000000 )\n"
+                             "SCLK01_OFFSETS_999       = ( 0 0 )\n"
+                             "SCLK01_OUTPUT_DELIM_999  = ( 1 )\n"
+                             "SCLK_PARTITION_START_999 = ( 0.0 )\n"
+                             "SCLK_PARTITION_END_999   = ( 9.0E17 )\n"
+                             "SCLK01_COEFFICIENTS_999  = ( 1.0E17 %1 1.0 )\n"
+                             "\\begintext\n")
+                         .arg(start - 1000.0, 0, 'g', 17)
+                         .toUtf8());
+        kernel.close();
+        furnsh_c(clock.toUtf8().constData());
+        const auto tickOf = [](const char* utc) {
+            SpiceDouble et = 0, tick = 0;
+            str2et_c(utc, &et);
+            sce2c_c(-999, et, &tick);
+            return tick;
+        };
+        const char* first = "2005-10-13T19:06:00";
+        const char* shared = "2005-10-13T19:06:00.000001";
+        const char* next = "2005-10-13T19:06:00.00002";
+        // The toolkit gives the first two times one tick, the third another.
+        QVERIFY(tickOf(shared) == tickOf(first));
+        QVERIFY(tickOf(next) > tickOf(first));
+
+        InputAndMakeCKKernelWindow ck;
+        ck.setCKParam_slot("HAYABUSA_HP", -999001);
+        giveKernels(ck);
+        auto* edit = ck.findChild<QTextEdit*>("CKtextEdit");
+        edit->setPlainText(QString("%1 180 0 -90\n%2 180 0 -90").arg(first, shared));
+        QString error;
+        const bool refused = !ck.makeKernel(work.filePath("att.bc"), &error);
+        unload_c(clock.toUtf8().constData());
+        QVERIFY(refused);
+        QVERIFY2(error.contains(QString("line 2: %1 180 0 -90 (the time falls on the same clock tick").arg(shared)),
+                 qPrintable(error));
+        QVERIFY(!QFile::exists("./att.txt"));
+
+        furnsh_c(clock.toUtf8().constData());
+        edit->setPlainText(QString("%1 180 0 -90\n%2 180 0 -90").arg(first, next));
+        const bool made = ck.makeKernel(work.filePath("att.bc"), &error);
+        unload_c(clock.toUtf8().constData());
+        QVERIFY2(made, qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("ran") && !ck.utilityRunning(), 10000);
+    }
+
+    // Create's save dialog asks no "replace?" for an existing kernel, which
+    // the programs never replace: the user is told it is kept, and nothing runs.
+    void createKeepsAnExistingKernelAndSaysSoBeforeAnythingRuns()
+    {
+        useUtility("mkspk", "touch ran");
+        useUtility("msopck", "touch ran");
+        InputAndMakeSPKKernelWindow spk;
+        InputAndMakeCKKernelWindow ck;
+        giveDataSet(spk, ck);
+        spk.findChild<QTextEdit*>("SPKtextEdit")->setPlainText("2010-01-01T00:00:00 1 2 3");
+        ck.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90");
+        const struct
+        {
+            QWidget* window;
+            const char* button;
+            const char* kernel;
+        } cases[] = {{&spk, "saveSPKDataButton", "old.bsp"}, {&ck, "saveCKDataButton", "old.bc"}};
+        for (const auto& c : cases) {
+            const QString kernel = work.filePath(c.kernel);
+            QFile old(kernel);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an earlier kernel");
+            old.close();
+            ModalAnswerer answers;
+            answers.typeNames({kernel});
+            QTest::mouseClick(c.window->findChild<QPushButton*>(c.button), Qt::LeftButton);
+            QCOMPARE(answers.fileDialogs.size(), 1);
+            QCOMPARE(answers.messages.size(), 1);
+            const QString& told = answers.messages.first();
+            QVERIFY2(told.contains(kernel) && told.contains("exists already") && told.contains("kept"),
+                     qPrintable(told));
+            QCOMPARE(readFile(kernel), QString("an earlier kernel"));
+            QVERIFY(!QFile::exists("./SPKsetFile.txt") && !QFile::exists("./CKsetFile.txt"));
+            QVERIFY(!QFile::exists("./old.txt"));
+        }
+        QVERIFY(!spk.utilityRunning() && !ck.utilityRunning());
+        QVERIFY(!QFile::exists("ran"));
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "spicetoolkit.h"
 
+#include "../support/filesizelimit.h"
 #include "../support/fitstestfiles.h"
 #include "../support/hayabusadata.h"
 
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 
 
 namespace {
@@ -184,6 +186,50 @@ TEST(ScreenImage, AFailedSaveLeavesAnExistingFileAsItWas)
         expected << name;
     expected.sort();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
+// A disk that fills during the write: the old file stays whole, nothing else
+// is left in the folder, and the message gives the system's reason rather
+// than "Unknown error".
+TEST(ScreenImage, AWriteThatFailsPartWayKeepsTheOldFileAndNamesTheCause)
+{
+    QTemporaryDir dir;
+    // Noise, so that no format packs the picture into the room the limit leaves.
+    QImage picture(1024, 1024, QImage::Format_RGB32);
+    quint32 noise = 12345;
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1024; ++x)
+            picture.setPixel(x, y, (noise = noise * 1664525u + 1013904223u) >> 8);
+    const QByteArray kept = "an earlier screen image";
+    const struct
+    {
+        const char* name;
+        std::function<bool(const QString&, QString*)> save;
+    } cases[] = {
+        {"screen.fits",
+         [&](const QString& path, QString* error) { return writeScreenFits(path, picture, 1.0, error); }},
+        {"screen.png", [&](const QString& path, QString* error) { return writeScreenPicture(path, picture, error); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        // Both images take megabytes: the write begins and stops.
+        filesizelimit::expectOldFileKept(path, kept, 64 * 1024, [&](QString* error) { return c.save(path, error); });
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"screen.fits", "screen.png"}));
+}
+
+// The save dialog shows the files the save writes, each suffix of them.
+TEST(ScreenImage, SaveDialogFilterMatchesEverySuffixTheSaveWrites)
+{
+    const QString filter = screenImageFilter();
+    const int open = int(filter.indexOf('('));
+    const int close = int(filter.lastIndexOf(')'));
+    ASSERT_TRUE(open > 0 && close > open) << qPrintable(filter);
+    const QStringList patterns = filter.mid(open + 1, close - open - 1).split(' ', Qt::SkipEmptyParts);
+    for (const char* name : {"a.jpg", "a.jpeg", "a.png", "a.bmp", "a.tiff", "a.fits", "a.fit", "a.fts"})
+        EXPECT_TRUE(QDir::match(patterns, name)) << name << " by " << qPrintable(filter);
 }
 
 TEST(CapturedImageTime, ClockFieldComesFromTheFileName)
