@@ -603,15 +603,15 @@ TEST_F(UtilityRun, FailuresSayWhyExitNonZeroAndLeaveNoKernel)
          "SPICE(SEGIDTOOLONG)"},
         // The toolkit hands the value on cut at the NUL: the kernel would be 'nul'.
         {"NUL in a setup value", false, append("OUTPUT_SPK_FILE = 'nul" + nul + "tail.bsp'"),
-         "OUTPUT_SPK_FILE (line 22) in the setup file './SPKsetFile.txt' holds a NUL byte"},
+         "OUTPUT_SPK_FILE (line %1) in the setup file './SPKsetFile.txt' holds a NUL byte"},
         {"NUL in a list continued on the next line", false,
          append("INPUT_DATA_UNITS = ( 'ANGLES=DEGREES'\n  'DISTANCES=km" + nul + "' )"),
-         "INPUT_DATA_UNITS (line 23) in the setup file './SPKsetFile.txt' holds a NUL byte"},
+         "INPUT_DATA_UNITS (line %1) in the setup file './SPKsetFile.txt' holds a NUL byte"},
         // The toolkit turns it into a blank: another segment name than the one given.
         {"tab inside a quoted setup value", false, append("SEGMENT_ID = 'A\tB'"),
-         "SEGMENT_ID (line 22) in the setup file './SPKsetFile.txt' holds a tab inside a quoted string"},
+         "SEGMENT_ID (line %1) in the setup file './SPKsetFile.txt' holds a tab inside a quoted string"},
         {"NUL in a setup value", true, append("REFERENCE_FRAME_NAME = 'J2000" + nul + "X'"),
-         "REFERENCE_FRAME_NAME (line 14) in the setup file './CKsetFile.txt' holds a NUL byte"},
+         "REFERENCE_FRAME_NAME (line %1) in the setup file './CKsetFile.txt' holds a NUL byte"},
         {"unsupported CK type", true, append("CK_TYPE = 2"), "CK_TYPE = '2' is not supported"},
         {"unsupported rates", true, append("ANGULAR_RATE_PRESENT = 'YES'"),
          "ANGULAR_RATE_PRESENT = 'YES' is not supported"},
@@ -647,13 +647,20 @@ TEST_F(UtilityRun, FailuresSayWhyExitNonZeroAndLeaveNoKernel)
         QString setup = c.ck ? ckSetup(-130000, "J2000") : setupText(spkSetupLines(spkSetup("J2000")));
         QString data = c.ck ? ckData : spkData;
         c.spoil(setup, data);
+        // The leapseconds path takes as many setup lines as the clone's
+        // path needs, so the line of the spoiled value is counted here.
+        QString message = QString::fromUtf8(c.message);
+        if (message.contains(QLatin1String("%1"))) {
+            const int spoiled = int(setup.indexOf(QRegularExpression(QStringLiteral("\\x{0}|'[^'\\n]*\\t"))));
+            message = message.arg(setup.left(spoiled).count(QLatin1Char('\n')) + 1);
+        }
         write(c.ck ? "CKsetFile.txt" : "SPKsetFile.txt", setup);
         write(c.ck ? "att.txt" : "run1.txt", data);
         const QStringList before = entries();
         const ProgramRun run = c.ck ? windowMsopck() : windowMkspk();
         EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
         EXPECT_EQ(run.exitCode, 1) << "a crash is no clean failure: " << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains(c.message)) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(message)) << run.output.toStdString();
         EXPECT_TRUE(run.output.contains("no kernel was written")) << run.output.toStdString();
         EXPECT_EQ(entries(), before) << "a kernel or a part of one is left";
     }

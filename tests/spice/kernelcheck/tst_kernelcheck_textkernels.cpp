@@ -97,11 +97,14 @@ struct TextKernels : ::testing::Test
 
 TEST_F(TextKernels, AMetaKernelOfGoodKernelsPasses)
 {
+    // The clone's own path may hold letters a text kernel cannot carry, so
+    // the leapseconds file is named from the kernel set's folder too.
+    ASSERT_TRUE(QFile::copy(shared(hayabusa::lsk), dir + QStringLiteral("/naif0012.tls")));
     const QString tm = textKernel("good.tm", "MK",
                                   {QStringLiteral("PATH_VALUES = ( %1 )").arg(quoted(dir)),
                                    QStringLiteral("PATH_SYMBOLS = ( 'SET' )"),
                                    toLoad({QStringLiteral("$SET/good.bsp"), QStringLiteral("$SET/good.bc"),
-                                           shared(hayabusa::lsk)})});
+                                           QStringLiteral("$SET/naif0012.tls")})});
     const KernelVerdict verdict = check(tm);
     EXPECT_TRUE(verdict.accepted) << verdict.reason.toStdString();
 }
