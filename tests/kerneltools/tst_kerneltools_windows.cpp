@@ -670,7 +670,8 @@ private slots:
         if (!setupUnwritable)
             QVERIFY(!QFile::exists("./SPKsetFile.txt"));
         QVERIFY(!QFile::exists("./run1.txt"));
-        QTest::qWait(100);
+        // A utility once started counts as running until its end has been handled.
+        QVERIFY(!w.utilityRunning());
         QVERIFY(!QFile::exists("ran"));
     }
 
@@ -697,7 +698,7 @@ private slots:
         QVERIFY2(error.contains("SCLK_FILE_NAME, FRAMES_FILE_NAME"), qPrintable(error));
         QVERIFY(!QFile::exists("./CKsetFile.txt"));
         QVERIFY(!QFile::exists("./att.txt"));
-        QTest::qWait(100);
+        QVERIFY(!spk.utilityRunning() && !ck.utilityRunning());
         QVERIFY(!QFile::exists("ran"));
 
         // Given them, the same Create goes ahead.
