@@ -335,7 +335,6 @@ TEST_F(ImageRoad, FailedSavesSayWhyAndCancelWritesNothing)
         SCOPED_TRACE(qPrintable(bad));
         answers.messages.clear();
         saveScreen(bad);
-        QTest::qWait(100);
         ASSERT_EQ(answers.messages.size(), 1);
         EXPECT_TRUE(answers.messages[0].startsWith("Can't Save Image File |")) << qPrintable(answers.messages[0]);
         EXPECT_FALSE(QFile::exists(bad));
@@ -346,7 +345,6 @@ TEST_F(ImageRoad, FailedSavesSayWhyAndCancelWritesNothing)
     view->scIdText.clear();
     answers.messages.clear();
     saveScreen(folder + "/noclock.fits");
-    QTest::qWait(100);
     ASSERT_EQ(answers.messages.size(), 1);
     EXPECT_TRUE(answers.messages[0].contains("spacecraft clock")) << qPrintable(answers.messages[0]);
     EXPECT_FALSE(QFile::exists(folder + "/noclock.fits"));
