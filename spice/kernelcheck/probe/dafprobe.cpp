@@ -123,6 +123,24 @@ struct Segment
 
 std::string segmentText(const Segment& s) { return "segment " + std::to_string(s.number); }
 
+// A segment's data words (SPK and CK alike keep their addresses in the last
+// two integers) and the refusal for record words that do not fit them.
+struct SegmentWords
+{
+    SpiceInt begin;
+    SpiceInt end;
+    long long size;
+    std::string bad;
+};
+
+SegmentWords wordsOf(const Segment& s, const char* kind, SpiceInt type)
+{
+    const long long size = (long long)s.ic[5] - s.ic[4] + 1;
+    return {s.ic[4], s.ic[5], size,
+            segmentText(s) + " (" + kind + " type " + std::to_string(type) + ") has record words that do not fit its " +
+                std::to_string(size) + " words"};
+}
+
 // The segment's trailing words, which describe its records.
 bool readTrailer(SpiceInt handle, SpiceInt begin, SpiceInt end, int count, double* words)
 {
@@ -157,11 +175,7 @@ std::vector<double> epochsWithin(double start, double stop, const std::vector<do
 std::string spkRecordEpochs(SpiceInt handle, const Segment& s, std::vector<double>* epochs)
 {
     const SpiceInt type = s.ic[3];
-    const SpiceInt begin = s.ic[4];
-    const SpiceInt end = s.ic[5];
-    const long long size = (long long)end - begin + 1;
-    const std::string bad = segmentText(s) + " (SPK type " + std::to_string(type) +
-                            ") has record words that do not fit its " + std::to_string(size) + " words";
+    const auto [begin, end, size, bad] = wordsOf(s, "SPK", type);
     if (type == 2 || type == 3) {
         double w[4] = {};
         if (!readTrailer(handle, begin, end, 4, w))
@@ -201,11 +215,7 @@ std::string spkRecordEpochs(SpiceInt handle, const Segment& s, std::vector<doubl
 std::string ckRecordTicks(SpiceInt handle, const Segment& s, std::vector<double>* ticks)
 {
     const SpiceInt type = s.ic[2];
-    const SpiceInt begin = s.ic[4];
-    const SpiceInt end = s.ic[5];
-    const long long size = (long long)end - begin + 1;
-    const std::string bad = segmentText(s) + " (CK type " + std::to_string(type) +
-                            ") has record words that do not fit its " + std::to_string(size) + " words";
+    const auto [begin, end, size, bad] = wordsOf(s, "CK", type);
     const double record = s.ic[3] != 0 ? 7 : 4;
     double n = 0;
     double recordWords = 0;
