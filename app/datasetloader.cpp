@@ -217,37 +217,27 @@ void DataSetLoader::openDskFiles(const QStringList& dskPaths)
     for (const QString& path : dskPaths) {
         if (rejectedBeforeLoading(path))
             continue;
-        SpiceInt handle = 0;
-        SpiceDLADescr descriptor{};
-        SpiceBoolean found = SPICEFALSE;
-        SpiceInt vertexCount = 0;
-        SpiceInt plateCount = 0;
+        kernelreads::DskSegment dsk;
         {
             SpiceErrorProbe probe;
-            const kernelreads::DskSegment dsk = kernelreads::openDsk(toolkitPath(path).constData());
-            const bool opened = dsk.opened;
-            handle = dsk.handle;
-            descriptor = dsk.descriptor;
-            found = dsk.found ? SPICETRUE : SPICEFALSE;
-            vertexCount = dsk.vertexCount;
-            plateCount = dsk.plateCount;
+            dsk = kernelreads::openDsk(toolkitPath(path).constData());
             if (probe.failed()) {
                 m_rejected.append(path + QStringLiteral(": ") + lastToolkitFailure());
-                if (opened) {
+                if (dsk.opened) {
                     // Nothing had failed before this file, so clearing the
                     // flag hides no one else's failure, and lets the close run.
                     reset_c();
-                    dascls_c(handle);
+                    dascls_c(dsk.handle);
                 }
                 continue;
             }
         }
-        m_state.dskHandle = handle;
-        m_state.dskDescriptor = descriptor;
-        m_state.dskFound = found;
-        if (found) {
-            m_state.dskVertexCount = vertexCount;
-            m_state.dskPlateCount = plateCount;
+        m_state.dskHandle = dsk.handle;
+        m_state.dskDescriptor = dsk.descriptor;
+        m_state.dskFound = dsk.found ? SPICETRUE : SPICEFALSE;
+        if (dsk.found) {
+            m_state.dskVertexCount = dsk.vertexCount;
+            m_state.dskPlateCount = dsk.plateCount;
             m_state.allLoadedFiles.append(path);
         }
     }

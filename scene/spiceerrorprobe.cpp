@@ -2,7 +2,6 @@
 
 #include "spicetoolkit.h"
 
-
 namespace {
 int probeDepth = 0; // GUI thread only, like every toolkit call here
 }

@@ -277,8 +277,7 @@ void drawGLWidget::emitReadouts()
     // this epoch: the values left from another epoch are not this epoch's.
     if (!isPosValid)
         return;
-    const bool eyeFromKernels = isAnimating || !isChangeVal;
-    if (eyeFromKernels && isAttitudeValid)
+    if (isStateFromKernels() && isAttitudeValid)
         emit setWindowPosAndAtt_signal(eye[0], eye[1], eye[2], roll, pitch, yaw);
 
     emit setWindowDisTargettoSC_signal(elements.computeDistance(eye, targetPos));
@@ -308,17 +307,17 @@ void drawGLWidget::takeOverKernelState()
         isInputStateTyped = false;
 }
 
+bool drawGLWidget::isStateFromKernels() const { return isAnimating || !isChangeVal; }
+
 bool drawGLWidget::isShownPositionComputed() const
 {
     // The hand-set state is the user's as a whole: it counts for both halves or for neither.
-    const bool stateFromKernels = isAnimating || !isChangeVal;
-    return stateFromKernels ? isPosValid : isInputStateOfEpoch;
+    return isStateFromKernels() ? isPosValid : isInputStateOfEpoch;
 }
 
 bool drawGLWidget::isShownAttitudeComputed() const
 {
-    const bool stateFromKernels = isAnimating || !isChangeVal;
-    return stateFromKernels ? isAttitudeValid : isInputStateOfEpoch;
+    return isStateFromKernels() ? isAttitudeValid : isInputStateOfEpoch;
 }
 
 bool drawGLWidget::isShownStateComputed() const

@@ -358,6 +358,9 @@ private:
     void emitReadouts();
     // The hand-set state from the kernels' state of the frame's epoch.
     void takeOverKernelState();
+    // Whether the shown state is the kernels' (always while animating) rather
+    // than the hand-set one.
+    bool isStateFromKernels() const;
     void drawReadoutText();
     void reportGLFormat();
     // Registers an instrument on the first catalogue entry named sc and announces it.
