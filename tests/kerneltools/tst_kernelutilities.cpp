@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include "../support/filesizelimit.h"
 #include "../support/hayabusadata.h"
 #include "kernelfiles.h"
 #include "spiceerrorprobe.h"
@@ -68,11 +69,8 @@ public:
 protected:
     void setupChildProcess() override
     {
-        if (m_limit == RLIM_INFINITY)
-            return;
-        const struct rlimit limit = {m_limit, m_limit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::signal(SIGXFSZ, SIG_IGN);
+        if (m_limit != RLIM_INFINITY)
+            filesizelimit::limitFileSize(m_limit);
     }
 
 private:

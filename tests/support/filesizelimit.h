@@ -33,6 +33,15 @@ struct Outcome
 // The system's words for a write past the limit.
 inline QString limitReason() { return QString::fromLocal8Bit(std::strerror(EFBIG)); }
 
+// Limits the files of this process (a child's, once forked) to `limitBytes`,
+// SIGXFSZ ignored; false when the limit could not be set.
+inline bool limitFileSize(rlim_t limitBytes)
+{
+    const rlimit limit{limitBytes, limitBytes};
+    signal(SIGXFSZ, SIG_IGN);
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 inline Outcome writeWithLimit(rlim_t limitBytes, const std::function<bool(QString*)>& write)
 {
     Outcome outcome;
@@ -47,10 +56,8 @@ inline Outcome writeWithLimit(rlim_t limitBytes, const std::function<bool(QStrin
     }
     if (child == 0) {
         close(channel[0]);
-        const rlimit limit{limitBytes, limitBytes};
-        signal(SIGXFSZ, SIG_IGN);
         QByteArray report = "x";
-        if (setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        if (limitFileSize(limitBytes)) {
             QString message;
             const bool succeeded = write(&message);
             report = (succeeded ? "1" : "0") + message.toUtf8();
