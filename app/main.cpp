@@ -2,8 +2,14 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char* argv[])
 {
+    // Under a file-size limit (ulimit -f) a save past it would end the
+    // application unexplained; ignored, the write fails with EFBIG and the
+    // save says so, leaving the old file and no temporary.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The form places its widgets in fixed pixels, sized for point sizes
     // measured at 72 dpi; at X11's usual 96 dpi its texts overflow their boxes.
     // A user's own QT_FONT_DPI still wins.

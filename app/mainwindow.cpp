@@ -9,6 +9,7 @@
 #include "observationdatamanagementdbmainwindow.h"
 #include "spksetfiledialog.h"
 #include "statusnote.h"
+#include "slotbinding.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -30,6 +31,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     ckInputWindow = new InputAndMakeCKKernelWindow();
 
     ui->setupUi(this);
+    bindSlotsByName(this);
 
     ui->drawImageWidget->hide();
     setFixedSize(840, 745);

@@ -5,6 +5,7 @@
 #include "imagecoverage.h"
 #include "kernelvetter.h"
 #include "observationstore.h"
+#include "slotbinding.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -42,6 +43,7 @@ ObservationDataManagementDBMainWindow::ObservationDataManagementDBMainWindow(QWi
     : QMainWindow(parent), ui(new Ui::ObservationDataManagementDBMainWindow)
 {
     ui->setupUi(this);
+    bindSlotsByName(this);
     ui->projectsTableWidget->setColumnCount(3);
     ui->projectsTableWidget->setHorizontalHeaderLabels(
         QStringList() << tr("Project") << tr("Instrument") << tr("Version"));

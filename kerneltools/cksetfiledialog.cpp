@@ -6,7 +6,7 @@
 #include "kernelfiles.h"
 
 CKSetFileDialog::CKSetFileDialog(QWidget* parent)
-    : QDialog(parent), ui(new Ui::CKSetFileDialog), setupFilePath("./CKsetFile.txt")
+    : QDialog(parent), ui(new Ui::CKSetFileDialog), setupFilePath("./CKsetFile.txt"), setupLock(setupFilePath)
 {
     ui->setupUi(this);
 }
@@ -69,7 +69,12 @@ void CKSetFileDialog::CKTextSettingFile_slot()
 void CKSetFileDialog::createCKSettingFile_slot()
 {
     lastWriteError.clear();
-    lastWriteOk = kernelfiles::writeSetupFile(setupFilePath, text(), &lastWriteError);
+    // Written outside a run of the owner, the file is held just for the write.
+    const bool heldBefore = setupLock.held();
+    lastWriteOk = setupLock.acquire(&lastWriteError)
+                  && kernelfiles::writeSetupFile(setupFilePath, text(), &lastWriteError);
+    if (!heldBefore)
+        setupLock.release();
     if (!lastWriteOk)
         qWarning("%s", qUtf8Printable(lastWriteError));
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "setupfilelock.h"
 #include "spicetoolkit.h"
 
 namespace Ui {
@@ -33,7 +34,15 @@ public:
     // builds leave as it is until another text is confirmed (Cancel keeps it).
     bool holdsConfirmedEdit() const;
     QString setupFileName() const { return setupFilePath; }
-    void setSetupFileName(const QString& path) { setupFilePath = path; }
+    void setSetupFileName(const QString& path)
+    {
+        setupFilePath = path;
+        setupLock.setSetupPath(path);
+    }
+    // Keeps the setup file to the owner's run until releaseSetupFile(): a
+    // write while another run holds it is refused (the message says why).
+    bool holdSetupFile(QString* error) { return setupLock.acquire(error); }
+    void releaseSetupFile() { setupLock.release(); }
     bool lastWriteSucceeded() const { return lastWriteOk; }
     QString lastWriteMessage() const { return lastWriteError; }
 
@@ -66,6 +75,7 @@ private:
     QString builtText;
     bool confirmedEdit = false;
     QString setupFilePath;
+    SetupFileLock setupLock;
     bool lastWriteOk = false;
     QString lastWriteError;
 };

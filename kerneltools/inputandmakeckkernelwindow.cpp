@@ -2,6 +2,7 @@
 #include "ui_inputandmakeckkernelwindow.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -39,10 +40,11 @@ InputAndMakeCKKernelWindow::~InputAndMakeCKKernelWindow()
     delete setFileDialog;
 }
 
-bool InputAndMakeCKKernelWindow::makeKernel(const QString& kernelPath, QString* error)
+bool InputAndMakeCKKernelWindow::makeKernel(const QString& kernelPath, QString* error, bool mayReplaceDataFile)
 {
     QString problem;
-    if (!makeKernelFiles(kernelPath, &problem)) {
+    if (!makeKernelFiles(kernelPath, &problem, mayReplaceDataFile)) {
+        setFileDialog->releaseSetupFile();
         if (error)
             *error = problem;
         return false;
@@ -55,7 +57,7 @@ bool InputAndMakeCKKernelWindow::makeKernel(const QString& kernelPath, QString* 
     return true;
 }
 
-bool InputAndMakeCKKernelWindow::makeKernelFiles(const QString& kernelPath, QString* error)
+bool InputAndMakeCKKernelWindow::makeKernelFiles(const QString& kernelPath, QString* error, bool mayReplaceDataFile)
 {
     // A second run would find its inputs rewritten under the first one.
     if (msopckProcess.state() != QProcess::NotRunning) {
@@ -65,6 +67,13 @@ bool InputAndMakeCKKernelWindow::makeKernelFiles(const QString& kernelPath, QStr
     const QString dataFile = kernelfiles::ckDataFileName(kernelPath);
     if (const QString clash = kernelfiles::fileClash(kernelPath, dataFile, setupFileName); !clash.isEmpty()) {
         *error = clash;
+        return false;
+    }
+    // The data file goes to the working folder, whatever folder the kernel
+    // goes to: a file of that name there may be anyone's.
+    if (const QString refusal = kernelfiles::dataFileRefusal(dataFile, mayReplaceDataFile || wroteDataFile(dataFile));
+        !refusal.isEmpty()) {
+        *error = refusal;
         return false;
     }
     // The kernel is for the instrument shown now, not the one shown when the
@@ -81,6 +90,10 @@ bool InputAndMakeCKKernelWindow::makeKernelFiles(const QString& kernelPath, QStr
 
     kernelFile = kernelPath;
     emit CKTextSettingFile_signal();
+    // Held from here to the end of the run, so that no other window rewrites
+    // the setup file before msopck has read it.
+    if (!setFileDialog->holdSetupFile(error))
+        return false;
     emit createCKSettingFile_signal();
     if (!setFileDialog->lastWriteSucceeded()) {
         *error = setFileDialog->lastWriteMessage();
@@ -90,7 +103,22 @@ bool InputAndMakeCKKernelWindow::makeKernelFiles(const QString& kernelPath, QStr
         return false;
     }
     // A utility run on a stale data file would make a kernel from old data.
-    return kernelfiles::writeTextFile(dataFile, kernelfiles::dataText(lines), error);
+    if (!kernelfiles::writeTextFile(dataFile, kernelfiles::dataText(lines), error))
+        return false;
+    writtenDataFiles.insert(QFileInfo(dataFile).absoluteFilePath(), kernelfiles::stampOf(dataFile));
+    return true;
+}
+
+bool InputAndMakeCKKernelWindow::wroteDataFile(const QString& dataFile) const
+{
+    const auto written = writtenDataFiles.constFind(QFileInfo(dataFile).absoluteFilePath());
+    return written != writtenDataFiles.constEnd() && *written == kernelfiles::stampOf(dataFile);
+}
+
+void InputAndMakeCKKernelWindow::releaseSetupFileAfterRun()
+{
+    if (msopckProcess.state() == QProcess::NotRunning)
+        setFileDialog->releaseSetupFile();
 }
 
 QStringList InputAndMakeCKKernelWindow::clockRefusals() const
@@ -146,10 +174,22 @@ void InputAndMakeCKKernelWindow::on_saveCKDataButton_clicked()
                                                     QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
-    // No "replace?" question: the program would not replace the kernel, and
-    // Create says so before anything runs.
+    // No "replace?" question for the kernel: the program would not replace
+    // it, and Create says so before anything runs. The data file is asked
+    // about when it is someone else's.
+    const QString dataFile = kernelfiles::ckDataFileName(path);
+    bool agreed = false;
+    const kernelfiles::Occupant occupant = kernelfiles::occupantOf(dataFile);
+    if ((occupant == kernelfiles::Occupant::PlainFile || occupant == kernelfiles::Occupant::Link)
+        && !wroteDataFile(dataFile) && kernelfiles::fileClash(path, dataFile, setupFileName).isEmpty()) {
+        if (QMessageBox::question(this, "Create CK Kernel", kernelfiles::replaceDataFileQuestion(dataFile),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+        agreed = true;
+    }
     QString error;
-    if (!makeKernel(path, &error))
+    if (!makeKernel(path, &error, agreed))
         QMessageBox::warning(this, "Create CK Kernel",
                              "<h2 align=\"center\">Create CK Kernel</h2><p>" + error.toHtmlEscaped() + "</p>");
 }
@@ -173,6 +213,7 @@ void InputAndMakeCKKernelWindow::on_closeButton_clicked()
 
 void InputAndMakeCKKernelWindow::MSOPCKfinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
+    releaseSetupFileAfterRun();
     qDebug("exitCode=%d, exitStatus=%d", exitCode, int(exitStatus));
     const QString problem = utilityEndProblem("msopck", exitCode, exitStatus);
     if (!problem.isEmpty())
@@ -181,6 +222,7 @@ void InputAndMakeCKKernelWindow::MSOPCKfinished(int exitCode, QProcess::ExitStat
 
 void InputAndMakeCKKernelWindow::MSOPCKError(QProcess::ProcessError error)
 {
+    releaseSetupFileAfterRun();
     qDebug("MSOPCK error=%d", int(error));
     const QString problem = utilityRunProblem("msopck", msopckProcess.program(), error);
     if (!problem.isEmpty())

@@ -1,10 +1,12 @@
 #ifndef INPUTANDMAKECKKERNELWINDOW_H
 #define INPUTANDMAKECKKERNELWINDOW_H
 
+#include <QHash>
 #include <QMainWindow>
 #include <QProcess>
 #include <QString>
 
+#include "kernelfiles.h"
 #include "spicetoolkit.h"
 
 class CKSetFileDialog;
@@ -33,7 +35,10 @@ public:
     // made as asked (a run still going, a name clash, lines that are no
     // data, a file that could not be written); the utility is then not
     // started.
-    bool makeKernel(const QString& kernelPath, QString* error = nullptr);
+    // A data file that something else occupies (one this window did not
+    // write, or changed since) is replaced only with `mayReplaceDataFile`,
+    // as when the user agreed to it; a link is then replaced by the file.
+    bool makeKernel(const QString& kernelPath, QString* error = nullptr, bool mayReplaceDataFile = false);
 
 signals:
     void getCKData_signal();
@@ -69,7 +74,11 @@ private slots:
     void RemoveFilereadyReadStandardError();
 
 private:
-    bool makeKernelFiles(const QString& kernelPath, QString* error);
+    bool makeKernelFiles(const QString& kernelPath, QString* error, bool mayReplaceDataFile);
+    // Whether the file at `dataFile` is one this window wrote, unchanged since.
+    bool wroteDataFile(const QString& dataFile) const;
+    // Ends the hold on the setup file once no run of the utility needs it.
+    void releaseSetupFileAfterRun();
     // The editor line whose time msopck could not put on the spacecraft
     // clock after the lines before it, named as refused lines are.
     QStringList clockRefusals() const;
@@ -80,6 +89,8 @@ private:
     QString setupFileName;
     QProcess msopckProcess;
     QString commandLine;
+    // The data files this window wrote, by absolute path, as it left them.
+    QHash<QString, kernelfiles::FileStamp> writtenDataFiles;
     QProcess removeProcess;
 };
 

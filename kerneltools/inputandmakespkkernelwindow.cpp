@@ -2,6 +2,7 @@
 #include "ui_inputandmakespkkernelwindow.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -34,10 +35,11 @@ InputAndMakeSPKKernelWindow::~InputAndMakeSPKKernelWindow()
     delete setFileDialog;
 }
 
-bool InputAndMakeSPKKernelWindow::makeKernel(const QString& kernelPath, QString* error)
+bool InputAndMakeSPKKernelWindow::makeKernel(const QString& kernelPath, QString* error, bool mayReplaceDataFile)
 {
     QString problem;
-    if (!makeKernelFiles(kernelPath, &problem)) {
+    if (!makeKernelFiles(kernelPath, &problem, mayReplaceDataFile)) {
+        setFileDialog->releaseSetupFile();
         if (error)
             *error = problem;
         return false;
@@ -49,7 +51,7 @@ bool InputAndMakeSPKKernelWindow::makeKernel(const QString& kernelPath, QString*
     return true;
 }
 
-bool InputAndMakeSPKKernelWindow::makeKernelFiles(const QString& kernelPath, QString* error)
+bool InputAndMakeSPKKernelWindow::makeKernelFiles(const QString& kernelPath, QString* error, bool mayReplaceDataFile)
 {
     // A second run would find its inputs rewritten under the first one.
     if (mkspkProcess.state() != QProcess::NotRunning) {
@@ -59,6 +61,13 @@ bool InputAndMakeSPKKernelWindow::makeKernelFiles(const QString& kernelPath, QSt
     const QString dataFile = kernelfiles::spkDataFileName(kernelPath);
     if (const QString clash = kernelfiles::fileClash(kernelPath, dataFile, setupFileName); !clash.isEmpty()) {
         *error = clash;
+        return false;
+    }
+    // The data file goes to the working folder, whatever folder the kernel
+    // goes to: a file of that name there may be anyone's.
+    if (const QString refusal = kernelfiles::dataFileRefusal(dataFile, mayReplaceDataFile || wroteDataFile(dataFile));
+        !refusal.isEmpty()) {
+        *error = refusal;
         return false;
     }
     // The names of this moment, their ids looked up with the kernels loaded
@@ -85,13 +94,32 @@ bool InputAndMakeSPKKernelWindow::makeKernelFiles(const QString& kernelPath, QSt
     std::fflush(stdout);
     setFileDialog->setSPKKenrelAndDataName(spkFileName, dataFile);
     emit SPKTextSettingFile_signal();
+    // Held from here to the end of the run, so that no other window rewrites
+    // the setup file before mkspk has read it.
+    if (!setFileDialog->holdSetupFile(error))
+        return false;
     emit createSPKSettingFile_signal();
     if (!setFileDialog->lastWriteSucceeded()) {
         *error = setFileDialog->lastWriteMessage();
         return false;
     }
     // A utility run on a stale data file would make a kernel from old data.
-    return kernelfiles::writeTextFile(dataFile, kernelfiles::dataText(lines), error);
+    if (!kernelfiles::writeTextFile(dataFile, kernelfiles::dataText(lines), error))
+        return false;
+    writtenDataFiles.insert(QFileInfo(dataFile).absoluteFilePath(), kernelfiles::stampOf(dataFile));
+    return true;
+}
+
+bool InputAndMakeSPKKernelWindow::wroteDataFile(const QString& dataFile) const
+{
+    const auto written = writtenDataFiles.constFind(QFileInfo(dataFile).absoluteFilePath());
+    return written != writtenDataFiles.constEnd() && *written == kernelfiles::stampOf(dataFile);
+}
+
+void InputAndMakeSPKKernelWindow::releaseSetupFileAfterRun()
+{
+    if (mkspkProcess.state() == QProcess::NotRunning)
+        setFileDialog->releaseSetupFile();
 }
 
 void InputAndMakeSPKKernelWindow::sendSPKData_slot(SpiceDouble et, SpiceDouble x, SpiceDouble y, SpiceDouble z)
@@ -125,10 +153,22 @@ void InputAndMakeSPKKernelWindow::on_saveSPKDataButton_clicked()
                                                     QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
-    // No "replace?" question: the program would not replace the kernel, and
-    // Create says so before anything runs.
+    // No "replace?" question for the kernel: the program would not replace
+    // it, and Create says so before anything runs. The data file is asked
+    // about when it is someone else's.
+    const QString dataFile = kernelfiles::spkDataFileName(path);
+    bool agreed = false;
+    const kernelfiles::Occupant occupant = kernelfiles::occupantOf(dataFile);
+    if ((occupant == kernelfiles::Occupant::PlainFile || occupant == kernelfiles::Occupant::Link)
+        && !wroteDataFile(dataFile) && kernelfiles::fileClash(path, dataFile, setupFileName).isEmpty()) {
+        if (QMessageBox::question(this, "Create SPK Kernel", kernelfiles::replaceDataFileQuestion(dataFile),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+        agreed = true;
+    }
     QString error;
-    if (!makeKernel(path, &error))
+    if (!makeKernel(path, &error, agreed))
         QMessageBox::warning(this, "Create SPK Kernel",
                              "<h2 align=\"center\">Create SPK Kernel</h2><p>" + error.toHtmlEscaped() + "</p>");
 }
@@ -152,6 +192,7 @@ void InputAndMakeSPKKernelWindow::on_closeButton_clicked()
 
 void InputAndMakeSPKKernelWindow::MKSPKfinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
+    releaseSetupFileAfterRun();
     qDebug("MKSPK exitCode=%d, exitStatus=%d", exitCode, int(exitStatus));
     const QString problem = utilityEndProblem("mkspk", exitCode, exitStatus);
     if (!problem.isEmpty())
@@ -160,6 +201,7 @@ void InputAndMakeSPKKernelWindow::MKSPKfinished(int exitCode, QProcess::ExitStat
 
 void InputAndMakeSPKKernelWindow::MKSPKError(QProcess::ProcessError error)
 {
+    releaseSetupFileAfterRun();
     qDebug("MKSPK error=%d", int(error));
     const QString problem = utilityRunProblem("mkspk", mkspkProcess.program(), error);
     if (!problem.isEmpty())

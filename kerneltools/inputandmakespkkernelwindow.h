@@ -1,10 +1,12 @@
 #ifndef INPUTANDMAKESPKKERNELWINDOW_H
 #define INPUTANDMAKESPKKERNELWINDOW_H
 
+#include <QHash>
 #include <QMainWindow>
 #include <QProcess>
 #include <QString>
 
+#include "kernelfiles.h"
 #include "spicetoolkit.h"
 
 class SPKSetFileDialog;
@@ -34,7 +36,10 @@ public:
     // made as asked (a run still going, a name clash, an unknown body, lines
     // that are no data, a file that could not be written); the utility is
     // then not started.
-    bool makeKernel(const QString& kernelPath, QString* error = nullptr);
+    // A data file that something else occupies (one this window did not
+    // write, or changed since) is replaced only with `mayReplaceDataFile`,
+    // as when the user agreed to it; a link is then replaced by the file.
+    bool makeKernel(const QString& kernelPath, QString* error = nullptr, bool mayReplaceDataFile = false);
 
 signals:
     void getSPKData_signal();
@@ -64,7 +69,11 @@ private slots:
     void MKSPKreadyReadStandardError();
 
 private:
-    bool makeKernelFiles(const QString& kernelPath, QString* error);
+    bool makeKernelFiles(const QString& kernelPath, QString* error, bool mayReplaceDataFile);
+    // Whether the file at `dataFile` is one this window wrote, unchanged since.
+    bool wroteDataFile(const QString& dataFile) const;
+    // Ends the hold on the setup file once no run of the utility needs it.
+    void releaseSetupFileAfterRun();
 
     Ui::InputAndMakeSPKKernelWindow* ui;
     QString spkFileName;
@@ -72,6 +81,8 @@ private:
     QString setupFileName;
     QProcess mkspkProcess;
     QString commandLine;
+    // The data files this window wrote, by absolute path, as it left them.
+    QHash<QString, kernelfiles::FileStamp> writtenDataFiles;
 };
 
 #endif

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include "datarules.h"
 #include "replacefile.h"
 #include "spiceerrorprobe.h"
@@ -431,8 +433,93 @@ QString unwritableValuesMessage(const QString& setupText)
 
 } // namespace
 
+Occupant occupantOf(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return Occupant::Link;
+    if (!info.exists())
+        return Occupant::None;
+    return info.isFile() ? Occupant::PlainFile : Occupant::Other;
+}
+
+bool FileStamp::operator==(const FileStamp& other) const
+{
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+           && modifiedNs == other.modifiedNs;
+}
+
+FileStamp stampOf(const QString& path)
+{
+    FileStamp stamp;
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return stamp;
+    stamp.exists = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+namespace {
+
+QString linkNote(const QString& path)
+{
+    const QString target = QFileInfo(path).symLinkTarget();
+    return target.isEmpty() ? QString("a link") : QString("a link to %1").arg(target);
+}
+
+} // namespace
+
+QString dataFileRefusal(const QString& dataFile, bool agreed)
+{
+    switch (occupantOf(dataFile)) {
+    case Occupant::None:
+        return QString();
+    case Occupant::PlainFile:
+        return agreed ? QString()
+                      : QString("The data file %1 exists already, and Create did not write it. It is kept: "
+                                "Create replaces it only when you agree to. Nothing was written.")
+                            .arg(dataFile);
+    case Occupant::Link:
+        return agreed ? QString()
+                      : QString("The data file %1 is %2, which Create did not make. The link and what it points "
+                                "to are kept: Create replaces the link only when you agree to. Nothing was "
+                                "written.")
+                            .arg(dataFile, linkNote(dataFile));
+    case Occupant::Other:
+        break;
+    }
+    return QString("The data file %1 exists already and is no file (a folder, say). It is kept, and nothing was "
+                   "written: choose another kernel name.")
+        .arg(dataFile);
+}
+
+QString replaceDataFileQuestion(const QString& dataFile)
+{
+    if (occupantOf(dataFile) == Occupant::Link)
+        return QString("The data file %1 is %2, which Create did not make. Replace the link itself with this "
+                       "kernel's data file? What it points to is kept as it is.")
+            .arg(dataFile, linkNote(dataFile));
+    return QString("The data file %1 exists already, and Create did not write it. Replace it with this kernel's "
+                   "data?")
+        .arg(dataFile);
+}
+
 bool writeSetupFile(const QString& path, const QString& text, QString* error)
 {
+    // Written through a link, the file it points to would be rewritten; put
+    // in its place, the link someone set up would be gone.
+    if (occupantOf(path) == Occupant::Link) {
+        if (error)
+            *error = QString("The setup file %1 is %2. The setup file is written only as a file of its own, so "
+                             "nothing was written and the link and what it points to are kept: remove or rename "
+                             "the link, then Create again.")
+                         .arg(path, linkNote(path));
+        return false;
+    }
     if (const QStringList empty = emptySetupValues(text); !empty.isEmpty()) {
         if (error)
             *error = emptySetupValuesMessage(empty);

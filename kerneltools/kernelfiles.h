@@ -55,8 +55,37 @@ QString setupText(const QStringList& lines);
 // Writes a setup text as writeTextFile does, refusing one that assigns an
 // empty string or a string holding a line break, a tab or another control
 // character, which the toolkit's text-kernel reader would not give back as
-// written (the error then names the keys and values).
+// written (the error then names the keys and values). A setup file is written
+// only as a file of its own: a link in its place is refused and kept, with
+// its target, and the error says so.
 bool writeSetupFile(const QString& path, const QString& text, QString* error);
+
+// What stands at a path a window is about to write: nothing, a file of its
+// own, a symbolic link (to a file or not), or anything else (a folder...).
+enum class Occupant { None, PlainFile, Link, Other };
+Occupant occupantOf(const QString& path);
+
+// The identity of a file as a window wrote it, so that a later Create may
+// replace that same file, unchanged since, without asking: any other file
+// in its place (replaced, edited, a link put there) is someone else's.
+struct FileStamp
+{
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileStamp& other) const;
+};
+FileStamp stampOf(const QString& path);
+
+// Why Create does not write the data file `dataFile` that something else
+// occupies without the user's word (`agreed` false), or at all (a folder, say);
+// empty when it may. Names the file, says it is kept and, for a link, where
+// it points.
+QString dataFileRefusal(const QString& dataFile, bool agreed);
+// The question put to the user before an occupied data file is replaced.
+QString replaceDataFileQuestion(const QString& dataFile);
 
 // Writes text to a file in the locale's codec, replacing the file only once
 // the new text is wholly written: on failure the old file stays as it was,

@@ -8,7 +8,7 @@
 #include "kernelfiles.h"
 
 SPKSetFileDialog::SPKSetFileDialog(QWidget* parent)
-    : QDialog(parent), ui(new Ui::SPKSetFileDialog), setupFilePath("./SPKsetFile.txt")
+    : QDialog(parent), ui(new Ui::SPKSetFileDialog), setupFilePath("./SPKsetFile.txt"), setupLock(setupFilePath)
 {
     ui->setupUi(this);
 }
@@ -107,7 +107,12 @@ void SPKSetFileDialog::createSPKSettingFile_slot()
     std::printf("call create spk setting file\n");
     std::fflush(stdout);
     lastWriteError.clear();
-    lastWriteOk = kernelfiles::writeSetupFile(setupFilePath, text(), &lastWriteError);
+    // Written outside a run of the owner, the file is held just for the write.
+    const bool heldBefore = setupLock.held();
+    lastWriteOk = setupLock.acquire(&lastWriteError)
+                  && kernelfiles::writeSetupFile(setupFilePath, text(), &lastWriteError);
+    if (!heldBefore)
+        setupLock.release();
     if (!lastWriteOk)
         qWarning("%s", qUtf8Printable(lastWriteError));
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "setupfilelock.h"
 #include "spicetoolkit.h"
 
 namespace Ui {
@@ -28,7 +29,15 @@ public:
     QString text() const;
     QString setupFileName() const { return setupFilePath; }
     // The file is written in the working directory by default; tests point it elsewhere.
-    void setSetupFileName(const QString& path) { setupFilePath = path; }
+    void setSetupFileName(const QString& path)
+    {
+        setupFilePath = path;
+        setupLock.setSetupPath(path);
+    }
+    // Keeps the setup file to the owner's run until releaseSetupFile(): a
+    // write while another run holds it is refused (the message says why).
+    bool holdSetupFile(QString* error) { return setupLock.acquire(error); }
+    void releaseSetupFile() { setupLock.release(); }
     // The spacecraft and centre names that the toolkit could not turn into
     // ids (their ids in the text are stale), spacecraft first.
     QStringList unknownBodies() const;
@@ -67,6 +76,7 @@ private:
     QString setupFilePath;
     bool objectKnown = false;
     bool centerKnown = false;
+    SetupFileLock setupLock;
     bool lastWriteOk = false;
     QString lastWriteError;
 };

@@ -4,11 +4,14 @@
 #include <QByteArray>
 #include <QString>
 
-// Puts `bytes` in place of whatever `path` holds, through a temporary file in
-// the same folder renamed over it once whole: a write that fails at any byte
-// (a full disk, a file-size limit) or a failed close leaves an existing file
-// as it was and no temporary behind, and `error` names the path and the cause
-// in the system's words ("No space left on device").
+// Puts `bytes` in place of whatever `path` holds, through a hidden temporary
+// in the same folder, flushed to the disk, closed and renamed over it once
+// whole: a write, flush or close that fails (a full disk, a file-size limit,
+// a network file system's late refusal) leaves an existing file as it was and
+// no temporary behind, and `error` names the path and the cause in the
+// system's words ("No space left on device"). A link at `path` is replaced by
+// the file itself; its target is left as it is. Temporaries of the same file
+// left by a killed process are removed.
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error);
 
 #endif

@@ -294,8 +294,8 @@ States readStates(const std::string& path, const Layout& layout)
                 continue;
             }
             double value = 0.0;
-            if (!readNumber(fields[f], &value))
-                throw UtilityError(where + ": '" + fields[f] + "' is no finite number: '" + record + "'" + count);
+            if (const std::string fault = numberFault(fields[f], &value); !fault.empty())
+                throw UtilityError(where + ": '" + fields[f] + "' " + fault + ": '" + record + "'" + count);
             // The unit factor can carry a finite value past the largest double.
             const double scaled = value * layout.kmPerUnit;
             if (!std::isfinite(scaled))

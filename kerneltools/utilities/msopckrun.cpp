@@ -44,8 +44,8 @@ Attitudes readAttitudes(const std::string& path, std::optional<double> normError
             throw UtilityError(where + ": the time '" + fields[0] + "' cannot be read: " + takeToolkitMessage());
         std::array<SpiceDouble, 4> q{};
         for (std::size_t k = 0; k < 4; ++k)
-            if (!readNumber(fields[k + 1], &q[k]))
-                throw UtilityError(where + ": '" + fields[k + 1] + "' is no finite number: '" + lines[i] + "'");
+            if (const std::string fault = numberFault(fields[k + 1], &q[k]); !fault.empty())
+                throw UtilityError(where + ": '" + fields[k + 1] + "' " + fault + ": '" + lines[i] + "'");
         // Scaled by the largest component first, so that tiny components do
         // not underflow to a zero norm (nor large ones overflow).
         double largest = 0.0;

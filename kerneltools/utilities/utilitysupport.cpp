@@ -10,7 +10,10 @@
 #include <cstring>
 #include <fstream>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,10 +33,23 @@ constexpr std::size_t poolStringLength = 80;
 // folder) or, reading a text kernel, crashes.
 constexpr std::size_t longestToolkitPath = 255;
 
+// A kernel is first written beside its final path as "." + name + ".part" +
+// the process id in seven digits (Linux's largest process id has seven), 13
+// bytes more, and that temporary path goes to the toolkit: so kernel paths
+// get one limit of their own, whatever the process id.
+constexpr std::size_t pidDigits = 7;
+constexpr std::size_t temporaryExtraBytes = 1 + 5 + pidDigits;
+constexpr std::size_t longestKernelPath = longestToolkitPath - temporaryExtraBytes;
+
+std::string countOf(std::size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string tooLongPath(const std::string& what, const std::string& path)
 {
-    return what + " '" + path + "' is " + std::to_string(path.size()) + " bytes long; the SPICE toolkit takes file "
-           "paths of at most " + std::to_string(longestToolkitPath) + " bytes";
+    return what + " '" + path + "' is " + countOf(path.size(), "byte", "bytes") + " long; the SPICE toolkit takes "
+           "file paths of at most " + countOf(longestToolkitPath, "byte", "bytes");
 }
 
 // Fails for a path the toolkit would not open as it stands: too long, or
@@ -244,6 +260,31 @@ std::string takeToolkitMessage()
         text = shortMessage;
     return text + " [" + shortMessage + "]";
 }
+
+namespace {
+
+// Whether the toolkit's failure of the moment is one of reading or writing a
+// file. A write the system refuses shows in the toolkit as a failed write,
+// read, open or a record it cannot find again; a refusal of a value (a
+// segment id too long, times out of order) is none of these, and must not be
+// blamed on the disk, however full it is.
+bool toolkitFailedOnAFile()
+{
+    if (!failed_c())
+        return false;
+    SpiceChar shortMessage[41] = {};
+    getmsg_c("SHORT", sizeof shortMessage, shortMessage);
+    SpiceChar longMessage[1841] = {};
+    getmsg_c("LONG", sizeof longMessage, longMessage);
+    const std::string code = shortMessage;
+    for (const char* word : {"READ", "WRITE", "OPEN", "IOERR", "IOSTAT", "FILE", "DAFCRNOTFOUND", "DAFFRNOTFOUND",
+                             "DAFNEW", "NOTCLOSED", "NOSPACE"})
+        if (code.find(word) != std::string::npos)
+            return true;
+    return std::string(longMessage).find("IOSTAT") != std::string::npos;
+}
+
+} // namespace
 
 void checkToolkit(const std::string& context)
 {
@@ -457,17 +498,33 @@ std::string unsupported(const char* key, const std::string& value, const char* s
     return std::string(key) + " = '" + value + "' is not supported (supported: " + supported + ")";
 }
 
-bool readNumber(const std::string& field, double* value)
+std::string numberFault(const std::string& field, double* value)
 {
     if (field.empty() || field.find_first_of("xXnN") != std::string::npos)
-        return false; // hexadecimal, nan, inf and infinity are no data values
+        return "is no finite number"; // hexadecimal, nan, inf and infinity are no data values
     std::string text = field;
     std::replace(text.begin(), text.end(), 'D', 'E');
     std::replace(text.begin(), text.end(), 'd', 'e');
     errno = 0;
     char* end = nullptr;
     const double parsed = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(parsed))
+    if (end != text.c_str() + text.size() || !std::isfinite(parsed))
+        return "is no finite number";
+    // strtod flags a value below the normal range with ERANGE too, yet gives
+    // a subnormal one (4e-310) as the number it is; only a value too large
+    // for a double, or so small that nothing of it is left, is refused.
+    if (errno == ERANGE && std::fabs(parsed) == HUGE_VAL)
+        return "is too large for a double";
+    if (errno == ERANGE && parsed == 0.0)
+        return "is too small for a double: it would be read as 0";
+    *value = parsed;
+    return {};
+}
+
+bool readNumber(const std::string& field, double* value)
+{
+    double parsed = 0.0;
+    if (!numberFault(field, &parsed).empty())
         return false;
     *value = parsed;
     return true;
@@ -579,6 +636,58 @@ std::string writeFailureCause(const std::string& path)
     }
 }
 
+namespace {
+
+// Whether a process of that id runs: one that does not can own no temporary.
+bool processAlive(long pid)
+{
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+std::string paddedPid(long pid)
+{
+    std::string digits = std::to_string(pid);
+    if (digits.size() < pidDigits)
+        digits.insert(0, pidDigits - digits.size(), '0');
+    return digits;
+}
+
+// Removes the temporaries of the same output that earlier runs left when a
+// signal no program can catch (SIGKILL) or one that stops it at once
+// (SIGQUIT) ended them: "." + name + ".part" + seven digits, a regular file,
+// whose process is gone. Anyone else's file is left alone, and so is the
+// temporary of a run still going.
+void removeStaleTemporaries(const std::string& folder, const std::string& name)
+{
+    const std::string prefix = "." + name + ".part";
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        if (entryName.size() != prefix.size() + pidDigits || entryName.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string digits = entryName.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const long pid = std::strtol(digits.c_str(), nullptr, 10);
+        if (pid == static_cast<long>(::getpid()) || processAlive(pid))
+            continue;
+        const std::string path = folder + entryName;
+        struct stat info;
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+            ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
+std::size_t longestKernelPathBytes()
+{
+    return longestKernelPath;
+}
+
 PendingKernel::PendingKernel(std::string finalPath)
     : m_final(std::move(finalPath))
 {
@@ -591,15 +700,17 @@ PendingKernel::PendingKernel(std::string finalPath)
     const std::string name = slash == std::string::npos ? m_final : m_final.substr(slash + 1);
     if (name.empty())
         throw UtilityError("the output file name '" + m_final + "' names no file");
-    m_temporary = folder + "." + name + ".part" + std::to_string(::getpid());
-    // Only the temporary name reaches the toolkit, but a kernel whose own
-    // path is over the limit could not be loaded either.
+    if (m_final.size() > longestKernelPath)
+        throw UtilityError("the output file '" + m_final + "' is " + countOf(m_final.size(), "byte", "bytes")
+                           + " long; kernels are made under paths of at most "
+                           + countOf(longestKernelPath, "byte", "bytes") + " (the SPICE toolkit's "
+                           + std::to_string(longestToolkitPath) + ", less the "
+                           + std::to_string(temporaryExtraBytes) + " the kernel's hidden temporary name adds): "
+                             "choose a name or folder at least "
+                           + countOf(m_final.size() - longestKernelPath, "byte", "bytes") + " shorter");
     requireToolkitPath("the output file", m_final, "choose another name or folder");
-    if (m_temporary.size() > longestToolkitPath)
-        throw UtilityError(tooLongPath("the output file", m_final) + ", and the kernel is first written beside it as '"
-                           + m_temporary + "', " + std::to_string(m_temporary.size()) + " bytes: choose a name or "
-                           "folder at least " + std::to_string(m_temporary.size() - longestToolkitPath)
-                           + " bytes shorter");
+    m_temporary = folder + "." + name + ".part" + paddedPid(::getpid());
+    removeStaleTemporaries(folder, name);
     ::unlink(m_temporary.c_str()); // a leftover of a killed run with the same process id
 
     // A run stopped by a signal leaves no half-written kernel behind.
@@ -630,8 +741,11 @@ void PendingKernel::fail(const std::string& step, const std::string& detail) con
 
 void PendingKernel::check(const std::string& step) const
 {
-    if (failed_c())
-        fail(step, takeToolkitMessage());
+    if (!failed_c())
+        return;
+    if (!toolkitFailedOnAFile())
+        throw UtilityError(step + ": " + takeToolkitMessage());
+    fail(step, takeToolkitMessage());
 }
 
 void PendingKernel::verify(const KernelSegment& written) const
@@ -660,8 +774,13 @@ void PendingKernel::publish()
         if (error == EEXIST)
             throw UtilityError("the output file '" + m_final + "' appeared while the kernel was written; it is left "
                                "as it is");
-        if (::rename(m_temporary.c_str(), m_final.c_str()) != 0)
+        // A file system without hard links: a rename that replaces nothing.
+        if (::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_final.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST)
+                throw UtilityError("the output file '" + m_final + "' appeared while the kernel was written; it "
+                                   "is left as it is");
             throw UtilityError("the kernel cannot be given the name '" + m_final + "': " + std::strerror(errno));
+        }
         m_published = true;
         return;
     }

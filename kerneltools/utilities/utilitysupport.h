@@ -87,8 +87,12 @@ std::string keyword(const std::string& value);
 // The message for a value the program does not write kernels for.
 std::string unsupported(const char* key, const std::string& value, const char* supported);
 
-// Strict number: the whole field, finite ('D' exponents as in NAIF files).
+// Strict number: the whole field, finite ('D' exponents as in NAIF files);
+// a subnormal value counts, one that underflows to nothing does not.
 bool readNumber(const std::string& field, double* value);
+// Why a field is no such number ("is no finite number", "is too large for
+// a double"...); empty when it is one, which is then put in `value`.
+std::string numberFault(const std::string& field, double* value);
 // Fields of a line split at runs of blanks and tabs.
 std::vector<std::string> splitBlanks(const std::string& line);
 // The lines of a text file without their line ends; a line holding a NUL
@@ -117,15 +121,20 @@ struct KernelSegment
 // write only in its own terms, and errno is not kept through its calls.
 std::string writeFailureCause(const std::string& path);
 
+// The longest kernel path the programs make: the toolkit's 255 bytes, less
+// what the temporary name of the kernel adds to it.
+std::size_t longestKernelPathBytes();
+
 // A kernel written under a temporary name in its final folder and given its
 // name by publish(); dropped (file removed) when the object ends unpublished,
 // or when SIGTERM, SIGINT or SIGHUP stops the program meanwhile.
 class PendingKernel
 {
 public:
-    // Fails when `finalPath` exists already, when it or the temporary path
-    // is longer than the toolkit's 255 bytes, or when it begins or ends with
-    // a blank (the toolkit could not load the kernel by that name).
+    // Fails when `finalPath` exists already, when it is longer than
+    // longestKernelPathBytes(), or when it begins or ends with a blank (the
+    // toolkit could not load the kernel by that name). Removes the
+    // temporaries of the same output whose runs were killed.
     explicit PendingKernel(std::string finalPath);
     ~PendingKernel();
     PendingKernel(const PendingKernel&) = delete;

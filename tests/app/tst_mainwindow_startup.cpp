@@ -50,9 +50,13 @@ struct Seen
 Seen seen;
 QStringList messages;
 
-void collectMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+QStringList warnings;
+
+void collectMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
     messages << text;
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        warnings << text;
 }
 
 QElapsedTimer sinceStart;
@@ -199,30 +203,16 @@ TEST(Startup, EntryShowsTheMainWindowAsConstructed)
     // The handler's times reached the view: the step box's 60 s.
     EXPECT_EQ(seen.viewStep, 60.0);
 
-    // Every signature-string connection is made. Of the by-name bindings of the
-    // main window, only the six state boxes' handlers are reported: they
-    // declare no parameter and so match both valueChanged signals. (Bindings
-    // of the secondary windows' own forms are theirs to answer for.)
+    // Every signature-string connection is made, and the start prints no Qt
+    // warning: a note on a by-name binding (a handler that fits the first of
+    // two overloads, an operation the form has no button for, in any window
+    // made at the start) reads as a fault to whoever starts the application.
     QStringList unexpected;
-    int stateBoxNotes = 0;
-    for (const QString& m : messages) {
-        if (m.contains("QObject::connect")) {
+    for (const QString& m : messages)
+        if (m.contains("QObject::connect") || m.contains("connectSlotsByName"))
             unexpected << m;
-            continue;
-        }
-        if (!m.contains("connectSlotsByName"))
-            continue;
-        const QRegularExpression slotName("(on_\\w+\\([^)]*\\))");
-        const QString slot = slotName.match(m).captured(1);
-        if (MainWindow::staticMetaObject.indexOfMethod(slot.toLatin1().constData()) < 0)
-            continue;
-        if (m.contains("Connecting slot on_SC") && m.contains("doubleSpinBox_valueChanged() with the first of"))
-            ++stateBoxNotes;
-        else
-            unexpected << m;
-    }
     EXPECT_TRUE(unexpected.isEmpty()) << qPrintable(unexpected.join("\n"));
-    EXPECT_EQ(stateBoxNotes, 6);
+    EXPECT_TRUE(warnings.isEmpty()) << qPrintable(warnings.join("\n"));
 
     EXPECT_TRUE(seen.screenshotSaved) << qPrintable(seen.screenshot);
     EXPECT_EQ(seen.viewStray, 0);

@@ -529,11 +529,14 @@ private slots:
                                                << "line 1: 2005-09-31T00:00:00 180 0 -90";
         QTest::newRow("no hour 24") << true << first + "2005-10-13T24:00:00 1 2 3" << QString()
                                      << "line 2: 2005-10-13T24:00:00 1 2 3";
-        QTest::newRow("value lost in underflow") << true << first + "2005-10-13T19:07:00 1e-320 2 3" << QString()
-                                                  << "line 2: 2005-10-13T19:07:00 1e-320 2 3";
+        QTest::newRow("value lost in underflow") << true << first + "2005-10-13T19:07:00 1e-400 2 3" << QString()
+                                                  << "line 2: 2005-10-13T19:07:00 1e-400 2 3";
         QTest::newRow("value lost in underflow (CK)")
-            << false << firstCk + "2005-10-13T19:07:00 1e-320 0 -90" << QString()
-            << "line 2: 2005-10-13T19:07:00 1e-320 0 -90";
+            << false << firstCk + "2005-10-13T19:07:00 1e-400 0 -90" << QString()
+            << "line 2: 2005-10-13T19:07:00 1e-400 0 -90";
+        // Below the normal range a double still holds it, with fewer digits.
+        QTest::newRow("subnormal value kept") << true << first + "2005-10-13T19:07:00 4e-310 2 3"
+                                              << firstSpk + "2005 Oct 13 19:07:00 -4e-310 -2 3 0 0 0\n" << QString();
         QTest::newRow("year the SPK line cannot hold")
             << true << first + "200509-10-13T19:07:00 1 2 3" << QString()
             << "line 2: 200509-10-13T19:07:00 1 2 3 (the time would be written as '**** Oct 13 19:07:00'";

@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <array>
 #include <cmath>
@@ -58,11 +60,13 @@ struct ProgramRun
 // A process whose writes fail part-way as on a disk that fills: files may not
 // grow past `limit` bytes, and SIGXFSZ is ignored, so a write past it returns
 // EFBIG to the program rather than ending it.
+// With `shellSignal`, SIGXFSZ keeps its default action, as under an ordinary
+// shell's ulimit -f, where it would end a program that does not ignore it.
 class SizeLimitedProcess : public QProcess
 {
 public:
-    explicit SizeLimitedProcess(rlim_t limit)
-        : m_limit(limit)
+    explicit SizeLimitedProcess(rlim_t limit, bool shellSignal = false)
+        : m_limit(limit), m_shellSignal(shellSignal)
     {
     }
 
@@ -71,16 +75,19 @@ protected:
     {
         if (m_limit != RLIM_INFINITY)
             filesizelimit::limitFileSize(m_limit);
+        if (m_shellSignal)
+            signal(SIGXFSZ, SIG_DFL);
     }
 
 private:
     rlim_t m_limit;
+    bool m_shellSignal;
 };
 
 ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& folder,
-                      rlim_t sizeLimit = RLIM_INFINITY)
+                      rlim_t sizeLimit = RLIM_INFINITY, bool shellSignal = false)
 {
-    SizeLimitedProcess process(sizeLimit);
+    SizeLimitedProcess process(sizeLimit, shellSignal);
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
@@ -686,6 +693,13 @@ TEST_F(UtilityRun, PathsTheToolkitCannotTakeAreRefusedAndLeaveNoFileAnywhere)
             .arg(named)
             .arg(named.toUtf8().size());
     };
+    // A kernel is first written beside its path under a name 13 bytes longer,
+    // whatever the process id: kernel paths have a limit of their own.
+    auto kernelTooLong = [](const QString& named) {
+        return QString("the output file '%1' is %2 bytes long; kernels are made under paths of at most 242 bytes")
+            .arg(named)
+            .arg(named.toUtf8().size());
+    };
     struct Case
     {
         const char* name;
@@ -696,8 +710,9 @@ TEST_F(UtilityRun, PathsTheToolkitCannotTakeAreRefusedAndLeaveNoFileAnywhere)
         QString lskFile = lsk;
     };
     std::vector<Case> cases = {
-        {"kernel path over 255 bytes", false, deep + "/run1.bsp", "./SPKsetFile.txt", tooLong(deep + "/run1.bsp")},
-        {"kernel path over 255 bytes", true, deep + "/att.bc", "./CKsetFile.txt", tooLong(deep + "/att.bc")},
+        {"kernel path over 255 bytes", false, deep + "/run1.bsp", "./SPKsetFile.txt",
+         kernelTooLong(deep + "/run1.bsp")},
+        {"kernel path over 255 bytes", true, deep + "/att.bc", "./CKsetFile.txt", kernelTooLong(deep + "/att.bc")},
         // Only the toolkit's own reading stood between such a path and a crash.
         {"setup path over 255 bytes", false, path("run1.bsp"), deep + "/SPKsetFile.txt",
          tooLong(deep + "/SPKsetFile.txt")},
@@ -709,15 +724,14 @@ TEST_F(UtilityRun, PathsTheToolkitCannotTakeAreRefusedAndLeaveNoFileAnywhere)
         {"leapseconds kernel ending with a blank", false, path("run1.bsp"), "./SPKsetFile.txt",
          QString("LEAPSECONDS_FILE '%1' ends with a blank").arg(path("naif0012.tls ")), path("naif0012.tls ")},
     };
-    // A kernel path of 250 bytes, whose temporary name beside it is longer.
-    const int room = 250 - (folder() + "/").toUtf8().size();
+    // A kernel path one byte over the limit, which the toolkit itself would
+    // take but the kernel's temporary name beside it would not.
+    const int room = 243 - (folder() + "/").toUtf8().size();
     if (room > 4) {
         const QString spk = path(QString("t").repeated(room - 4) + ".bsp");
         const QString ck = path(QString("t").repeated(room - 3) + ".bc");
-        const QString message = "'%1' is 250 bytes long; the SPICE toolkit takes file paths of at most 255 bytes, "
-                                "and the kernel is first written beside it";
-        cases.push_back({"temporary name over 255 bytes", false, spk, "./SPKsetFile.txt", message.arg(spk)});
-        cases.push_back({"temporary name over 255 bytes", true, ck, "./CKsetFile.txt", message.arg(ck)});
+        cases.push_back({"kernel path of 243 bytes", false, spk, "./SPKsetFile.txt", kernelTooLong(spk)});
+        cases.push_back({"kernel path of 243 bytes", true, ck, "./CKsetFile.txt", kernelTooLong(ck)});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ck ? "msopck: " : "mkspk: ") + c.name);
@@ -734,6 +748,34 @@ TEST_F(UtilityRun, PathsTheToolkitCannotTakeAreRefusedAndLeaveNoFileAnywhere)
         EXPECT_TRUE(run.output.contains(c.message)) << run.output.toStdString();
         EXPECT_EQ(allFiles(), before) << "a kernel or a part of one is left";
     }
+}
+
+TEST_F(UtilityRun, AKernelPathOfTheStatedLimitIsMadeWhateverTheProcessId)
+{
+    // 242 bytes: the temporary written beside it, with the process id in
+    // seven digits, is the toolkit's 255 exactly.
+    const int room = 242 - (folder() + "/").toUtf8().size();
+    if (room < 8)
+        GTEST_SKIP() << "the test folder's path is too long for a kernel name beside it";
+    QString spkEditor;
+    for (int m = 0; m < 3; ++m)
+        spkEditor += editorLine(et("2005-10-13T00:00:00") + 60.0 * m, m, 2 * m, 3) + "\n";
+    write("run1.txt", dataText(spkDataLines(spkEditor)));
+    write("att.txt", "2005-10-13T00:00:00 0.5 0.5 0.5 0.5\n2005-10-13T00:01:00 0.5 -0.5 0.5 0.5\n");
+    write("CKsetFile.txt", ckSetup(-130000, "J2000"));
+    const QString spk = path(QString("s").repeated(room - 4) + ".bsp");
+    const QString ck = path(QString("c").repeated(room - 3) + ".bc");
+    ASSERT_EQ(spk.toUtf8().size(), 242);
+    ASSERT_EQ(ck.toUtf8().size(), 242);
+    SpkSetup setup = spkSetup("J2000");
+    setup.outputSPKFileName = spk;
+    write("SPKsetFile.txt", setupText(spkSetupLines(setup)));
+    const ProgramRun made = mkspk({"-setup", "./SPKsetFile.txt", "./run1.txt"});
+    EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+    EXPECT_TRUE(QFileInfo(spk).isFile());
+    const ProgramRun madeCk = msopck({"./CKsetFile.txt", "./att.txt", ck});
+    EXPECT_EQ(madeCk.exitCode, 0) << madeCk.output.toStdString();
+    EXPECT_TRUE(QFileInfo(ck).isFile());
 }
 
 TEST_F(UtilityRun, AKernelStoppedMidwayLeavesNoTemporaryFile)
@@ -1057,26 +1099,27 @@ TEST_F(UtilityRun, KernelsArePublishedWholeOrNotAtAllWhenTheirWritesFailPartWay)
     {
         const char* name;
         QString kernel;
-        std::function<ProgramRun(rlim_t)> run;
+        std::function<ProgramRun(rlim_t, bool)> run;
         std::function<void()> expectWhole;
     };
     const Program programs[] = {
         {"mkspk", path("run1.bsp"),
-         [this](rlim_t limit) {
-             return runProgram(QUILL_MKSPK, mkspkCommand("./SPKsetFile.txt", "./run1.txt").arguments, folder(), limit);
+         [this](rlim_t limit, bool shellSignal = false) {
+             return runProgram(QUILL_MKSPK, mkspkCommand("./SPKsetFile.txt", "./run1.txt").arguments, folder(), limit,
+                               shellSignal);
          },
          [&] { expectWholeSpk(path("run1.bsp"), spkEpochs); }},
         {"msopck", path("att.bc"),
-         [this](rlim_t limit) {
+         [this](rlim_t limit, bool shellSignal = false) {
              return runProgram(QUILL_MSOPCK, msopckCommand("./CKsetFile.txt", "./att.txt", path("att.bc")).arguments,
-                               folder(), limit);
+                               folder(), limit, shellSignal);
          },
          [&] { expectWholeCk(path("att.bc"), ckEpochs); }},
     };
     for (const Program& program : programs) {
         SCOPED_TRACE(program.name);
         // The size of the whole kernel, from a run without a limit.
-        const ProgramRun unlimited = program.run(RLIM_INFINITY);
+        const ProgramRun unlimited = program.run(RLIM_INFINITY, false);
         ASSERT_EQ(unlimited.exitCode, 0) << unlimited.output.toStdString();
         const rlim_t whole = static_cast<rlim_t>(QFileInfo(program.kernel).size());
         ASSERT_GT(whole, rlim_t(64 * 1024));
@@ -1085,7 +1128,7 @@ TEST_F(UtilityRun, KernelsArePublishedWholeOrNotAtAllWhenTheirWritesFailPartWay)
         for (rlim_t limit : {rlim_t(0), rlim_t(1000), rlim_t(1024), rlim_t(3000), rlim_t(5000), whole / 3, whole / 2,
                              whole - 8192, whole - 1024, whole - 1, whole, whole + 1024}) {
             SCOPED_TRACE("files limited to " + std::to_string(limit) + " bytes of " + std::to_string(whole));
-            const ProgramRun run = program.run(limit);
+            const ProgramRun run = program.run(limit, false);
             if (limit < whole) {
                 EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
                 EXPECT_TRUE(run.output.contains("file too large: the kernel outgrows the size limit for files of "
@@ -1100,6 +1143,17 @@ TEST_F(UtilityRun, KernelsArePublishedWholeOrNotAtAllWhenTheirWritesFailPartWay)
                 program.expectWhole();
                 ASSERT_TRUE(QFile::remove(program.kernel));
             }
+            EXPECT_EQ(entries(), inputs) << "a kernel or a part of one is left";
+        }
+        // Under an ordinary shell's limit SIGXFSZ would end the program
+        // unexplained, its temporary left: the programs ignore it, so the
+        // write fails and is named as the others are.
+        for (rlim_t limit : {rlim_t(1024), rlim_t(5000), whole / 2}) {
+            SCOPED_TRACE("default SIGXFSZ action, files limited to " + std::to_string(limit) + " bytes");
+            const ProgramRun run = program.run(limit, true);
+            EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
+            EXPECT_TRUE(run.output.contains("file too large") && run.output.contains("size limit"))
+                << run.output.toStdString();
             EXPECT_EQ(entries(), inputs) << "a kernel or a part of one is left";
         }
     }
@@ -1142,6 +1196,134 @@ TEST_F(UtilityRun, AKernelThatCannotBeWrittenIsRefusedWithACauseTheUserCanActOn)
     EXPECT_EQ(kernelutilities::writeFailureCause("/dev/full"),
               "no space left on device in the folder '/dev'; make room there or choose another folder");
     EXPECT_EQ(kernelutilities::writeFailureCause(path("free.bin").toStdString()), "");
+}
+
+TEST_F(UtilityRun, OnlyAWriteThatFailedIsBlamedOnTheDisk)
+{
+    // A segment id of 41 characters is refused by the toolkit before any
+    // write; with the folder as good as full (here, the size limit reached by
+    // any further write) the refusal must still name the id, not the disk.
+    write("run1.txt", "2005-10-13T00:00:00 1 2 3 0 0 0\n2005-10-13T00:01:00 1 2 3 0 0 0\n"
+                      "2005-10-13T00:02:00 1 2 3 0 0 0\n");
+    QString setup = setupText(spkSetupLines(spkSetup("J2000")));
+    setup.replace("'SPK_STATES_09'", "'" + QString("S").repeated(41) + "'");
+    write("SPKsetFile.txt", setup);
+    const QStringList before = allFiles();
+    for (const bool limited : {false, true}) {
+        SCOPED_TRACE(limited ? "no room for further writes" : "room enough");
+        const ProgramRun run = runProgram(QUILL_MKSPK, mkspkCommand("./SPKsetFile.txt", "./run1.txt").arguments,
+                                          folder(), limited ? rlim_t(8192) : RLIM_INFINITY);
+        EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("SEGIDTOOLONG")) << run.output.toStdString();
+        EXPECT_FALSE(run.output.contains("file too large") || run.output.contains("no space"))
+            << run.output.toStdString();
+        EXPECT_EQ(allFiles(), before);
+    }
+}
+
+TEST_F(UtilityRun, AKilledRunsTemporaryIsRemovedByTheNextRunOfTheSameOutput)
+{
+    write("run1.txt", "2005-10-13T00:00:00 1 2 3 0 0 0\n2005-10-13T00:01:00 1 2 3 0 0 0\n"
+                      "2005-10-13T00:02:00 1 2 3 0 0 0\n");
+    write("SPKsetFile.txt", setupText(spkSetupLines(spkSetup("J2000"))));
+    // Someone else's file of a like name, and the temporary of a run still
+    // going, are no leftovers.
+    write(".run1.bsp.part-notes", "mine");
+    QProcess running;
+    running.start(QUILL_PENDING_KERNEL_HOLDER, {path("run1.bsp")});
+    ASSERT_TRUE(running.waitForStarted());
+    while (!running.canReadLine())
+        ASSERT_TRUE(running.waitForReadyRead(30000)) << running.readAllStandardError().toStdString();
+    const QString live = QString::fromUtf8(running.readLine()).trimmed();
+    // SIGKILL and SIGQUIT end a run before it can remove its temporary.
+    QStringList killed;
+    for (int signal : {SIGKILL, SIGQUIT}) {
+        QProcess holder;
+        holder.start(QUILL_PENDING_KERNEL_HOLDER, {path("run1.bsp")});
+        ASSERT_TRUE(holder.waitForStarted());
+        while (!holder.canReadLine())
+            ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
+        killed << QString::fromUtf8(holder.readLine()).trimmed();
+        ASSERT_EQ(::kill(static_cast<pid_t>(holder.processId()), signal), 0);
+        ASSERT_TRUE(holder.waitForFinished(30000));
+        ASSERT_TRUE(QFile::exists(killed.last()));
+    }
+    // The temporary's name has the same length whatever the process id.
+    for (const QString& temporary : killed + QStringList{live})
+        EXPECT_EQ(QFileInfo(temporary).fileName().size(), QString(".run1.bsp.part").size() + 7)
+            << temporary.toStdString();
+
+    const ProgramRun run = windowMkspk();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(QFileInfo(path("run1.bsp")).isFile());
+    for (const QString& temporary : killed)
+        EXPECT_FALSE(QFile::exists(temporary)) << temporary.toStdString();
+    EXPECT_TRUE(QFile::exists(live));
+    EXPECT_TRUE(QFile::exists(path(".run1.bsp.part-notes")));
+    running.write("\n");
+    running.closeWriteChannel();
+    ASSERT_TRUE(running.waitForFinished(30000));
+}
+
+TEST_F(UtilityRun, AFileThatAppearsAtTheOutputNameMeanwhileIsKept)
+{
+    // The programs hold their kernel under a temporary name until it is whole;
+    // a file put at the kernel's name in that time is someone else's. Each
+    // program is stopped as soon as its temporary shows, the file is put in
+    // place, and the program goes on.
+    QStringList spkTimes;
+    QStringList ckTimes;
+    longRunEpochs("2005-10-13T00:00:00", 60.0, &spkTimes);
+    longRunEpochs("2005-10-13T03:00:00", 1.0, &ckTimes);
+    QString states;
+    QString attitudes;
+    for (int i = 0; i < longRun; ++i) {
+        states += spkTimes[i];
+        for (double component : longRunState(i))
+            states += QString(" %1").arg(component, 0, 'g', 17);
+        states += "\n";
+        double q[4];
+        longRunQuaternion(i, q);
+        attitudes += quaternionLine(ckTimes[i].toLatin1().constData(), q);
+    }
+    write("SPKsetFile.txt", setupText(spkSetupLines(spkSetup("J2000"))));
+    write("run1.txt", states);
+    write("CKsetFile.txt", ckSetup(-130000, "J2000"));
+    write("att.txt", attitudes);
+    for (const bool ck : {false, true}) {
+        SCOPED_TRACE(ck ? "msopck" : "mkspk");
+        const QString kernel = path(ck ? "att.bc" : "run1.bsp");
+        const QStringList arguments = ck ? msopckCommand("./CKsetFile.txt", "./att.txt", kernel).arguments
+                                         : mkspkCommand("./SPKsetFile.txt", "./run1.txt").arguments;
+        QProcess program;
+        program.setWorkingDirectory(folder());
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(ck ? QUILL_MSOPCK : QUILL_MKSPK, arguments);
+        ASSERT_TRUE(program.waitForStarted());
+        const QString temporary =
+            folder() + "/." + QFileInfo(kernel).fileName() + ".part" + QString("%1").arg(program.processId(), 7, 10, QChar('0'));
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(temporary) && program.state() == QProcess::Running && waited.elapsed() < 30000)
+            QThread::usleep(200);
+        ASSERT_TRUE(QFile::exists(temporary)) << "the temporary was not seen: " << temporary.toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGSTOP), 0);
+        QFile other(kernel);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("someone else's");
+        other.close();
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGCONT), 0);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        const QString output = QString::fromUtf8(program.readAll());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1) << output.toStdString();
+        EXPECT_TRUE(output.contains("appeared while the kernel was written")) << output.toStdString();
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        EXPECT_EQ(other.readAll(), QByteArray("someone else's"));
+        other.close();
+        EXPECT_FALSE(QFile::exists(temporary));
+        QFile::remove(kernel);
+    }
 }
 
 // The README's sample setup, as its reader would copy it: the fenced block

@@ -1,0 +1,39 @@
+#ifndef SETUPFILELOCK_H
+#define SETUPFILELOCK_H
+
+#include <QString>
+
+#include <memory>
+
+class QLockFile;
+
+// Keeps a setup file to one kernel run at a time, from the writing of the
+// setup file to the end of the program that reads it: another window, in
+// this application or in another one started in the same folder, would
+// otherwise rewrite it under the running program, which would then make its
+// kernel from the other window's setup (another instrument's id, say). The
+// lock is the file "<setup file>.lock" beside it, present while it is held;
+// one left by a process that was killed is taken over.
+class SetupFileLock
+{
+public:
+    explicit SetupFileLock(const QString& setupPath = QString());
+    ~SetupFileLock();
+    SetupFileLock(const SetupFileLock&) = delete;
+    SetupFileLock& operator=(const SetupFileLock&) = delete;
+
+    void setSetupPath(const QString& setupPath);
+    // Takes the lock; false, with `error` naming the setup file and who holds
+    // it, when another holder has it. True at once when this one holds it;
+    // true without a lock when no lock file can be made in the setup file's
+    // folder, where the setup file's own write then fails with the cause.
+    bool acquire(QString* error);
+    void release();
+    bool held() const;
+
+private:
+    QString path;
+    std::unique_ptr<QLockFile> lock;
+};
+
+#endif
