@@ -73,6 +73,27 @@ QStringList takeProblemBoxes()
     return texts;
 }
 
+// The instrument id of each segment of a CK, in file order.
+QList<SpiceInt> ckInstruments(const QString& path)
+{
+    QList<SpiceInt> ids;
+    SpiceInt handle = 0;
+    dafopr_c(path.toUtf8().constData(), &handle);
+    dafbfs_c(handle);
+    SpiceBoolean found = SPICEFALSE;
+    for (daffna_c(&found); found && !failed_c(); daffna_c(&found)) {
+        SpiceDouble summary[5] = {};
+        SpiceDouble dc[2];
+        SpiceInt ic[6];
+        dafgs_c(summary);
+        dafus_c(summary, 2, 6, dc, ic);
+        ids << ic[0];
+    }
+    dafcls_c(handle);
+    reset_c();
+    return ids;
+}
+
 QList<QTextBrowser*> outputWindows()
 {
     QList<QTextBrowser*> windows;
@@ -138,7 +159,8 @@ private:
 
     static void removeWorkFiles()
     {
-        for (const QString& name : QDir::current().entryList({"*.txt", "*.bsp", "*.bc", "ran"}, QDir::Files))
+        for (const QString& name :
+             QDir::current().entryList({"*.txt", "*.bsp", "*.bc", "ran"}, QDir::Files | QDir::System))
             QFile::remove(name);
     }
 
@@ -990,6 +1012,134 @@ private slots:
         }
         QVERIFY(!spk.utilityRunning() && !ck.utilityRunning());
         QVERIFY(!QFile::exists("ran"));
+    }
+
+    // Create writes its data file as ./NAME.txt in the working folder,
+    // wherever the kernel goes: a file of that name there, or a link, is
+    // someone else's until the user agrees to lose it.
+    void createReplacesAnotherDataFileOnlyWhenTheUserAgrees()
+    {
+        useUtility("mkspk", "touch ran");
+        useUtility("msopck", "touch ran");
+        InputAndMakeSPKKernelWindow spk;
+        InputAndMakeCKKernelWindow ck;
+        giveDataSet(spk, ck);
+        spk.findChild<QTextEdit*>("SPKtextEdit")->setPlainText("2010-01-01T00:00:00 1 2 3");
+        ck.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90");
+        QVERIFY(QDir().mkpath(work.filePath("kernels")));
+        const QString elsewhere = work.filePath("leapseconds copy.tls");
+        const struct
+        {
+            QWidget* window;
+            const char* button;
+            const char* kernel;
+            const char* dataFile;
+            bool link;
+        } cases[] = {{&spk, "saveSPKDataButton", "kernels/run1.bsp", "./run1.txt", false},
+                     {&ck, "saveCKDataButton", "kernels/att.bc", "./att.txt", false},
+                     {&spk, "saveSPKDataButton", "kernels/k.bsp", "./k.txt", true},
+                     {&ck, "saveCKDataButton", "kernels/k.bc", "./k.txt", true}};
+        for (const auto& c : cases) {
+            for (const bool agree : {false, true}) {
+                const QString which = QString("%1%2, %3").arg(c.dataFile, c.link ? " (a link)" : "",
+                                                              agree ? "agreed" : "not agreed");
+                QFile::remove(c.dataFile);
+                QFile::remove("ran");
+                QFile target(elsewhere);
+                QVERIFY(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                target.write("a user's file");
+                target.close();
+                if (c.link)
+                    QVERIFY(QFile::link(elsewhere, c.dataFile));
+                else
+                    QVERIFY(QFile::copy(elsewhere, c.dataFile));
+                ModalAnswerer answers;
+                answers.answerYes = agree;
+                answers.typeNames({work.filePath(c.kernel)});
+                QTest::mouseClick(c.window->findChild<QPushButton*>(c.button), Qt::LeftButton);
+                QVERIFY2(answers.messages.size() == 1, qPrintable(which + ": " + answers.messages.join(" / ")));
+                const QString& asked = answers.messages.first();
+                QVERIFY2(asked.contains(c.dataFile) && (!c.link || asked.contains(elsewhere)), qPrintable(asked));
+                // What the link points to is never written.
+                QCOMPARE(readFile(elsewhere), QString("a user's file"));
+                if (!agree) {
+                    QCOMPARE(QFileInfo(c.dataFile).isSymLink(), c.link);
+                    QCOMPARE(readFile(c.dataFile), QString("a user's file"));
+                    QTest::qWait(100);
+                    QVERIFY2(!QFile::exists("ran"), qPrintable(which));
+                    continue;
+                }
+                QVERIFY2(!QFileInfo(c.dataFile).isSymLink(), qPrintable(which));
+                QVERIFY2(readFile(c.dataFile).startsWith("2010"), qPrintable(which));
+                QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("ran"), 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(!spk.utilityRunning() && !ck.utilityRunning(), 10000);
+            }
+        }
+        // A data file the window wrote itself, unchanged since, is its own to
+        // replace; a call that nobody answers never replaces another's.
+        QString error;
+        QFile::remove("ran");
+        QVERIFY2(ck.makeKernel(work.filePath("kernels/again.bc"), &error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(!ck.utilityRunning(), 10000);
+        QVERIFY2(ck.makeKernel(work.filePath("kernels/again.bc.2.bc"), &error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(!ck.utilityRunning(), 10000);
+        QFile edited("./again.txt");
+        QVERIFY(edited.open(QIODevice::Append));
+        edited.write("edited\n");
+        edited.close();
+        QVERIFY(!ck.makeKernel(work.filePath("other/again.bc"), &error));
+        QVERIFY2(error.contains("./again.txt exists already") && error.contains("kept"), qPrintable(error));
+        QVERIFY(readFile("./again.txt").endsWith("edited\n"));
+        // A setup file's link is kept, with what it points to.
+        QFile::remove("./CKsetFile.txt");
+        QVERIFY(QFile::link(elsewhere, "./CKsetFile.txt"));
+        QVERIFY(!ck.makeKernel(work.filePath("kernels/linked.bc"), &error));
+        QVERIFY2(error.contains("./CKsetFile.txt is a link to " + elsewhere) && error.contains("kept"),
+                 qPrintable(error));
+        QVERIFY(QFileInfo("./CKsetFile.txt").isSymLink());
+        QCOMPARE(readFile(elsewhere), QString("a user's file"));
+        QVERIFY(!QFile::exists("./linked.txt"));
+        QFile::remove("./CKsetFile.txt");
+    }
+
+    // Two windows, here or in two applications started in one folder, share
+    // ./CKsetFile.txt: a Create must not rewrite it while the other's msopck
+    // has yet to read it. Each kernel carries its own window's instrument.
+    void twoWindowsCreatingCksBackToBackEachKeepItsInstrument()
+    {
+        // msopck as it is, started a little late, as on a loaded machine.
+        useUtility("msopck", QByteArray("sleep 1; exec '") + QUILL_MSOPCK + "' \"$@\"");
+        const QString lsk = QUILL_SHARED_DATA "/generic/naif0012.tls";
+        const QString sclk = data(hayabusa::sclk);
+        const QString fk = data(hayabusa::hpFk);
+        furnsh_c(sclk.toUtf8().constData());
+        InputAndMakeCKKernelWindow first;
+        InputAndMakeCKKernelWindow second;
+        const SpiceInt ids[] = {-130102, -130103};
+        InputAndMakeCKKernelWindow* windows[] = {&first, &second};
+        for (int i = 0; i < 2; ++i) {
+            windows[i]->setCKParam_slot("HAYABUSA_HP", ids[i]);
+            windows[i]->setLSKFile_slot(lsk);
+            windows[i]->setSCLKFile_slot(sclk);
+            windows[i]->setFKFile_slot(fk);
+            windows[i]->findChild<QTextEdit*>("CKtextEdit")
+                ->setPlainText("2005-10-13T19:06:00 180 0 -90\n2005-10-13T19:07:00 170 5 -80");
+        }
+        const QString kernels[] = {work.filePath("first.bc"), work.filePath("second.bc")};
+        QString error;
+        QVERIFY2(first.makeKernel(kernels[0], &error), qPrintable(error));
+        // The second Create while the first run goes on is refused, saying why.
+        QVERIFY(!second.makeKernel(kernels[1], &error));
+        QVERIFY2(error.contains("./CKsetFile.txt is in use"), qPrintable(error));
+        QVERIFY(!QFile::exists("./second.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(!first.utilityRunning(), 20000);
+        QVERIFY2(second.makeKernel(kernels[1], &error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(!second.utilityRunning(), 20000);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY2(QFileInfo(kernels[i]).isFile(), qPrintable(kernels[i]));
+            QCOMPARE(ckInstruments(kernels[i]), QList<SpiceInt>{ids[i]});
+        }
+        QVERIFY(!QFile::exists("./CKsetFile.txt.lock"));
     }
 };
 

@@ -2,7 +2,8 @@
 #define MODALANSWERER_H
 
 // Answers the modal dialogs a window opens while a test drives it, as a user
-// would: every message box is read and closed with Ok, and every file dialog
+// would: every message box is read and closed with Ok (a question answered
+// No, or Yes when asked to), and every file dialog
 // gets the files queued for it (typed into its file-name field) or is
 // cancelled when none are queued. What each dialog showed is kept.
 
@@ -41,6 +42,10 @@ public:
     // each (a save dialog's new file, say); an empty list cancels them.
     void typeNames(const QStringList& names) { m_typed = names; }
 
+    // Questions (message boxes with Yes and No) are answered Yes when set,
+    // No otherwise.
+    bool answerYes = false;
+
     // "title | text" of each message box, in order.
     QStringList messages;
     QVector<FileDialogSeen> fileDialogs;
@@ -53,7 +58,9 @@ private:
             if (!box || !box->isVisible())
                 continue;
             messages << box->windowTitle() + " | " + box->text();
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes); yes && answerYes)
+                yes->click();
+            else if (QAbstractButton* ok = box->button(QMessageBox::Ok))
                 ok->click();
             else
                 box->reject();
