@@ -110,6 +110,14 @@ bool writeAll(int fd, const char* next, std::size_t left)
 
 } // namespace
 
+void ignoreFileSizeSignal()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
+}
+
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     const std::string target = QFile::encodeName(path).toStdString();

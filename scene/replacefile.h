@@ -14,4 +14,10 @@
 // left by a killed process are removed.
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error);
 
+// Under a file-size limit (ulimit -f) a write past it raises SIGXFSZ, which
+// ends a process unexplained and leaves its temporary behind. A process that
+// saves through replaceFile ignores it from its start: the write then fails
+// with EFBIG, which replaceFile names ("File too large ... size limit").
+void ignoreFileSizeSignal();
+
 #endif

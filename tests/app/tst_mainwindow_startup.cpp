@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -183,6 +185,11 @@ TEST(Startup, EntryShowsTheMainWindowAsConstructed)
     out.remove();
 
     EXPECT_EQ(rc, 0);
+    // A save past a file-size limit fails with a message instead of ending
+    // the application.
+    struct sigaction sizeSignal = {};
+    sigaction(SIGXFSZ, nullptr, &sizeSignal);
+    EXPECT_EQ(sizeSignal.sa_handler, SIG_IGN);
     ASSERT_TRUE(seen.found);
     EXPECT_EQ(seen.title, "QUILLNOVA2");
     EXPECT_EQ(seen.size, QSize(840, 745));

@@ -42,7 +42,10 @@ inline bool limitFileSize(rlim_t limitBytes)
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
-inline Outcome writeWithLimit(rlim_t limitBytes, const std::function<bool(QString*)>& write)
+// With `shellSignal`, SIGXFSZ keeps its default action in the child, as under
+// an ordinary shell's ulimit -f: `write` must do what the process it stands
+// for does at its start to live through a write past the limit.
+inline Outcome writeWithLimit(rlim_t limitBytes, const std::function<bool(QString*)>& write, bool shellSignal = false)
 {
     Outcome outcome;
     int channel[2];
@@ -58,6 +61,8 @@ inline Outcome writeWithLimit(rlim_t limitBytes, const std::function<bool(QStrin
         close(channel[0]);
         QByteArray report = "x";
         if (limitFileSize(limitBytes)) {
+            if (shellSignal)
+                signal(SIGXFSZ, SIG_DFL);
             QString message;
             const bool succeeded = write(&message);
             report = (succeeded ? "1" : "0") + message.toUtf8();
@@ -95,14 +100,14 @@ inline Outcome writeWithLimit(rlim_t limitBytes, const std::function<bool(QStrin
 // limit of `limitBytes`, and expects it to fail with the path and the cause
 // named and the old bytes in place.
 inline void expectOldFileKept(const QString& path, const QByteArray& kept, rlim_t limitBytes,
-                              const std::function<bool(QString*)>& write)
+                              const std::function<bool(QString*)>& write, bool shellSignal = false)
 {
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     ASSERT_EQ(old.write(kept), kept.size());
     old.close();
-    const Outcome outcome = writeWithLimit(limitBytes, write);
-    ASSERT_TRUE(outcome.ran);
+    const Outcome outcome = writeWithLimit(limitBytes, write, shellSignal);
+    ASSERT_TRUE(outcome.ran) << "the writing process ended without a word";
     EXPECT_FALSE(outcome.succeeded);
     EXPECT_TRUE(outcome.message.contains(path)) << outcome.message.toStdString();
     EXPECT_TRUE(outcome.message.contains(limitReason())) << outcome.message.toStdString();

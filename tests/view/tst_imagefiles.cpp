@@ -3,6 +3,7 @@
 // captured image from its "UTC_0" or the clock field of its file name, with
 // the real Hayabusa leapseconds and clock kernels.
 #include "imagefiles.h"
+#include "replacefile.h"
 
 #include "spicetoolkit.h"
 
@@ -215,6 +216,15 @@ TEST(ScreenImage, AWriteThatFailsPartWayKeepsTheOldFileAndNamesTheCause)
         const QString path = dir.filePath(c.name);
         // Both images take megabytes: the write begins and stops.
         filesizelimit::expectOldFileKept(path, kept, 64 * 1024, [&](QString* error) { return c.save(path, error); });
+        // Under an ordinary shell's limit, with SIGXFSZ's default action, the
+        // application's start keeps it from ending the save unexplained.
+        filesizelimit::expectOldFileKept(
+            path, kept, 64 * 1024,
+            [&](QString* error) {
+                ignoreFileSizeSignal();
+                return c.save(path, error);
+            },
+            true);
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"screen.fits", "screen.png"}));
