@@ -2,14 +2,26 @@
 # Sets up a fresh Debian 12 machine for QUILLNOVA2, builds it in build/ and starts it.
 #   ./setup.sh            install, build what the application runs, start it
 #   ./setup.sh --deps     install packages and the CSPICE venv only
-#   ./setup.sh --build    install and build what the application runs, do not start
+#   ./setup.sh --build    install and build what the application runs, do not start it
+#   ./setup.sh --help     print this
+# Without a display (DISPLAY unset, as over ssh) it stops after the build and
+# says how to start the application: a window on no screen could not be closed.
 # Tests and benchmarks are left to the README's test command, which builds them
 # in the same build/ folder.
 # A second run skips what is already done.
 set -euo pipefail
 cd "$(dirname "$0")"
 
+usage() { sed -n '3,8s/^# //p' "$0"; }
 mode=${1:-all}
+case "$mode" in
+  all|--deps|--build) ;;
+  -h|--help) usage; exit 0 ;;
+  *) echo "setup.sh: unknown option '$mode'" >&2; usage >&2; exit 2 ;;
+esac
+if [ $# -gt 1 ]; then
+  echo "setup.sh: one option at most" >&2; usage >&2; exit 2
+fi
 
 packages=(
   cmake g++ pkg-config make
@@ -51,9 +63,11 @@ cmake --build build --target runtime -j"$(nproc)"
 
 [ "$mode" = "--build" ] && exit 0
 
+if [ -z "${DISPLAY:-}" ]; then
+  echo "setup.sh: no display (DISPLAY is not set), so the window is not started."
+  echo "Built: build/app/QUILLNOVA2. Start it from a desktop session with ./setup.sh or ./build/app/QUILLNOVA2."
+  exit 0
+fi
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/quillnova2-runtime.XXXXXX)}
 chmod 700 "$XDG_RUNTIME_DIR"
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" ./build/app/QUILLNOVA2
-fi
 exec ./build/app/QUILLNOVA2
