@@ -1108,7 +1108,9 @@ private slots:
     void twoWindowsCreatingCksBackToBackEachKeepItsInstrument()
     {
         // msopck as it is, started a little late, as on a loaded machine.
-        useUtility("msopck", QByteArray("sleep 1; exec '") + QUILL_MSOPCK + "' \"$@\"");
+        // (Its path, which may hold any character, goes through the environment.)
+        qputenv("QUILL_TEST_MSOPCK", QUILL_MSOPCK);
+        useUtility("msopck", "sleep 1; exec \"$QUILL_TEST_MSOPCK\" \"$@\"");
         const QString lsk = QUILL_SHARED_DATA "/generic/naif0012.tls";
         const QString sclk = data(hayabusa::sclk);
         const QString fk = data(hayabusa::hpFk);

@@ -48,7 +48,11 @@ TEST(ReplaceFile, AFailedFlushToDiskOrCloseIsAFailedWriteAndKeepsTheOldFile)
         put(path, "the old text");
         QProcess run;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("LD_PRELOAD", QUILL_FAILING_SYNC_SHIM);
+        // LD_PRELOAD splits at blanks, so the library goes by its name and
+        // its folder, which may hold blanks, by the search path.
+        const QFileInfo shim(QUILL_FAILING_SYNC_SHIM);
+        environment.insert("LD_PRELOAD", shim.fileName());
+        environment.insert("LD_LIBRARY_PATH", shim.absolutePath());
         environment.insert("QUILL_FAIL_SYNC_IN", QDir(dir.path()).canonicalPath());
         environment.insert("QUILL_FAIL_ONLY", failing);
         run.setProcessEnvironment(environment);
