@@ -4,15 +4,16 @@
 #   ./setup.sh --deps     install packages and the CSPICE venv only
 #   ./setup.sh --build    install and build what the application runs, do not start it
 #   ./setup.sh --help     print this
-# Without a display (DISPLAY unset, as over ssh) it stops after the build and
-# says how to start the application: a window on no screen could not be closed.
+# Without a display (DISPLAY unset, as over ssh) it says so and starts the
+# application inside a virtual display (Xvfb) that nobody sees; it returns when
+# the application ends: Ctrl-C ends both.
 # Tests and benchmarks are left to the README's test command, which builds them
 # in the same build/ folder.
 # A second run skips what is already done.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-usage() { sed -n '3,8s/^# //p' "$0"; }
+usage() { sed -n '3,9s/^# //p' "$0"; }
 mode=${1:-all}
 case "$mode" in
   all|--deps|--build) ;;
@@ -63,11 +64,12 @@ cmake --build build --target runtime -j"$(nproc)"
 
 [ "$mode" = "--build" ] && exit 0
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "setup.sh: no display (DISPLAY is not set), so the window is not started."
-  echo "Built: build/app/QUILLNOVA2. Start it from a desktop session with ./setup.sh or ./build/app/QUILLNOVA2."
-  exit 0
-fi
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/quillnova2-runtime.XXXXXX)}
 chmod 700 "$XDG_RUNTIME_DIR"
+if [ -z "${DISPLAY:-}" ]; then
+  echo "setup.sh: no display (DISPLAY is not set): QUILLNOVA2 starts inside a virtual display (Xvfb)"
+  echo "that is not shown here, and this command returns when it ends; Ctrl-C ends it."
+  echo "To see the window, run ./setup.sh or ./build/app/QUILLNOVA2 from a desktop session."
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" ./build/app/QUILLNOVA2
+fi
 exec ./build/app/QUILLNOVA2
