@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -31,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -172,6 +175,10 @@ TEST_F(BrokenKernels, ALoadBoxRefusesAKernelDamagedSinceItWasListed)
         QStringList said;     // pieces of the warning
     } cases[] = {
         {"a damaged CK", ck, damagedCk, {}, {ck + ": " + ckReason}},
+        // An EK whose directory record points at itself: the toolkit would
+        // never return from loading it.
+        {"an EK written over the CK", ck, damagedkernels::readAll(fixture("ek-directory-loop-hangs.bes")), {},
+         {ck + ": it is an events kernel (EK, ID word DAS/EK), which the application does not use"}},
         {"a text kernel with a malformed assignment", pck, "KPL/PCK\n\\begindata\n= 5\n", {}, {pck + ": ", "SPICE("}},
         {"a meta-kernel naming a missing file after a sound one", meta, {}, {"extra leapseconds.tls", "missing.bsp"},
          {meta + ": ", dir.filePath("missing.bsp")}},
@@ -214,6 +221,53 @@ TEST_F(BrokenKernels, ALoadBoxRefusesAKernelDamagedSinceItWasListed)
     EXPECT_FALSE(kernelpool::holds(namedCk));
     EXPECT_TRUE(kernelpool::holds(shared(hayabusa::lsk)));
     EXPECT_TRUE(kernelpool::holds(shared(hayabusa::sclk)));
+}
+
+// Kinds the application does not use (EKs, which hang or stop the toolkit
+// as it loads them) and names of what is no file, on each road a file comes
+// by: chosen, in a kernel list file, and named by a meta-kernel. Each is
+// refused with what it is; the set loads.
+TEST_F(BrokenKernels, KindsTheApplicationDoesNotUseAndNoFilesAreRefusedOnEveryRoad)
+{
+    MainWindow window;
+    QStringList good;
+    for (const QString& k : amicaKernels()) {
+        good << dir.filePath(QFileInfo(k).fileName());
+        ASSERT_TRUE(QFile::copy(k, good.last()));
+    }
+    const QString ekReason = QStringLiteral("it is an events kernel (EK, ID word DAS/EK), which the application "
+                                            "does not use");
+    const QString hangingEk = dir.filePath("ek-directory-loop-hangs.bes");
+    const QString stoppingEk = dir.filePath("ek-reserved-records-4.bes");
+    ASSERT_TRUE(QFile::copy(fixture("ek-directory-loop-hangs.bes"), hangingEk));
+    ASSERT_TRUE(QFile::copy(fixture("ek-reserved-records-4.bes"), stoppingEk));
+    const QString folder = dir.filePath("a folder.bsp");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString fifo = dir.filePath("pipe.bc");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString namingEk = textkernels::write(dir.filePath("events.tm"), "KPL/MK", dir.path(),
+                                                {"ek-reserved-records-4.bes"});
+    const QString namingFifo = textkernels::write(dir.filePath("pipe.tm"), "KPL/MK", dir.path(), {"pipe.bc"});
+    ASSERT_FALSE(namingEk.isEmpty() || namingFifo.isEmpty());
+    const QString listFile = writeBytes(dir.filePath("kernels.txt"),
+                                        (good + QStringList{stoppingEk, folder, fifo}).join('\n').toUtf8());
+    ASSERT_FALSE(listFile.isEmpty());
+
+    QStringList listed;
+    QObject::connect(&window, &MainWindow::setKernelList_signal, [&listed](QStringList l) { listed = l; });
+    window.loadDataSet({hangingEk, listFile, namingEk, namingFifo});
+
+    ASSERT_EQ(answerer.messages.size(), 1) << qPrintable(answerer.messages.join("\n"));
+    const QString& said = answerer.messages.first();
+    for (const QString& piece :
+         {hangingEk + ": " + ekReason, stoppingEk + ": " + ekReason, folder + ": it is a folder, not a file",
+          fifo + ": it is a FIFO (named pipe), not a file",
+          namingEk + ": " + stoppingEk + ", named by " + namingEk + ": " + ekReason,
+          namingFifo + ": " + fifo + ", named by " + namingFifo + ": it is a FIFO (named pipe), not a file"})
+        EXPECT_TRUE(said.contains(piece)) << qPrintable(said) << "\n lacks " << qPrintable(piece);
+    EXPECT_EQ(listed, good);
+    for (const QString& k : {hangingEk, stoppingEk, namingEk, namingFifo})
+        EXPECT_FALSE(kernelpool::holds(k)) << qPrintable(k);
 }
 
 // The shared Phobos DSK with an ID word that names another DAS kind and the
