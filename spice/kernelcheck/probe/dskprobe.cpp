@@ -20,6 +20,9 @@ namespace {
 // than memory.
 constexpr SpiceInt sliceRoom = 10000;
 
+// Kilometres: larger than any body a shape model describes.
+constexpr double largestBody = 1e6;
+
 // The toolkit's codes of a DSK's coordinate systems.
 constexpr SpiceInt latitudinalSystem = 1;
 constexpr SpiceInt rectangularSystem = 3;
@@ -54,6 +57,15 @@ std::string checkBounds(const SpiceDouble bounds[3][2], SpiceDouble voxelSize, c
     }
     if (!std::isfinite(voxelSize) || !(voxelSize > 0))
         return "its voxel size " + std::to_string(voxelSize) + " is not a size";
+    // Nothing a shape model describes is larger than the Sun (radius
+    // 696,000 km); a vertex further out, even one the file's own bounds and
+    // index take in, makes the voxels of any index of the model so large
+    // that every ray tries every plate.
+    for (int k = 0; k < 3; ++k) {
+        if (std::max(std::fabs(bounds[k][0]), std::fabs(bounds[k][1])) > largestBody)
+            return std::string("its vertex bounds in ") + axes[k] + " (" + number(bounds[k][0]) + " to " +
+                   number(bounds[k][1]) + " km) reach beyond any body";
+    }
     const double slack = boundsSlack(bounds);
     for (int k = 0; k < 3; ++k) {
         if (origin[k] > bounds[k][0] + slack || origin[k] + double(extent[k]) * voxelSize < bounds[k][1] - slack)

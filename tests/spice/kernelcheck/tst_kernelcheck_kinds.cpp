@@ -343,4 +343,64 @@ TEST_F(KernelKinds, DskVerticesOutsideTheirBoundsAndVoxelsNamingNoPlateAreRefuse
     });
 }
 
+// The Phobos model written again by the toolkit's own writers with one
+// vertex moved: the file's bounds and index take the vertex in, so it is
+// sound as a file, but at 1e20 km it is no body's shape (every ray through
+// any index of it tries every plate, and the database window's Add images
+// never finishes); 1,000 km out it is still a shape, if an odd one.
+TEST_F(KernelKinds, ASoundlyWrittenModelReachingBeyondAnyBodyIsRefused)
+{
+    erract_c("SET", 0, const_cast<SpiceChar*>("RETURN"));
+    SpiceInt handle = 0;
+    SpiceDLADescr dla{};
+    SpiceBoolean found = SPICEFALSE;
+    dasopr_c(QFile::encodeName(shared(hayabusa::phobosDsk)).constData(), &handle);
+    dlabfs_c(handle, &dla, &found);
+    SpiceInt nv = 0, np = 0;
+    dskz02_c(handle, &dla, &nv, &np);
+    std::vector<SpiceDouble> vertices(size_t(nv) * 3);
+    std::vector<SpiceInt> plates(size_t(np) * 3);
+    SpiceInt n = 0;
+    dskv02_c(handle, &dla, 1, nv, &n, reinterpret_cast<SpiceDouble(*)[3]>(vertices.data()));
+    dskp02_c(handle, &dla, 1, np, &n, reinterpret_cast<SpiceInt(*)[3]>(plates.data()));
+    dascls_c(handle);
+    ASSERT_FALSE(failed_c());
+
+    auto writeWith = [&](const char* name, double x) {
+        std::vector<SpiceDouble> moved = vertices;
+        moved[0] = x;
+        const auto v = reinterpret_cast<const SpiceDouble(*)[3]>(moved.data());
+        const auto p = reinterpret_cast<const SpiceInt(*)[3]>(plates.data());
+        const SpiceInt pointers = 200000, listed = 400000, intSize = 100007 + pointers + listed;
+        std::vector<SpiceInt> work(size_t(listed) * 2);
+        std::vector<SpiceInt> ints(static_cast<size_t>(intSize));
+        SpiceDouble doubles[10] = {};
+        // The finest voxels the toolkit's limits allow for this model.
+        for (const double scale : {5.0, 50.0, 500.0, 5000.0}) {
+            dskmi2_c(nv, v, np, p, scale, 4, listed, pointers, listed, SPICEFALSE, intSize,
+                     reinterpret_cast<SpiceInt(*)[2]>(work.data()), doubles, ints.data());
+            if (!failed_c())
+                break;
+            reset_c();
+        }
+        SpiceDouble corpar[10] = {};
+        SpiceDouble low = 0, high = 0;
+        dskrb2_c(nv, v, np, p, 1, corpar, &low, &high);
+        const QString path = file(name);
+        SpiceInt out = 0;
+        dskopn_c(QFile::encodeName(path).constData(), "moved", 0, &out);
+        dskw02_c(out, 401, 401, 2, "IAU_PHOBOS", 1, corpar, -pi_c(), pi_c(), -halfpi_c(), halfpi_c(), low, high, -1e10,
+                 1e10, nv, v, np, p, doubles, ints.data());
+        dskcls_c(out, SPICETRUE);
+        const bool written = !failed_c();
+        reset_c();
+        return written ? path : QString();
+    };
+    const QString far = writeWith("far.bds", 1e20);
+    const QString odd = writeWith("odd.bds", 1000);
+    ASSERT_FALSE(far.isEmpty() || odd.isEmpty());
+    expectVerdicts({{far, "its vertex bounds in x (", false}, {far, " to 1e+20 km) reach beyond any body", false},
+                    {odd, ""}});
+}
+
 } // namespace
