@@ -1,7 +1,8 @@
 // The reads of a DSK, as the application makes them on its shape model:
 // the first segment and its counts (the very reads of the application's own
-// openings), the labels, the spatial index's sizes, every plate and vertex,
-// every plate's normal, and rays from all round the body onto it.
+// openings), the labels, the spatial index's sizes, every plate and vertex
+// (each vertex a number inside the bounds its segment states), every
+// plate's normal, and rays from all round the body onto it.
 #include "kernelreads.h"
 #include "probesupport.h"
 

@@ -198,7 +198,7 @@ Recognised recognise(const std::string& path)
             r = Recognised{Kind::Dsk, word, {}, {}};
         } else if (word.compare(0, 4, "KPL/") == 0) {
             r = Recognised{Kind::Text, word, {}, {}};
-        } else if (word == "DAS/EK" || word == "DAF/EK" || word == "NAIF/NIP") {
+        } else if (word == "DAS/EK" || word == "DAF/EK") {
             r.idWord = word;
             r.reason = "it is an events kernel (EK, ID word " + word + "), which the application does not use";
         } else if (looksLikeIdWord(word)) {
