@@ -291,6 +291,28 @@ QByteArray dskCalledAnotherKind()
     return bytes;
 }
 
+// The shared Phobos DSK with its first vertex's x set to 1e20 km: the
+// database window's own finer index of the plates would take it as it is,
+// and Add images would then never finish.
+QByteArray dskWithAFarVertex()
+{
+    QByteArray bytes = damagedkernels::readAll(shared(hayabusa::phobosDsk));
+    SpiceInt handle = 0;
+    SpiceDLADescr dla{};
+    SpiceBoolean found = SPICEFALSE;
+    dasopr_c(QFile::encodeName(shared(hayabusa::phobosDsk)).constData(), &handle);
+    dlabfs_c(handle, &dla, &found);
+    SpiceDouble vertex[1][3] = {};
+    SpiceInt n = 0;
+    dskv02_c(handle, &dla, 1, 1, &n, vertex);
+    dascls_c(handle);
+    const int at = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(vertex[0]), sizeof vertex[0]));
+    if (failed_c() || n != 1 || at < 0)
+        return QByteArray();
+    damagedkernels::putDouble(bytes, at, 1e20);
+    return bytes;
+}
+
 TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
 {
     const QString ik = writeBytes(dir.filePath("amica.ti"), "\\begindata\n  NAIF_INSTRUMENT_ID = -130102\n");
@@ -298,7 +320,8 @@ TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
     ASSERT_TRUE(QFile::copy(shared(hayabusa::phobosDsk), shape));
     const QString stopping = damagedkernels::write(damagedkernels::named("dsk-comments-3.bds"), dir.path());
     const QString otherKind = writeBytes(dir.filePath("another kind.bds"), dskCalledAnotherKind());
-    ASSERT_FALSE(ik.isEmpty() || stopping.isEmpty() || otherKind.isEmpty());
+    const QString farVertex = writeBytes(dir.filePath("far vertex.bds"), dskWithAFarVertex());
+    ASSERT_FALSE(ik.isEmpty() || stopping.isEmpty() || otherKind.isEmpty() || farVertex.isEmpty());
 
     ObservationDataManagementDBMainWindow window;
     // The main window's answer: the target the project's model must show.
@@ -331,6 +354,7 @@ TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
     } cases[] = {
         {"a DSK that stops the toolkit", stopping, damagedkernels::named("dsk-comments-3.bds").reasonPart},
         {"a DSK whose ID word names another DAS kind", otherKind, ""},
+        {"a DSK with a vertex far out of its bounds", farVertex, "vertex 1 lies outside the segment's vertex bounds"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
