@@ -189,7 +189,8 @@ void DataSetLoader::vetFiles(const QStringList& paths)
     m_refusedByCheck.clear();
     QStringList toCheck;
     for (const QString& path : paths) {
-        if (!m_state.loadedKernels.contains(path) && !toCheck.contains(path) && QFileInfo(path).isFile())
+        // A folder, a FIFO or a device too: the check says what it is.
+        if (!m_state.loadedKernels.contains(path) && !toCheck.contains(path) && QFileInfo::exists(path))
             toCheck.append(path);
     }
     if (toCheck.isEmpty())
@@ -203,10 +204,10 @@ void DataSetLoader::vetFiles(const QStringList& paths)
 
 bool DataSetLoader::rejectedBeforeLoading(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
-        m_rejected.append(path + QStringLiteral(": no such file"));
-    else if (m_refusedByCheck.contains(path))
+    if (m_refusedByCheck.contains(path))
         m_rejected.append(path + QStringLiteral(": ") + m_refusedByCheck.value(path));
+    else if (!QFileInfo(path).isFile())
+        m_rejected.append(path + QStringLiteral(": no such file"));
     else
         return false;
     return true;
@@ -251,7 +252,8 @@ void DataSetLoader::classify(const QStringList& selection, QStringList& batch)
             continue;
         }
         QFile listFile(path);
-        if (!listFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        // A FIFO would keep the open waiting for a writer.
+        if (!QFileInfo(path).isFile() || !listFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
             warn(QStringLiteral("Can't Open Kernel List File"),
                  {QStringLiteral("QUILLNOVA2 can't open the kernel list file"), path});
             continue;

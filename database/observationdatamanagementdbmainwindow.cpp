@@ -30,7 +30,7 @@ QString fileNamePart(const QString& path)
 // not there, which the shape itself reports).
 QString dskCheckFault(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo::exists(path))
         return QString();
     const KernelVerdict verdict = KernelVetter().check(path);
     return verdict.accepted ? QString()

@@ -34,7 +34,7 @@ KernelSwitch switchKernel(QTableWidget* table, int row, const QString& path)
         unload_c(name.constData());
         return KernelSwitch::Unloaded;
     }
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo::exists(path))
         return KernelSwitch::Nothing;
     // The file may have changed since it was listed, and a damaged kernel
     // can stop the toolkit outright: it is read apart first.

@@ -285,6 +285,15 @@ void dskcls_c(SpiceInt handle, SpiceBoolean optmiz);
 SpiceDouble vdot_c(ConstSpiceDouble v1[3], ConstSpiceDouble v2[3]);
 void vcrss_c(ConstSpiceDouble v1[3], ConstSpiceDouble v2[3], SpiceDouble vout[3]);
 
+// Binary PCK writing and coverage, for the reads made of a PCK in tests
+void pckopn_c(ConstSpiceChar* name, ConstSpiceChar* ifname, SpiceInt ncomch, SpiceInt* handle);
+void pckw02_c(SpiceInt handle, SpiceInt clssid, ConstSpiceChar* frame, SpiceDouble first, SpiceDouble last,
+              ConstSpiceChar* segid, SpiceDouble intlen, SpiceInt n, SpiceInt polydg, SpiceDouble cdata[],
+              SpiceDouble btime);
+void pckcls_c(SpiceInt handle);
+void pckcov_c(ConstSpiceChar* pckfnm, SpiceInt idcode, SpiceCell* cover);
+void pckfrm_c(ConstSpiceChar* pckfnm, SpiceCell* ids);
+
 } // extern "C"
 
 #endif

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -31,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -172,6 +175,10 @@ TEST_F(BrokenKernels, ALoadBoxRefusesAKernelDamagedSinceItWasListed)
         QStringList said;     // pieces of the warning
     } cases[] = {
         {"a damaged CK", ck, damagedCk, {}, {ck + ": " + ckReason}},
+        // An EK whose directory record points at itself: the toolkit would
+        // never return from loading it.
+        {"an EK written over the CK", ck, damagedkernels::readAll(fixture("ek-directory-loop-hangs.bes")), {},
+         {ck + ": it is an events kernel (EK, ID word DAS/EK), which the application does not use"}},
         {"a text kernel with a malformed assignment", pck, "KPL/PCK\n\\begindata\n= 5\n", {}, {pck + ": ", "SPICE("}},
         {"a meta-kernel naming a missing file after a sound one", meta, {}, {"extra leapseconds.tls", "missing.bsp"},
          {meta + ": ", dir.filePath("missing.bsp")}},
@@ -216,6 +223,53 @@ TEST_F(BrokenKernels, ALoadBoxRefusesAKernelDamagedSinceItWasListed)
     EXPECT_TRUE(kernelpool::holds(shared(hayabusa::sclk)));
 }
 
+// Kinds the application does not use (EKs, which hang or stop the toolkit
+// as it loads them) and names of what is no file, on each road a file comes
+// by: chosen, in a kernel list file, and named by a meta-kernel. Each is
+// refused with what it is; the set loads.
+TEST_F(BrokenKernels, KindsTheApplicationDoesNotUseAndNoFilesAreRefusedOnEveryRoad)
+{
+    MainWindow window;
+    QStringList good;
+    for (const QString& k : amicaKernels()) {
+        good << dir.filePath(QFileInfo(k).fileName());
+        ASSERT_TRUE(QFile::copy(k, good.last()));
+    }
+    const QString ekReason = QStringLiteral("it is an events kernel (EK, ID word DAS/EK), which the application "
+                                            "does not use");
+    const QString hangingEk = dir.filePath("ek-directory-loop-hangs.bes");
+    const QString stoppingEk = dir.filePath("ek-reserved-records-4.bes");
+    ASSERT_TRUE(QFile::copy(fixture("ek-directory-loop-hangs.bes"), hangingEk));
+    ASSERT_TRUE(QFile::copy(fixture("ek-reserved-records-4.bes"), stoppingEk));
+    const QString folder = dir.filePath("a folder.bsp");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString fifo = dir.filePath("pipe.bc");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString namingEk = textkernels::write(dir.filePath("events.tm"), "KPL/MK", dir.path(),
+                                                {"ek-reserved-records-4.bes"});
+    const QString namingFifo = textkernels::write(dir.filePath("pipe.tm"), "KPL/MK", dir.path(), {"pipe.bc"});
+    ASSERT_FALSE(namingEk.isEmpty() || namingFifo.isEmpty());
+    const QString listFile = writeBytes(dir.filePath("kernels.txt"),
+                                        (good + QStringList{stoppingEk, folder, fifo}).join('\n').toUtf8());
+    ASSERT_FALSE(listFile.isEmpty());
+
+    QStringList listed;
+    QObject::connect(&window, &MainWindow::setKernelList_signal, [&listed](QStringList l) { listed = l; });
+    window.loadDataSet({hangingEk, listFile, namingEk, namingFifo});
+
+    ASSERT_EQ(answerer.messages.size(), 1) << qPrintable(answerer.messages.join("\n"));
+    const QString& said = answerer.messages.first();
+    for (const QString& piece :
+         {hangingEk + ": " + ekReason, stoppingEk + ": " + ekReason, folder + ": it is a folder, not a file",
+          fifo + ": it is a FIFO (named pipe), not a file",
+          namingEk + ": " + stoppingEk + ", named by " + namingEk + ": " + ekReason,
+          namingFifo + ": " + fifo + ", named by " + namingFifo + ": it is a FIFO (named pipe), not a file"})
+        EXPECT_TRUE(said.contains(piece)) << qPrintable(said) << "\n lacks " << qPrintable(piece);
+    EXPECT_EQ(listed, good);
+    for (const QString& k : {hangingEk, stoppingEk, namingEk, namingFifo})
+        EXPECT_FALSE(kernelpool::holds(k)) << qPrintable(k);
+}
+
 // The shared Phobos DSK with an ID word that names another DAS kind and the
 // pointer to its first segment (integer word 2, in the first integer record,
 // which the directory record's cluster list places) sent past the file's end.
@@ -237,6 +291,28 @@ QByteArray dskCalledAnotherKind()
     return bytes;
 }
 
+// The shared Phobos DSK with its first vertex's x set to 1e20 km: the
+// database window's own finer index of the plates would take it as it is,
+// and Add images would then never finish.
+QByteArray dskWithAFarVertex()
+{
+    QByteArray bytes = damagedkernels::readAll(shared(hayabusa::phobosDsk));
+    SpiceInt handle = 0;
+    SpiceDLADescr dla{};
+    SpiceBoolean found = SPICEFALSE;
+    dasopr_c(QFile::encodeName(shared(hayabusa::phobosDsk)).constData(), &handle);
+    dlabfs_c(handle, &dla, &found);
+    SpiceDouble vertex[1][3] = {};
+    SpiceInt n = 0;
+    dskv02_c(handle, &dla, 1, 1, &n, vertex);
+    dascls_c(handle);
+    const int at = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(vertex[0]), sizeof vertex[0]));
+    if (failed_c() || n != 1 || at < 0)
+        return QByteArray();
+    damagedkernels::putDouble(bytes, at, 1e20);
+    return bytes;
+}
+
 TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
 {
     const QString ik = writeBytes(dir.filePath("amica.ti"), "\\begindata\n  NAIF_INSTRUMENT_ID = -130102\n");
@@ -244,7 +320,8 @@ TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
     ASSERT_TRUE(QFile::copy(shared(hayabusa::phobosDsk), shape));
     const QString stopping = damagedkernels::write(damagedkernels::named("dsk-comments-3.bds"), dir.path());
     const QString otherKind = writeBytes(dir.filePath("another kind.bds"), dskCalledAnotherKind());
-    ASSERT_FALSE(ik.isEmpty() || stopping.isEmpty() || otherKind.isEmpty());
+    const QString farVertex = writeBytes(dir.filePath("far vertex.bds"), dskWithAFarVertex());
+    ASSERT_FALSE(ik.isEmpty() || stopping.isEmpty() || otherKind.isEmpty() || farVertex.isEmpty());
 
     ObservationDataManagementDBMainWindow window;
     // The main window's answer: the target the project's model must show.
@@ -277,6 +354,7 @@ TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
     } cases[] = {
         {"a DSK that stops the toolkit", stopping, damagedkernels::named("dsk-comments-3.bds").reasonPart},
         {"a DSK whose ID word names another DAS kind", otherKind, ""},
+        {"a DSK with a vertex far out of its bounds", farVertex, "vertex 1 lies outside the segment's vertex bounds"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -12,27 +12,43 @@
 
 namespace laterreads {
 
-// Empty when every read came to an end (the toolkit may have reported
-// errors: the application reports those too), else how the reads died.
-inline QString howTheyDied(const QString& file, int seconds = 30)
+struct Outcome
+{
+    QString died;      // empty when every read came to an end, else how they died
+    QString nonFinite; // the read-outs the toolkit gave without an error that were not finite, or empty
+};
+
+// The reads made of `file` in a process of their own (the toolkit may have
+// reported errors: the application reports those too).
+inline Outcome readLater(const QString& file, int seconds = 30)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(QUILL_LATERREADS), QStringList{file});
     if (!process.waitForStarted())
-        return QStringLiteral("the later reads could not be started");
+        return {QStringLiteral("the later reads could not be started"), QString()};
     if (!process.waitForFinished(seconds * 1000)) {
         process.kill();
         process.waitForFinished();
-        return QStringLiteral("they did not finish in %1 s").arg(seconds);
+        return {QStringLiteral("they did not finish in %1 s").arg(seconds), QString()};
     }
-    const QString said = QString::fromLocal8Bit(process.readAll()).trimmed().right(300);
+    const QString all = QString::fromLocal8Bit(process.readAll()).trimmed();
+    QStringList nonFinite;
+    for (const QString& line : all.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("non-finite ")))
+            nonFinite << line.mid(11);
+    }
+    const QString said = all.right(300);
+    Outcome outcome{QString(), nonFinite.join(QStringLiteral("; "))};
     if (process.exitStatus() != QProcess::NormalExit)
-        return QStringLiteral("they crashed: ") + said;
-    if (process.exitCode() != 0 || !said.endsWith(QLatin1String("survived")))
-        return QStringLiteral("they stopped with exit code %1: ").arg(process.exitCode()) + said;
-    return QString();
+        outcome.died = QStringLiteral("they crashed: ") + said;
+    else if (process.exitCode() != 0 || !said.endsWith(QLatin1String("survived")))
+        outcome.died = QStringLiteral("they stopped with exit code %1: ").arg(process.exitCode()) + said;
+    return outcome;
 }
+
+// Empty when every read came to an end, else how the reads died.
+inline QString howTheyDied(const QString& file, int seconds = 30) { return readLater(file, seconds).died; }
 
 } // namespace laterreads
 

@@ -1,7 +1,8 @@
 // The reads of a DSK, as the application makes them on its shape model:
 // the first segment and its counts (the very reads of the application's own
-// openings), the labels, the spatial index's sizes, every plate and vertex,
-// every plate's normal, and rays from all round the body onto it.
+// openings), the labels, the spatial index's sizes, every plate and vertex
+// (each vertex a number inside the bounds its segment states), every
+// plate's normal, and rays from all round the body onto it.
 #include "kernelreads.h"
 #include "probesupport.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace kernelprobe {
 
@@ -19,7 +21,90 @@ namespace {
 // than memory.
 constexpr SpiceInt sliceRoom = 10000;
 
-std::string readPlatesAndVertices(const kernelreads::DskSegment& dsk)
+// Kilometres: larger than any body a shape model describes.
+constexpr double largestBody = 1e6;
+
+// The toolkit's codes of a DSK's coordinate systems.
+constexpr SpiceInt latitudinalSystem = 1;
+constexpr SpiceInt rectangularSystem = 3;
+
+std::string number(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+// A vertex may sit on its segment's bounds; rounding in whatever wrote
+// them is allowed for, by a millionth of the bounds' size.
+double boundsSlack(const SpiceDouble bounds[3][2])
+{
+    double size = 0;
+    for (int k = 0; k < 3; ++k)
+        size = std::max({size, std::fabs(bounds[k][0]), std::fabs(bounds[k][1]), bounds[k][1] - bounds[k][0]});
+    return 1e-6 * size;
+}
+
+// The bounds a segment states, before any vertex is held to them: numbers
+// in order, and inside the voxel grid that rays are traced through.
+std::string checkBounds(const SpiceDouble bounds[3][2], SpiceDouble voxelSize, const SpiceDouble origin[3],
+                        const SpiceInt extent[3])
+{
+    static const char* const axes[] = {"x", "y", "z"};
+    for (int k = 0; k < 3; ++k) {
+        if (!std::isfinite(bounds[k][0]) || !std::isfinite(bounds[k][1]) || bounds[k][0] > bounds[k][1] ||
+            !std::isfinite(origin[k]))
+            return "its vertex bounds or voxel origin are not numbers in order";
+    }
+    if (!std::isfinite(voxelSize) || !(voxelSize > 0))
+        return "its voxel size " + std::to_string(voxelSize) + " is not a size";
+    // Nothing a shape model describes is larger than the Sun (radius
+    // 696,000 km); a vertex further out, even one the file's own bounds and
+    // index take in, makes the voxels of any index of the model so large
+    // that every ray tries every plate.
+    for (int k = 0; k < 3; ++k) {
+        if (std::max(std::fabs(bounds[k][0]), std::fabs(bounds[k][1])) > largestBody)
+            return std::string("its vertex bounds in ") + axes[k] + " (" + number(bounds[k][0]) + " to " +
+                   number(bounds[k][1]) + " km) reach beyond any body";
+    }
+    const double slack = boundsSlack(bounds);
+    for (int k = 0; k < 3; ++k) {
+        if (origin[k] > bounds[k][0] + slack || origin[k] + double(extent[k]) * voxelSize < bounds[k][1] - slack)
+            return std::string("its vertex bounds in ") + axes[k] + " (" + number(bounds[k][0]) + " to " +
+                   number(bounds[k][1]) + ") reach outside its voxel grid";
+    }
+    return std::string();
+}
+
+// Where a vertex lies outside what the segment states of its vertices: its
+// vertex bounds, and for latitudinal or rectangular coordinates the
+// descriptor's bounds too. Empty when inside.
+std::string outsideBounds(const SpiceDouble v[3], const SpiceDouble bounds[3][2], const SpiceDSKDescr& labels)
+{
+    const double slack = boundsSlack(bounds);
+    for (int k = 0; k < 3; ++k) {
+        if (!std::isfinite(v[k]))
+            return "is not a finite number";
+        if (v[k] < bounds[k][0] - slack || v[k] > bounds[k][1] + slack)
+            return "lies outside the segment's vertex bounds";
+    }
+    if (labels.corsys == latitudinalSystem) {
+        const double radius = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (radius > labels.co3max + slack + 1e-6 * std::fabs(labels.co3max))
+            return "lies beyond the segment's largest radius " + number(labels.co3max);
+    } else if (labels.corsys == rectangularSystem) {
+        const double low[3] = {labels.co1min, labels.co2min, labels.co3min};
+        const double high[3] = {labels.co1max, labels.co2max, labels.co3max};
+        for (int k = 0; k < 3; ++k) {
+            if (v[k] < low[k] - slack || v[k] > high[k] + slack)
+                return "lies outside the segment's coordinate bounds";
+        }
+    }
+    return std::string();
+}
+
+std::string readPlatesAndVertices(const kernelreads::DskSegment& dsk, const SpiceDouble bounds[3][2],
+                                  const SpiceDSKDescr& labels)
 {
     const SpiceInt nv = dsk.vertexCount;
     const SpiceInt np = dsk.plateCount;
@@ -33,15 +118,25 @@ std::string readPlatesAndVertices(const kernelreads::DskSegment& dsk)
                        " of " + std::to_string(nv);
         }
     }
+    // The shape model, the footprints and the database's own index of the
+    // plates take every vertex as it is: one far out of place (1e20) makes
+    // that index's voxels so large that each ray tries every plate.
     std::vector<SpiceDouble> vertices(size_t(sliceRoom) * 3);
     for (SpiceInt start = 1; start <= nv && !failed_c(); start += sliceRoom) {
         SpiceInt n = 0;
         dskv02_c(dsk.handle, &dsk.descriptor, start, sliceRoom, &n,
                  reinterpret_cast<SpiceDouble(*)[3]>(vertices.data()));
+        for (SpiceInt i = 0; i < n && !failed_c(); ++i) {
+            const std::string where = outsideBounds(&vertices[size_t(i) * 3], bounds, labels);
+            if (!where.empty())
+                return "vertex " + std::to_string(start + i) + " " + where;
+        }
     }
     for (SpiceInt p = 1; p <= np && !failed_c(); ++p) {
         SpiceDouble normal[3] = {};
         dskn02_c(dsk.handle, &dsk.descriptor, p, normal);
+        if (!failed_c() && !(std::isfinite(normal[0]) && std::isfinite(normal[1]) && std::isfinite(normal[2])))
+            return "the normal of plate " + std::to_string(p) + " is not a finite number";
     }
     return takeFailure();
 }
@@ -70,17 +165,9 @@ std::vector<SpiceInt> readItem(const kernelreads::DskSegment& dsk, SpiceInt item
 // every fine voxel at a plate list inside the list, and every listed plate
 // exists. A ray reads only the voxels along its way, so casting rays alone
 // would leave most of the index unread.
-std::string checkIndex(const kernelreads::DskSegment& dsk, const SpiceDouble bounds[3][2], SpiceDouble voxelSize,
-                       const SpiceDouble origin[3], const SpiceInt extent[3], SpiceInt voxels, SpiceInt scale,
-                       SpiceInt pointers, SpiceInt listSize, long long fileInts)
+std::string checkIndex(const kernelreads::DskSegment& dsk, const SpiceInt extent[3], SpiceInt voxels,
+                       SpiceInt scale, SpiceInt pointers, SpiceInt listSize, long long fileInts)
 {
-    for (int k = 0; k < 3; ++k) {
-        if (!std::isfinite(bounds[k][0]) || !std::isfinite(bounds[k][1]) || bounds[k][0] > bounds[k][1] ||
-            !std::isfinite(origin[k]))
-            return "its vertex bounds or voxel origin are not numbers in order";
-    }
-    if (!std::isfinite(voxelSize) || !(voxelSize > 0))
-        return "its voxel size " + std::to_string(voxelSize) + " is not a size";
     const long long cube = (long long)scale * scale * scale;
     const long long product = (long long)extent[0] * extent[1] * extent[2];
     if (extent[0] < 1 || extent[1] < 1 || extent[2] < 1 || scale < 1 || product != voxels || voxels % cube != 0 ||
@@ -171,10 +258,11 @@ std::string probeDsk(const char* file)
         if (failure.empty() && (nv != dsk.vertexCount || np != dsk.plateCount))
             failure = "its segment gives two counts of vertices or plates";
         if (failure.empty())
-            failure = readPlatesAndVertices(dsk);
+            failure = checkBounds(vtxbds, voxsiz, voxori, vgrext);
         if (failure.empty())
-            failure = checkIndex(dsk, vtxbds, voxsiz, voxori, vgrext, nvxtot, cgscal, voxnpt, voxnpl,
-                                 fileIntsOf(file));
+            failure = readPlatesAndVertices(dsk, vtxbds, labels);
+        if (failure.empty())
+            failure = checkIndex(dsk, vgrext, nvxtot, cgscal, voxnpt, voxnpl, fileIntsOf(file));
         if (failure.empty()) {
             castRays(dsk, vtxbds);
             failure = takeFailure();

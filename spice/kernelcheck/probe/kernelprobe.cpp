@@ -2,12 +2,15 @@
 
 #include "probesupport.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 namespace kernelprobe {
 
@@ -71,15 +74,144 @@ bool endsWithBds(const std::string& path)
     return suffix == ".bds";
 }
 
-// As the application tells a text kernel without a "KPL/" first line.
-bool hasTextKernelData(const std::string& path)
+// The toolkit keeps a file's name in 255 characters: a longer one it
+// reports as a file it cannot open, or overruns its own storage with.
+constexpr size_t toolkitNameRoom = 255;
+
+// What a name that is no regular file names, told from its status alone:
+// opening a FIFO to read waits for a writer, and a device may never end.
+// Empty for a regular file.
+std::string whatItIs(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("\\begindata") != std::string::npos)
-            return true;
+    struct stat info{};
+    if (stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return "no such file";
+        return std::string("it cannot be reached: ") + std::strerror(errno);
     }
-    return false;
+    if (S_ISREG(info.st_mode))
+        return std::string();
+    if (S_ISDIR(info.st_mode))
+        return "it is a folder, not a file";
+    if (S_ISFIFO(info.st_mode))
+        return "it is a FIFO (named pipe), not a file";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return "it is a device, not a file";
+    if (S_ISSOCK(info.st_mode))
+        return "it is a socket, not a file";
+    return "it is not a file";
+}
+
+enum class Kind { Daf, Dsk, Text, Refused };
+
+// What a file's first bytes make of it, before the toolkit opens it: the
+// toolkit reads any DAS or DAF by its records' own pointers, so a kind the
+// application does not use (an EK's directory can send it round for ever)
+// must not reach it at all.
+struct Recognised
+{
+    Kind kind = Kind::Refused;
+    std::string idWord; // "DAF/SPK", "KPL/MK", ... as written; empty for none
+    std::string type;   // a DAF's type ("SPK", "CK", "PCK"), or empty to ask the toolkit
+    std::string reason; // why it is refused
+};
+
+// The ID word's shape: an architecture of three or four capitals, a slash,
+// and a type of up to four capitals or digits ("DAS/EK", "NAIF/DAF").
+bool looksLikeIdWord(const std::string& word)
+{
+    const size_t slash = word.find('/');
+    if (slash < 3 || slash > 4 || word.size() - slash - 1 > 4)
+        return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        const bool capital = c >= 'A' && c <= 'Z';
+        const bool digit = c >= '0' && c <= '9';
+        if (i != slash && !(capital || (i > slash && digit)))
+            return false;
+    }
+    return true;
+}
+
+// As the application tells a text kernel without a "KPL/" first line: its
+// words begin at a "\begindata" line. Read in slices, and given up at the
+// first byte no text holds, so that a large file of other bytes (zeros, an
+// image) costs neither memory nor the time to read it whole.
+bool isTextWithData(int fd)
+{
+    static const std::string marker = "\\begindata";
+    std::vector<char> slice(64 * 1024);
+    std::string carried; // the end of the slice before, where a marker may begin
+    for (;;) {
+        const ssize_t got = read(fd, slice.data(), slice.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        for (ssize_t i = 0; i < got; ++i) {
+            const unsigned char c = static_cast<unsigned char>(slice[size_t(i)]);
+            const bool space = c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+            if ((c < 32 && !space) || c == 127)
+                return false;
+        }
+        std::string text = carried;
+        text.append(slice.data(), size_t(got));
+        if (text.find(marker) != std::string::npos)
+            return true;
+        carried = text.substr(text.size() - std::min(text.size(), marker.size() - 1));
+    }
+}
+
+Recognised recognise(const std::string& path)
+{
+    Recognised r;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        r.reason = std::string("it cannot be opened: ") + std::strerror(errno);
+        return r;
+    }
+    struct stat info{};
+    char head[8] = {};
+    ssize_t got = -1;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        r.reason = "it is not a file";
+    } else {
+        do
+            got = read(fd, head, sizeof head);
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+            r.reason = std::string("it cannot be read: ") + std::strerror(errno);
+    }
+    if (r.reason.empty()) {
+        // The word as written: up to the first blank or end of line.
+        size_t length = 0;
+        while (length < size_t(got) && !std::isspace(static_cast<unsigned char>(head[length])) && head[length] != 0)
+            ++length;
+        const std::string word(head, length);
+        if (word == "DAF/SPK" || word == "DAF/CK" || word == "DAF/PCK") {
+            r = Recognised{Kind::Daf, word, word.substr(4), {}};
+        } else if (word == "NAIF/DAF") {
+            // The older DAFs say their type nowhere but in their summaries'
+            // shape, which the toolkit reads.
+            r = Recognised{Kind::Daf, word, {}, {}};
+        } else if (word == "DAS/DSK") {
+            r = Recognised{Kind::Dsk, word, {}, {}};
+        } else if (word.compare(0, 4, "KPL/") == 0) {
+            r = Recognised{Kind::Text, word, {}, {}};
+        } else if (word == "DAS/EK" || word == "DAF/EK") {
+            r.idWord = word;
+            r.reason = "it is an events kernel (EK, ID word " + word + "), which the application does not use";
+        } else if (looksLikeIdWord(word)) {
+            r.idWord = word;
+            r.reason = "its ID word says " + word + ", a kind of kernel the application does not use";
+        } else if (lseek(fd, 0, SEEK_SET) == 0 && isTextWithData(fd)) {
+            r.kind = Kind::Text;
+        } else {
+            r.reason = "not a SPICE kernel";
+        }
+    }
+    close(fd);
+    return r;
 }
 
 // The strings of a pool variable, each continued over several values with a
@@ -160,13 +292,12 @@ Failure probeTextKernel(const std::string& path, Loading& loading)
     Failure inner;
     for (const std::string& name : names) {
         const std::string file = substitute(name, symbols, values);
-        struct stat info{};
         if (std::find(loading.canonical.begin(), loading.canonical.end(), canonical(file)) !=
-            loading.canonical.end()) {
+            loading.canonical.end())
             inner.reason = "it is a text kernel already being loaded, which would load it again for ever";
-        } else if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            inner.reason = "no such file";
-        } else {
+        else
+            inner.reason = whatItIs(file);
+        if (inner.reason.empty()) {
             if (loading.hook && *loading.hook) {
                 const std::vector<std::string> nearestFirst(loading.named.rbegin(), loading.named.rend());
                 (*loading.hook)(file, namedByText(file, nearestFirst));
@@ -194,23 +325,41 @@ Failure probeFile(const std::string& path, Loading& loading)
 {
     reset_c();
     clpool_c();
-    char arch[32] = {};
-    char type[32] = {};
-    getfat_c(path.c_str(), sizeof arch, sizeof type, arch, type);
-    if (failed_c())
-        return Failure{takeFailure(), {}, {}};
+    if (path.size() > toolkitNameRoom)
+        return Failure{"its name is " + std::to_string(path.size()) + " bytes long, longer than the " +
+                           std::to_string(toolkitNameRoom) + " the toolkit takes",
+                       {},
+                       {}};
+    const std::string what = whatItIs(path);
+    if (!what.empty())
+        return Failure{what, {}, {}};
+    Recognised file = recognise(path);
     // The application opens every .bds as a DSK, whatever it says it is.
-    if (endsWithBds(path) && std::strcmp(arch, "?") == 0)
-        return Failure{"it is named as a DSK (.bds) but is not a DSK file", {}, {}};
-    if (endsWithBds(path) && (std::strcmp(arch, "DAS") != 0 || std::strcmp(type, "DSK") != 0))
-        return Failure{std::string("it is named as a DSK (.bds) but its ID word says ") + arch + "/" + type, {}, {}};
-    if (std::strcmp(arch, "DAF") == 0)
-        return Failure{probeDaf(path.c_str(), type), {}, {}};
-    if (std::strcmp(arch, "DAS") == 0 && std::strcmp(type, "DSK") == 0)
+    if (endsWithBds(path) && file.kind != Kind::Dsk) {
+        if (file.idWord.empty())
+            return Failure{"it is named as a DSK (.bds) but is not a DSK file", {}, {}};
+        return Failure{"it is named as a DSK (.bds) but its ID word says " + file.idWord, {}, {}};
+    }
+    if (file.kind == Kind::Refused)
+        return Failure{file.reason, {}, {}};
+    if (file.kind == Kind::Daf && file.type.empty()) {
+        char arch[32] = {};
+        char type[32] = {};
+        getfat_c(path.c_str(), sizeof arch, sizeof type, arch, type);
+        if (failed_c())
+            return Failure{takeFailure(), {}, {}};
+        file.type = type;
+        if (std::strcmp(arch, "DAF") != 0 || (file.type != "SPK" && file.type != "CK" && file.type != "PCK"))
+            return Failure{"it is a DAF of a kind the application does not use (" + std::string(arch) + "/" +
+                               file.type + ")",
+                           {},
+                           {}};
+    }
+    if (file.kind == Kind::Daf)
+        return Failure{probeDaf(path.c_str(), file.type), {}, {}};
+    if (file.kind == Kind::Dsk)
         return Failure{probeDsk(path.c_str()), {}, {}};
-    if (std::strcmp(arch, "KPL") == 0 || (std::strcmp(arch, "?") == 0 && hasTextKernelData(path)))
-        return probeTextKernel(path, loading);
-    return Failure{};
+    return probeTextKernel(path, loading);
 }
 
 } // namespace

@@ -18,12 +18,16 @@ namespace kernelprobe {
 // becomes a message instead of a printed report.
 void quietToolkit();
 
-// Reads the file as the application will. A DAF: its summary chain both
+// Reads the file as the application will, once its first bytes show a kind
+// the application uses (anything else, an EK included, is refused before
+// the toolkit opens it, as is a name longer than the toolkit takes, and a
+// folder, FIFO or device, which is never opened). A DAF: its summary chain both
 // ways, every segment's descriptor, and for an SPK or CK every segment
 // evaluated at its first, middle and last epochs and at each record where
 // its type lists them cheaply, and the file's objects. A DSK (and every
 // .bds, which must say it is one): the first segment, its labels, index
-// sizes, plates, vertices, normals and rays cast onto it. A text kernel:
+// sizes, plates, every vertex inside the segment's bounds, normals and rays
+// cast onto it. A text kernel:
 // its words, then every file it names to load, each read the same way; a
 // failure there reads "<file>, named by <text kernel>: <why>", with one
 // "named by" for each text kernel on the way. Returns an empty text when

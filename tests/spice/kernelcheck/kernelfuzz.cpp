@@ -1,11 +1,19 @@
-// kernelfuzz COUNT SEED FOLDER [CHECK]: makes COUNT copies of the shared SPK, CK
-// and DSK files, each with one to three of its header, summary or segment
-// directory words changed, passes them through the kernel check, and makes
-// the application's later reads (kernellaterreads) of every copy the check
+// kernelfuzz COUNT SEED FOLDER [--words=header|data|all] [--kinds=bsp,bc,bpc,bds] [CHECK]:
+// makes COUNT copies of the shared SPK, CK and DSK files and of a binary PCK of
+// Itokawa's orientation written here by the toolkit's writer, each with one
+// to three words changed: header, summary or segment directory words, or
+// words of the data themselves (Chebyshev midpoints, radii and
+// coefficients, states, epochs, quaternions and angular rates, PCK angles,
+// DSK vertices), set to NaN, an infinity, 1e308, a denormal or a near or far
+// number. It passes them through the kernel check and makes the
+// application's later reads (kernellaterreads) of every copy the check
 // accepts. Prints the counts, lists in FOLDER/died.txt each accepted copy
-// whose reads then aborted, crashed or hung (the copies stay in FOLDER), and
-// exits 1 when there was any. CHECK names another kernel check program to
-// try, e.g. an older build of it.
+// whose reads then aborted, crashed or hung, and in FOLDER/nonfinite.txt
+// each whose read-outs came out NaN or infinite with no error; those
+// copies stay in FOLDER, the others are removed. Exits 1 when there was any.
+// --words picks the kind of words changed (all by default), --kinds the
+// files (by suffix: SPK, CK, binary PCK, DSK; all by default); CHECK names
+// another kernel check program to try, e.g. an older build of it.
 #include "kernelvetter.h"
 #include "kernelreads.h"
 #include "spicetoolkit.h"
@@ -20,6 +28,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +49,7 @@ struct Word
     int offset; // in bytes
     Kind kind;
     const char* what;
+    bool data = false; // a word of the data, not of the structure
 };
 
 struct Source
@@ -55,6 +65,54 @@ double doubleAt(const QByteArray& b, int offset)
     double value = 0;
     std::memcpy(&value, b.constData() + offset, sizeof value);
     return value;
+}
+
+bool whole(double value) { return std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e9; }
+
+// The words of one segment's data, named by what they hold where the type
+// is one the shared files use: SPK and PCK Chebyshev records (types 2 and
+// 3), SPK states with their epochs (types 9 and 13), CK quaternions with
+// their rates and epochs (type 3).
+void dataWords(Source& s, SpiceInt begin, SpiceInt end, SpiceInt type, bool rates)
+{
+    const QByteArray& b = s.bytes;
+    if (begin < 1 || end > b.size() / 8 || end - begin < 4)
+        return;
+    auto add = [&](SpiceInt address, const char* what) {
+        s.words.push_back({int(address - 1) * 8, Kind::Double, what, true});
+    };
+    const bool spk = std::strcmp(s.suffix, "bsp") == 0;
+    const bool pck = std::strcmp(s.suffix, "bpc") == 0;
+    const double last = doubleAt(b, int(end - 1) * 8);
+    const SpiceInt n = whole(last) ? SpiceInt(last) : 0;
+    if ((spk || pck) && (type == 2 || type == 3)) {
+        const double size = doubleAt(b, int(end - 2) * 8);
+        const SpiceInt recordSize = whole(size) ? SpiceInt(size) : 0;
+        if (recordSize < 3 || begin + n * recordSize - 1 > end - 4)
+            return;
+        for (SpiceInt at = begin; at < begin + n * recordSize; ++at) {
+            const SpiceInt within = (at - begin) % recordSize;
+            add(at, within == 0 ? "record midpoint" : within == 1 ? "record radius" : "Chebyshev coefficient");
+        }
+    } else if (spk && (type == 9 || type == 13)) {
+        if (n < 1 || begin + 7 * n - 1 > end - 2)
+            return;
+        for (SpiceInt at = begin; at < begin + 6 * n; ++at)
+            add(at, (at - begin) % 6 < 3 ? "state position" : "state velocity");
+        for (SpiceInt at = begin + 6 * n; at < begin + 7 * n; ++at)
+            add(at, "state epoch");
+    } else if (!spk && !pck && type == 3) {
+        const SpiceInt recordSize = rates ? 7 : 4;
+        if (n < 1 || begin + (recordSize + 1) * n - 1 > end - 2)
+            return;
+        for (SpiceInt at = begin; at < begin + recordSize * n; ++at)
+            add(at, (at - begin) % recordSize < 4 ? "quaternion" : "angular rate");
+        for (SpiceInt at = begin + recordSize * n; at < begin + (recordSize + 1) * n; ++at)
+            add(at, "pointing epoch");
+    } else {
+        for (SpiceInt at = begin; at <= end - 4; ++at)
+            add(at, "data word");
+    }
 }
 
 // A DAF's file record, every summary record's control words, every
@@ -81,6 +139,11 @@ void dafWords(Source& s)
             const SpiceInt end = intAt(b, summary + 8 * nd + 4 * (ni - 1));
             for (int k = 0; k < 4; ++k)
                 s.words.push_back({(end - 1 - k) * 8, Kind::Double, "segment directory"});
+            const SpiceInt begin = intAt(b, summary + 8 * nd + 4 * (ni - 2));
+            // SPK and CK summaries give the type third, binary PCK ones second.
+            const SpiceInt type = intAt(b, summary + 8 * nd + 4 * (ni == 5 ? 2 : std::strcmp(s.suffix, "bc") ? 3 : 2));
+            const bool rates = std::strcmp(s.suffix, "bc") == 0 && intAt(b, summary + 8 * nd + 12) != 0;
+            dataWords(s, begin, end, type, rates);
         }
         const double next = doubleAt(b, at);
         record = next == record ? 0 : next;
@@ -113,12 +176,76 @@ void dskWords(Source& s, const QString& path)
         if (offset >= 0)
             s.words.push_back({offset, Kind::Double, "segment header"});
     }
+    // The vertices, after the ten doubles of the spatial index.
+    for (int address = dsk.descriptor.dbase + 11; address <= dsk.descriptor.dbase + 10 + 3 * dsk.vertexCount;
+         ++address) {
+        const int offset = damagedkernels::dasOffset(b, 2, address);
+        if (offset >= 0)
+            s.words.push_back({offset, Kind::Double, "vertex", true});
+    }
+}
+
+// A binary PCK of Itokawa's orientation over both images' times, written by
+// the toolkit's writer from the shared text PCK's pole and prime meridian
+// (right ascension 90.02564 deg, declination -67.02704 deg, meridian
+// 129.73 deg + 712.14376110 deg a day): one Chebyshev record of degree 2
+// every two days.
+bool writeOrientationPck(const QString& path)
+{
+    QFile::remove(path);
+    const double first = 180400000.0;
+    const double interval = 2 * 86400.0;
+    const int records = 13;
+    const double degree = 0.017453292519943295;
+    std::vector<double> coefficients;
+    for (int i = 0; i < records; ++i) {
+        const double middle = first + (i + 0.5) * interval;
+        const double days = middle / 86400.0;
+        const double rate = 712.14376110 * degree / 86400.0; // radians a second
+        const double angles[3][2] = {{90.02564 * degree, 0},
+                                     {-67.02704 * degree, 0},
+                                     {std::fmod(129.73 + 712.14376110 * days, 360.0) * degree, rate * interval / 2}};
+        for (const auto& angle : angles)
+            coefficients.insert(coefficients.end(), {angle[0], angle[1], 0.0});
+    }
+    SpiceInt handle = 0;
+    pckopn_c(QFile::encodeName(path).constData(), "orientation", 0, &handle);
+    pckw02_c(handle, 2025143, "J2000", first, first + records * interval, "ITOKAWA", interval, records, 2,
+             coefficients.data(), first);
+    pckcls_c(handle);
+    const bool written = !failed_c();
+    reset_c();
+    return written;
+}
+
+// A new value for a data word: what a bad disk, a cut download or a
+// careless writer leaves there.
+void mutateData(QByteArray& b, const Word& w, std::mt19937& random)
+{
+    const double old = doubleAt(b, w.offset);
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             1e308,
+                             -1e308,
+                             std::numeric_limits<double>::denorm_min(),
+                             -std::numeric_limits<double>::denorm_min(),
+                             0,
+                             -old,
+                             old * 2,
+                             old + 1,
+                             old * 1e6};
+    damagedkernels::putDouble(b, w.offset, values[random() % (sizeof values / sizeof values[0])]);
 }
 
 // A new value for the word: a near or far number, its sign turned, zero,
 // a power of two, or for a double NaN or infinity.
 void mutate(QByteArray& b, const Word& w, std::mt19937& random)
 {
+    if (w.data) {
+        mutateData(b, w, random);
+        return;
+    }
     std::uniform_int_distribution<int> choice(0, 9);
     const int how = choice(random);
     if (w.kind == Kind::Int) {
@@ -147,29 +274,67 @@ void mutate(QByteArray& b, const Word& w, std::mt19937& random)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: kernelfuzz COUNT SEED FOLDER [CHECK]\n");
+    QStringList args;
+    QString words = QStringLiteral("all");
+    QStringList kinds{QStringLiteral("bsp"), QStringLiteral("bc"), QStringLiteral("bpc"), QStringLiteral("bds")};
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--words=")))
+            words = arg.mid(8);
+        else if (arg.startsWith(QLatin1String("--kinds=")))
+            kinds = arg.mid(8).split(QLatin1Char(','));
+        else
+            args << arg;
+    }
+    if ((args.size() != 3 && args.size() != 4) ||
+        !QStringList{QStringLiteral("header"), QStringLiteral("data"), QStringLiteral("all")}.contains(words)) {
+        std::fprintf(stderr, "usage: kernelfuzz COUNT SEED FOLDER [--words=header|data|all] [--kinds=bsp,bc,bpc,bds] "
+                             "[CHECK]\n");
         return 2;
     }
-    const int count = std::atoi(argv[1]);
-    std::mt19937 random(unsigned(std::atoi(argv[2])));
-    const QString folder = QString::fromLocal8Bit(argv[3]);
+    const int count = args[0].toInt();
+    std::mt19937 random(unsigned(args[1].toInt()));
+    const QString folder = args[2];
     QDir().mkpath(folder);
     erract_c("SET", 0, const_cast<SpiceChar*>("RETURN"));
     errprt_c("SET", 0, const_cast<SpiceChar*>("NONE"));
 
+    const QString pck = folder + QStringLiteral("/itokawa-orientation.bpc");
+    if (!writeOrientationPck(pck)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(pck));
+        return 2;
+    }
     std::vector<Source> sources{{hayabusa::amicaSpk1, "bsp", {}, {}}, {hayabusa::nirsSpk0, "bsp", {}, {}},
                                 {hayabusa::de405s, "bsp", {}, {}},    {hayabusa::amicaCk0, "bc", {}, {}},
                                 {hayabusa::nirsCk0, "bc", {}, {}},    {hayabusa::phobosDsk, "bds", {}, {}},
-                                {hayabusa::itokawaDsk, "bds", {}, {}}};
+                                {hayabusa::itokawaDsk, "bds", {}, {}}, {nullptr, "bpc", {}, {}}};
     for (Source& s : sources) {
-        const QString path = damagedkernels::shared(s.path);
+        const QString path = s.path ? damagedkernels::shared(s.path) : pck;
         s.bytes = damagedkernels::readAll(path);
         if (std::strcmp(s.suffix, "bds") == 0)
             dskWords(s, path);
         else
             dafWords(s);
-        std::printf("%s: %zu words to change\n", s.path, s.words.size());
+        // Only the words asked for.
+        s.words.erase(std::remove_if(s.words.begin(), s.words.end(),
+                                     [&](const Word& w) {
+                                         return (words == QLatin1String("header") && w.data) ||
+                                                (words == QLatin1String("data") && !w.data);
+                                     }),
+                      s.words.end());
+        const size_t data = size_t(std::count_if(s.words.begin(), s.words.end(), [](const Word& w) { return w.data; }));
+        std::printf("%s: %zu words to change (%zu of the data)\n", s.path ? s.path : "binary PCK", s.words.size(),
+                    data);
+    }
+    QFile::remove(pck);
+    sources.erase(std::remove_if(sources.begin(), sources.end(),
+                                 [&](const Source& s) {
+                                     return s.words.empty() || !kinds.contains(QLatin1String(s.suffix));
+                                 }),
+                  sources.end());
+    if (sources.empty()) {
+        std::fprintf(stderr, "no words of those kinds to change\n");
+        return 2;
     }
 
     QElapsedTimer clock;
@@ -179,10 +344,16 @@ int main(int argc, char** argv)
     for (int i = 0; i < count; ++i) {
         const Source& s = sources[size_t(i) % sources.size()];
         QByteArray bytes = s.bytes;
-        QString recipe = QString::fromLatin1(s.path);
+        QString recipe = QString::fromLatin1(s.path ? s.path : "binary PCK");
+        // Data words outnumber the others by far: half the copies change
+        // those, half the structure, where a source has both.
+        std::vector<const Word*> pool[2];
+        for (const Word& w : s.words)
+            pool[w.data ? 1 : 0].push_back(&w);
+        const int side = pool[0].empty() ? 1 : pool[1].empty() ? 0 : int(random() % 2);
         const int changes = 1 + int(random() % 3);
         for (int k = 0; k < changes; ++k) {
-            const Word& w = s.words[random() % s.words.size()];
+            const Word& w = *pool[side][random() % pool[side].size()];
             mutate(bytes, w, random);
             recipe += QStringLiteral(" | %1 at byte %2").arg(QLatin1String(w.what)).arg(w.offset);
         }
@@ -197,7 +368,7 @@ int main(int argc, char** argv)
         recipes << recipe;
     }
 
-    const KernelVetter vetter(argc == 5 ? QString::fromLocal8Bit(argv[4]) : KernelVetter::defaultProgram());
+    const KernelVetter vetter(args.size() == 4 ? args[3] : KernelVetter::defaultProgram());
     const QVector<KernelVerdict> verdicts = vetter.check(paths);
     const qint64 checkMs = clock.elapsed();
     std::vector<int> accepted;
@@ -209,14 +380,19 @@ int main(int argc, char** argv)
     std::atomic<size_t> next{0};
     std::mutex lock;
     QStringList died;
+    QStringList nonFinite;
+    std::vector<bool> keep(size_t(paths.size()), false);
     auto work = [&]() {
         for (size_t k = next++; k < accepted.size(); k = next++) {
             const int i = accepted[k];
-            const QString how = laterreads::howTheyDied(paths[i], 20).simplified();
-            if (!how.isEmpty()) {
-                std::lock_guard<std::mutex> hold(lock);
-                died << paths[i] + QStringLiteral(" (") + recipes[i] + QStringLiteral("): ") + how;
-            }
+            const laterreads::Outcome outcome = laterreads::readLater(paths[i], 20);
+            const QString named = paths[i] + QStringLiteral(" (") + recipes[i] + QStringLiteral("): ");
+            std::lock_guard<std::mutex> hold(lock);
+            if (!outcome.died.isEmpty())
+                died << named + outcome.died.simplified();
+            else if (!outcome.nonFinite.isEmpty())
+                nonFinite << named + outcome.nonFinite;
+            keep[size_t(i)] = !outcome.died.isEmpty() || !outcome.nonFinite.isEmpty();
         }
     };
     std::vector<std::thread> workers;
@@ -224,14 +400,25 @@ int main(int argc, char** argv)
         workers.emplace_back(work);
     for (std::thread& t : workers)
         t.join();
+    // The copies that passed or were refused are not needed again; the
+    // ones the lists name are kept to be looked at.
+    for (int i = 0; i < paths.size(); ++i) {
+        if (!keep[size_t(i)])
+            QFile::remove(paths[i]);
+    }
 
-    QFile list(folder + QStringLiteral("/died.txt"));
-    if (list.open(QIODevice::WriteOnly | QIODevice::Text))
-        QTextStream(&list) << died.join(QLatin1Char('\n')) << '\n';
-    std::printf("files made %d, refused %d, accepted %zu, accepted then died %d; check %.1f s, all %.1f s\n",
-                count, count - int(accepted.size()), accepted.size(), died.size(), checkMs / 1000.0,
+    for (const auto& list : {std::make_pair("died.txt", &died), std::make_pair("nonfinite.txt", &nonFinite)}) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(list.first));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Text))
+            QTextStream(&file) << list.second->join(QLatin1Char('\n')) << '\n';
+    }
+    std::printf("files made %d, refused %d, accepted %zu, accepted then died %d, accepted then non-finite %d; "
+                "check %.1f s, all %.1f s\n",
+                count, count - int(accepted.size()), accepted.size(), died.size(), nonFinite.size(), checkMs / 1000.0,
                 clock.elapsed() / 1000.0);
     for (const QString& line : died)
         std::printf("died: %s\n", qPrintable(line));
-    return died.isEmpty() ? 0 : 1;
+    for (const QString& line : nonFinite)
+        std::printf("non-finite: %s\n", qPrintable(line));
+    return died.isEmpty() && nonFinite.isEmpty() ? 0 : 1;
 }
