@@ -194,7 +194,17 @@ void DataSetLoader::vetFiles(const QStringList& paths)
     }
     if (toCheck.isEmpty())
         return;
-    const QVector<KernelVerdict> verdicts = KernelVetter().check(toCheck);
+    // The leapseconds the files will be loaded with: the batch's own, else
+    // one an earlier load brought (the last loaded is the one the toolkit
+    // uses).
+    QString leapseconds;
+    for (const QStringList* among : {&m_state.loadedKernels, &toCheck}) {
+        for (const QString& path : *among) {
+            if (KernelVetter::isLeapsecondsKernel(path))
+                leapseconds = path;
+        }
+    }
+    const QVector<KernelVerdict> verdicts = KernelVetter().check(toCheck, leapseconds);
     for (int i = 0; i < toCheck.size(); ++i) {
         if (!verdicts.at(i).accepted)
             m_refusedByCheck.insert(toCheck.at(i), verdicts.at(i).reason);

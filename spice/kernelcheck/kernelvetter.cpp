@@ -86,15 +86,24 @@ KernelVerdict KernelVetter::check(const QString& path) const
     return check(QStringList{path}).value(0);
 }
 
-QVector<KernelVerdict> KernelVetter::check(const QStringList& paths) const
+bool KernelVetter::isLeapsecondsKernel(const QString& path)
 {
+    QFile file(path);
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && file.read(7) == "KPL/LSK";
+}
+
+QVector<KernelVerdict> KernelVetter::check(const QStringList& paths, const QString& leapseconds) const
+{
+    QStringList arguments;
+    if (!leapseconds.isEmpty())
+        arguments << QStringLiteral("--leapseconds") << QString::fromLatin1(QFile::encodeName(leapseconds).toHex());
     QVector<KernelVerdict> verdicts(paths.size());
     QVector<bool> answered(paths.size(), false);
     int first = 0; // the first file of the current run
     while (first < paths.size()) {
         QProcess process;
         process.setStandardErrorFile(QProcess::nullDevice());
-        process.start(m_program, QStringList(), QIODevice::ReadWrite);
+        process.start(m_program, arguments, QIODevice::ReadWrite);
         if (!process.waitForStarted()) {
             const QString reason =
                 QStringLiteral("the kernel check program %1 could not be started").arg(m_program);

@@ -37,6 +37,11 @@ void quietToolkit();
 using NamedFileHook = std::function<void(const std::string& file, const std::string& where)>;
 std::string probeKernel(const std::string& path, const NamedFileHook& namedFile = NamedFileHook());
 
+// The leapseconds kernel loaded before the evaluations of each SPK read
+// from now on (a type 10 segment cannot be evaluated without one); none
+// when empty. It is loaded only while an SPK is read.
+void useLeapseconds(const std::string& path);
+
 // The line protocol between the program and the application: the program
 // reads paths from standard input, one a line written as the hexadecimal
 // digits of its bytes (so any byte of a file name passes), and for the file
