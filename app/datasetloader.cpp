@@ -14,6 +14,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace {
@@ -104,6 +105,34 @@ struct MeshFilesWaiting
 };
 
 constexpr int idCellRoom = 1024;
+
+// The toolkit's words for a cell too small for what it was to hold.
+bool isCellOverflow(const QByteArray& shortMessage)
+{
+    return shortMessage == "SPICE(SETEXCESS)" || shortMessage == "SPICE(CELLTOOSMALL)";
+}
+
+// The `room` smallest bodies an SPK's summaries give, in increasing order,
+// as a cell of that room lists them first.
+std::vector<SpiceInt> firstBodiesOf(SpiceInt handle, int room)
+{
+    std::set<SpiceInt> bodies;
+    dafbfs_c(handle);
+    SpiceBoolean more = SPICEFALSE;
+    daffna_c(&more);
+    while (more && !failed_c()) {
+        SpiceDouble summary[5] = {};
+        SpiceDouble dc[2] = {};
+        SpiceInt ic[6] = {};
+        dafgs_c(summary);
+        dafus_c(summary, 2, 6, dc, ic);
+        bodies.insert(ic[0]);
+        if (int(bodies.size()) > room)
+            bodies.erase(std::prev(bodies.end()));
+        daffna_c(&more);
+    }
+    return std::vector<SpiceInt>(bodies.begin(), bodies.end());
+}
 constexpr int windowCellRoom = 2048; // 1024 windows of one object
 
 } // namespace
@@ -366,12 +395,23 @@ int DataSetLoader::getSPKInfo(const QString& spkPath)
         if (probe.failed())
             return 0;
         spkobj_c(file.constData(), &ids);
-        const bool listed = !probe.failed();
+        bool listed = !probe.failed();
+        const bool overflowed = !listed && isCellOverflow(SpiceErrorProbe::shortMessage());
         // Nothing had failed before spkobj_c, so clearing the flag hides no
         // one else's failure, and lets the closes run.
         reset_c();
+        if (overflowed) {
+            // More bodies than the cell holds: spkobj_c gives none of them,
+            // so they are read from the summaries, the first the cell holds.
+            const std::vector<SpiceInt> first = firstBodiesOf(handle, idCellRoom);
+            listed = !probe.failed();
+            reset_c();
+            scard_c(0, &ids);
+            std::copy(first.begin(), first.end(), static_cast<SpiceInt*>(ids.data));
+            ids.card = SpiceInt(first.size());
+        }
         dafcls_c(handle);
-        if (!listed)
+        if (!listed || overflowed)
             dafcls_c(handle);
         if (!listed)
             return 0;

@@ -76,9 +76,14 @@ QString KernelVetter::defaultProgram()
 
 int KernelVetter::timeLimitSeconds(const QString& path)
 {
+    // The check's cost grows with the file's size, some 6 ms a megabyte on
+    // one quiet core; the allowance is twenty times that, so that a sound
+    // file passes however busy the machine, while a file that stalls the
+    // toolkit is still given up on.
+    constexpr qint64 megabytesPerSecond = 8;
     constexpr qint64 megabyte = 1024 * 1024;
-    const qint64 size = QFileInfo(path).size();
-    return 5 + int(std::max<qint64>(0, size - 100 * megabyte) / (20 * megabyte));
+    const qint64 size = std::max<qint64>(0, QFileInfo(path).size());
+    return 5 + int(std::min<qint64>(size / (megabytesPerSecond * megabyte), 100000));
 }
 
 KernelVerdict KernelVetter::check(const QString& path) const

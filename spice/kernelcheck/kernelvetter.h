@@ -41,8 +41,8 @@ public:
     // The verdict of one file, for the places that open files one at a time.
     KernelVerdict check(const QString& path) const;
 
-    // Seconds a file may take: five, and more for a file that is large
-    // enough to need it (a second for every 20 MB beyond the first 100 MB).
+    // Seconds a file may take: five, and a second more for every 8 MB of
+    // it, which is some twenty times what the check needs on a quiet core.
     static int timeLimitSeconds(const QString& path);
 
     // Whether the file says it is a leapseconds kernel ("KPL/LSK" first).

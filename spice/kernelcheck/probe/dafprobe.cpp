@@ -265,13 +265,13 @@ std::string evaluateCk(const DafSegment& s, double ticks)
 // A body's orientation as the application's frame transformations ask for
 // it: through a frame of the PCK class defined here for the segment's body,
 // turned from the segment's own inertial frame, with its rate of change.
-const char pckFrame[] = "KERNELCHECK_BODY_ORIENTATION";
+const char pckFrame[] = "KERNELCHECK_BODY_FRAME";
 
 void namePckFrame(const DafSegment& s)
 {
     static const SpiceInt code = 1999999;
     const SpiceInt pckClass = 2;
-    pipool_c("FRAME_KERNELCHECK_BODY_ORIENTATION", 1, &code);
+    pipool_c("FRAME_KERNELCHECK_BODY_FRAME", 1, &code);
     pcpool_c("FRAME_1999999_NAME", 1, sizeof pckFrame, pckFrame);
     pipool_c("FRAME_1999999_CLASS", 1, &pckClass);
     pipool_c("FRAME_1999999_CLASS_ID", 1, &s.ic[0]);

@@ -44,7 +44,8 @@ bool agrees(double value, double expected, double scale)
     return std::fabs(value - expected) <= 1e-6 * scale + 8 * DBL_EPSILON * std::fabs(expected);
 }
 
-double length3(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+// Lengths that overflow no square on the way.
+double length3(const double* v) { return std::hypot(v[0], std::hypot(v[1], v[2])); }
 
 // A stretch of a segment's words read front to back a chunk at a time.
 class WordStream
@@ -164,7 +165,7 @@ std::string stateWords(const double* state)
 std::string quaternionProblem(const double* q)
 {
     std::string why = notFinite(q, 4);
-    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    const double length = std::hypot(std::hypot(q[0], q[1]), std::hypot(q[2], q[3]));
     if (why.empty() && !(std::fabs(length - 1) <= quaternionTolerance))
         why = "its quaternion has length " + numberText(length) + ", not 1";
     return why;

@@ -3,7 +3,10 @@
 // a data set is loaded: positions of every body of an SPK across its
 // coverage, attitude across a CK's coverage (as the toolkit's pointing and
 // as a frame transformation), and on a DSK the shape model's reads with
-// rays cast from all round. Errors the toolkit reports are fine (the
+// rays cast from all round; for an SPK, CK or binary PCK, the reads the
+// application's scene and read-outs make over the AMICA image's window,
+// with the count of values that came out not finite ("non-finite values:
+// N"). Errors the toolkit reports are fine (the
 // application reports them too); the program exits 0 after the last read.
 // Whoever runs it counts an abort, a crash or a hang as a read that died.
 #include "kernelreads.h"
@@ -102,6 +105,58 @@ void ckReads(const char* file)
     }
 }
 
+// What the application reads of the loaded kernels at every epoch it
+// shows: the positions and frames of its scene (HAYABUSA_HP), the camera's
+// attitude, the illumination read (intercept and angles with light time
+// and stellar aberration) and the target's orientation. Returns how many
+// reads that the toolkit did not refuse gave a value that is not finite.
+int applicationReads(const std::vector<double>& epochs)
+{
+    char shape[40] = {};
+    char fovFrame[40] = {};
+    SpiceDouble boresight[3] = {};
+    SpiceDouble bounds[5][3] = {};
+    SpiceInt boundCount = 0;
+    getfov_c(-130102, 5, sizeof shape, sizeof fovFrame, shape, fovFrame, boresight, &boundCount, bounds);
+    reset_c();
+    int nonFinite = 0;
+    const auto count = [&nonFinite](const double* values, int n) {
+        for (int i = 0; !failed_c() && i < n; ++i)
+            nonFinite += std::isfinite(values[i]) ? 0 : 1;
+        reset_c();
+    };
+    for (const double et : epochs) {
+        SpiceDouble lt = 0;
+        for (const char* body : {"ITOKAWA", "HAYABUSA", "SUN", "EARTH"}) {
+            SpiceDouble position[3];
+            spkpos_c(body, et, "HAYABUSA_HP", "NONE", "ITOKAWA", position, &lt);
+            count(position, 3);
+        }
+        SpiceDouble rotation[3][3];
+        pxform_c(fovFrame, "HAYABUSA_HP", et, rotation);
+        if (!failed_c()) {
+            SpiceDouble angles[3];
+            m2eul_c(rotation, 1, 2, 3, &angles[0], &angles[1], &angles[2]);
+            count(angles, 3);
+        }
+        reset_c();
+        SpiceDouble point[3] = {}, trgepc = 0, srfvec[3] = {};
+        SpiceBoolean hit = SPICEFALSE;
+        sincpt_c("Ellipsoid", "ITOKAWA", et, "IAU_ITOKAWA", "LT+S", "HAYABUSA", fovFrame, boresight, point, &trgepc,
+                 srfvec, &hit);
+        if (hit && !failed_c()) {
+            SpiceDouble angles[3] = {};
+            ilumin_c("Ellipsoid", "ITOKAWA", et, "IAU_ITOKAWA", "LT+S", "HAYABUSA", point, &trgepc, srfvec, &angles[0],
+                     &angles[1], &angles[2]);
+            count(angles, 3);
+        }
+        reset_c();
+        pxform_c("ITOKAWA_FIXED", "HAYABUSA_HP", et, rotation);
+        count(&rotation[0][0], 9);
+    }
+    return nonFinite;
+}
+
 // As the shape model reads its DSK: every plate and vertex in one read of
 // the counts the file gives, every normal, then rays.
 void dskReads(const char* file)
@@ -174,6 +229,15 @@ int main(int argc, char** argv)
             spkReads(file);
         else if (std::strcmp(type, "CK") == 0)
             ckReads(file);
+        if (std::strcmp(type, "SPK") == 0 || std::strcmp(type, "CK") == 0 || std::strcmp(type, "PCK") == 0) {
+            std::vector<double> epochs;
+            // Closer than the states of the slices (about a second apart),
+            // as a user may pick any epoch.
+            constexpr int steps = 1000;
+            for (int i = 0; i <= steps; ++i)
+                epochs.push_back(182502219.476 + (182502998.190 - 182502219.476) * i / steps);
+            std::printf("non-finite values: %d\n", applicationReads(epochs));
+        }
     }
     std::printf("survived\n");
     return 0;
