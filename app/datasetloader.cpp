@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTextCodec>
 #include <QTextStream>
@@ -110,6 +111,36 @@ constexpr int idCellRoom = 1024;
 bool isCellOverflow(const QByteArray& shortMessage)
 {
     return shortMessage == "SPICE(SETEXCESS)" || shortMessage == "SPICE(CELLTOOSMALL)";
+}
+
+// Each body's segment spans in an SPK, in the file's order, read in one pass
+// over its summaries: the coverage of every body the file gives, which the
+// toolkit's coverage lookup would read the whole file once per body to find.
+QHash<SpiceInt, QVector<QPair<SpiceDouble, SpiceDouble>>> segmentSpansOf(const QByteArray& file)
+{
+    QHash<SpiceInt, QVector<QPair<SpiceDouble, SpiceDouble>>> spans;
+    SpiceErrorProbe probe;
+    SpiceInt handle = 0;
+    dafopr_c(file.constData(), &handle);
+    if (probe.failed())
+        return spans;
+    dafbfs_c(handle);
+    SpiceBoolean more = SPICEFALSE;
+    daffna_c(&more);
+    while (more && !probe.failed()) {
+        SpiceDouble summary[5] = {};
+        SpiceDouble dc[2] = {};
+        SpiceInt ic[6] = {};
+        dafgs_c(summary);
+        dafus_c(summary, 2, 6, dc, ic);
+        spans[ic[0]].append({dc[0], dc[1]});
+        daffna_c(&more);
+    }
+    // Nothing had failed before the walk, so clearing the flag hides no one
+    // else's failure, and lets the close run.
+    reset_c();
+    dafcls_c(handle);
+    return spans;
 }
 
 // The `room` smallest bodies an SPK's summaries give, in increasing order,
@@ -430,6 +461,7 @@ int DataSetLoader::getSPKInfo(const QString& spkPath)
 
     const QByteArray picture = m_state.coveragePicture.toLatin1();
     const QVector<SpiceInt> idsSoFar = known;
+    const QHash<SpiceInt, QVector<QPair<SpiceDouble, SpiceDouble>>> spans = segmentSpansOf(file);
     for (const SpiceInt id : idsSoFar) {
         if (id < 0) {
             char name[24] = {};
@@ -447,7 +479,8 @@ int DataSetLoader::getSPKInfo(const QString& spkPath)
         {
             SpiceErrorProbe probe;
             scard_c(0, &cover);
-            spkcov_c(file.constData(), id, &cover);
+            for (const auto& span : spans.value(id))
+                wninsd_c(span.first, span.second, &cover);
             for (int w = 0, n = probe.failed() ? 0 : wncard_c(&cover); w < n; ++w) {
                 SpiceDouble left = 0.0;
                 SpiceDouble right = 0.0;

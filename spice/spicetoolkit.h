@@ -123,6 +123,7 @@ void clpool_c(void);
 SpiceInt card_c(SpiceCell* cell);
 void scard_c(SpiceInt card, SpiceCell* cell);
 void ssize_c(SpiceInt size, SpiceCell* cell);
+void wninsd_c(SpiceDouble left, SpiceDouble right, SpiceCell* window);
 SpiceInt wncard_c(SpiceCell* window);
 void wnfetd_c(SpiceCell* window, SpiceInt n, SpiceDouble* left, SpiceDouble* right);
 
