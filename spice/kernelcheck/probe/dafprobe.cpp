@@ -453,6 +453,8 @@ std::string& leapsecondsKernel()
 
 void useLeapseconds(const std::string& path) { leapsecondsKernel() = path; }
 
+std::string leapseconds() { return leapsecondsKernel(); }
+
 std::string probeDaf(const char* file, const std::string& type)
 {
     SpiceInt handle = 0;

@@ -39,8 +39,10 @@ std::string probeKernel(const std::string& path, const NamedFileHook& namedFile 
 
 // The leapseconds kernel loaded before the evaluations of each SPK read
 // from now on (a type 10 segment cannot be evaluated without one); none
-// when empty. It is loaded only while an SPK is read.
+// when empty. It is loaded only while an SPK is read. A leapseconds kernel
+// a text kernel names serves the files it names after it.
 void useLeapseconds(const std::string& path);
+std::string leapseconds();
 
 // The line protocol between the program and the application: the program
 // reads paths from standard input, one a line written as the hexadecimal

@@ -14,6 +14,7 @@
 #include "../../support/damagedkernels.h"
 #include "../../support/hayabusadata.h"
 #include "../../support/laterreads.h"
+#include "../../support/textkernels.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +351,24 @@ TEST_F(KernelCheckValues, ATypeTenSpkIsCheckedWithTheDataSetsLeapseconds)
     // A file that is no leapseconds kernel lends none.
     const KernelVerdict notLeapseconds = KernelVetter().check({elements}, shared(hayabusa::pck)).value(0);
     EXPECT_FALSE(notLeapseconds.accepted);
+}
+
+// A meta-kernel that names the leapseconds kernel lends it to every file it
+// names, before or after it, as the toolkit holds them all once loaded.
+TEST_F(KernelCheckValues, AMetaKernelLendsItsLeapsecondsToTheFilesItNames)
+{
+    ASSERT_TRUE(QFile::copy(shared(hayabusa::lsk), file("naif0012.tls")));
+    ASSERT_TRUE(QFile::copy(fixture("spk-type10-valid-refused.bsp"), file("elements.bsp")));
+    const QString after = textkernels::write(file("after.tm"), "KPL/MK", dir, {"elements.bsp", "naif0012.tls"});
+    const QString without = textkernels::write(file("without.tm"), "KPL/MK", dir, {"elements.bsp"});
+    ASSERT_FALSE(after.isEmpty() || without.isEmpty());
+    const QVector<KernelVerdict> verdicts = KernelVetter().check({after, without});
+    ASSERT_EQ(verdicts.size(), 2);
+    EXPECT_TRUE(verdicts[0].accepted) << verdicts[0].reason.toStdString();
+    EXPECT_FALSE(verdicts[1].accepted);
+    EXPECT_TRUE(verdicts[1].reason.startsWith(file("elements.bsp") + ", named by " + without + ": "))
+        << verdicts[1].reason.toStdString();
+    EXPECT_TRUE(verdicts[1].reason.contains(QLatin1String("SPICE(NOLEAPSECONDS)"))) << verdicts[1].reason.toStdString();
 }
 
 // Type 2 CKs at the record directory's edges (a directory word after every
