@@ -30,8 +30,9 @@ constexpr int lagrangeDegreeLimit = 27;
 // The largest Chebyshev records (words) the toolkit's readers hold: a
 // larger one overruns a fixed buffer and crashes the process that reads it.
 // Found by evaluating records of growing size: an SPK record of 199 words
-// reads, 200 crashes; a binary PCK record of 134 words (degree 43) reads,
-// 137 (degree 44, which the toolkit's own PCK writer makes) crashes.
+// reads, 200 crashes (a word of margin is kept); a binary PCK record of 134
+// words (degree 43) reads, 137 (degree 44, which the toolkit's own PCK
+// writer makes) crashes.
 constexpr long long spkChebyshevRoom = 198;
 constexpr long long pckChebyshevRoom = 134;
 

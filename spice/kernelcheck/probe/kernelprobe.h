@@ -19,9 +19,10 @@ namespace kernelprobe {
 void quietToolkit();
 
 // Reads the file as the application will. A DAF: its summary chain both
-// ways, every segment's descriptor, and for an SPK or CK every segment
-// evaluated at its first, middle and last epochs and at each record where
-// its type lists them cheaply, and the file's objects. A DSK (and every
+// ways, every segment's descriptor, and for an SPK, CK or binary PCK every
+// segment's data words read in bulk and checked (dafrecords.h), each
+// segment evaluated at a bounded set of epochs with what comes out checked,
+// and the file's objects. A DSK (and every
 // .bds, which must say it is one): the first segment, its labels, index
 // sizes, plates, vertices, normals and rays cast onto it. A text kernel:
 // its words, then every file it names to load, each read the same way; a
