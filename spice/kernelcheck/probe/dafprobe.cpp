@@ -369,8 +369,20 @@ void keepOnce(std::vector<std::pair<SpiceInt, SpiceInt>>* links)
 // Every segment's descriptor and words, then the toolkit's evaluation of it
 // at its epochs; for an SPK, the bodies' centres and the file's list of
 // bodies as the application makes it.
-std::string probeSegments(const char* file, SpiceInt handle, DafKind kind, size_t words, long long fileWords)
+// Pointing and orientation are evaluated through the toolkit's search over
+// the file's segments, whose cost grows with their number: beyond this many
+// evaluations a file, only every so many segments are evaluated, at their
+// start and middle, so that the cost stays linear in the file's size. Every
+// segment's words are read and checked all the same.
+constexpr size_t searchedEvaluations = 2000;
+
+std::string probeSegments(const char* file, SpiceInt handle, DafKind kind, size_t words, size_t segments,
+                          long long fileWords)
 {
+    const bool searched = kind != DafKind::Spk;
+    const size_t stride = searched && segments * 5 > searchedEvaluations
+                              ? (segments + searchedEvaluations - 1) / searchedEvaluations
+                              : 0;
     SpiceInt loaded = 0;
     if (kind == DafKind::Ck)
         cklpf_c(file, &loaded);
@@ -389,7 +401,9 @@ std::string probeSegments(const char* file, SpiceInt handle, DafKind kind, size_
         std::vector<double> recordEpochs;
         if (why.empty())
             why = checkSegmentWords(handle, kind, s, &recordEpochs);
-        const std::vector<double> epochs = epochsWithin(s.dc[0], s.dc[1], recordEpochs);
+        std::vector<double> epochs = epochsWithin(s.dc[0], s.dc[1], recordEpochs);
+        if (stride > 0)
+            epochs.resize(size_t(s.number - 1) % stride == 0 ? 2 : 0);
         // The frames are named once a segment: each change to the pool
         // makes the toolkit look its frames up again.
         if (why.empty() && kind == DafKind::Ck)
@@ -470,6 +484,7 @@ std::string probeDaf(const char* file, const std::string& type)
     const DafKind kind = type == "SPK" ? DafKind::Spk : type == "CK" ? DafKind::Ck : DafKind::Pck;
     const long long fileWords = fileWordsOf(file);
     const size_t words = size_t(nd + (ni + 1) / 2);
+    size_t segments = 0;
     if (failure.empty() && read && (nd != 2 || ni != kindNi)) {
         failure = "its segment summaries (ND " + std::to_string(nd) + ", NI " + std::to_string(ni) +
                   ") are not those of " + type + " files (ND 2, NI " + std::to_string(kindNi) + ")";
@@ -489,6 +504,7 @@ std::string probeDaf(const char* file, const std::string& type)
         if (failure.empty() && (backward.count != forward.count || backward.sum != forward.sum))
             failure = "its summary chain reads " + std::to_string(backward.count) + " segments backward but " +
                       std::to_string(forward.count) + " forward, or other ones";
+        segments = forward.count;
     }
     if (failure.empty() && read) {
         // A type 10 SPK is read with the leapseconds the data set brings.
@@ -496,7 +512,7 @@ std::string probeDaf(const char* file, const std::string& type)
             ldpool_c(leapsecondsKernel().c_str());
         failure = takeFailure();
         if (failure.empty())
-            failure = probeSegments(file, handle, kind, words, fileWords);
+            failure = probeSegments(file, handle, kind, words, segments, fileWords);
     }
     reset_c();
     dafcls_c(handle);
