@@ -101,10 +101,11 @@ void BM_LoadThreeThousandBodies(benchmark::State& state)
 }
 BENCHMARK(BM_LoadThreeThousandBodies)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// A mission's kernels: a type 3 CK of a million records (61 MB) and a
-// type 13 SPK of a million states (53 MB), written by the toolkit's writers,
-// and an SPK of 10,001 bodies, each checked alone. The check reads the
-// records in bulk and evaluates each segment at a bounded set of epochs.
+// A mission's kernels, written by the toolkit's writers: a type 3 CK of a
+// million records (61 MB), a type 13 SPK of a million states (53 MB), an
+// SPK of 10,001 bodies and a CK of 5,000 segments, each checked alone. The
+// check reads the records in bulk and evaluates each segment at a bounded
+// set of epochs.
 struct MissionKernels
 {
     static constexpr int records = 1000000;
@@ -112,6 +113,7 @@ struct MissionKernels
     QString ck = dir.filePath(QStringLiteral("a million records.bc"));
     QString spk = dir.filePath(QStringLiteral("a million states.bsp"));
     QString bodies = dir.filePath(QStringLiteral("ten thousand and one bodies.bsp"));
+    QString segments = dir.filePath(QStringLiteral("five thousand segments.bc"));
     bool written = write();
 
     bool write() const
@@ -138,6 +140,15 @@ struct MissionKernels
         spkw13_c(handle, -130, 2025143, "J2000", epochs.front(), epochs.back(), "13", 7, records,
                  reinterpret_cast<const double(*)[6]>(states.data()), epochs.data());
         spkcls_c(handle);
+        // One instrument's pointing in 5,000 segments of ten records.
+        ckopn_c(QFile::encodeName(segments).constData(), "segments", 0, &handle);
+        for (int segment = 0; segment < 5000; ++segment) {
+            const double* first = ticks.data() + segment * 20;
+            ckw03_c(handle, first[0], first[9], -130000, "J2000", SPICETRUE, "3", 10, first,
+                    reinterpret_cast<const double(*)[4]>(quats.data()),
+                    reinterpret_cast<const double(*)[3]>(av.data()), 1, first);
+        }
+        ckcls_c(handle);
         const bool ok = !failed_c();
         reset_c();
         return ok && manybodyspk::write(bodies, 10001);
@@ -168,6 +179,9 @@ BENCHMARK(BM_KernelCheckOfAMillionStateSpk)->Unit(benchmark::kMillisecond)->UseR
 
 void BM_KernelCheckOfTenThousandAndOneBodies(benchmark::State& state) { checkAlone(state, missionKernels().bodies); }
 BENCHMARK(BM_KernelCheckOfTenThousandAndOneBodies)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KernelCheckOfFiveThousandCkSegments(benchmark::State& state) { checkAlone(state, missionKernels().segments); }
+BENCHMARK(BM_KernelCheckOfFiveThousandCkSegments)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The load of the 10,001 bodies with the leapseconds, check included: the
 // loader lists the first 1,024 and reads their coverage.
