@@ -8,12 +8,14 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTextCodec>
 #include <QTextStream>
 #include <QTime>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace {
@@ -104,6 +106,64 @@ struct MeshFilesWaiting
 };
 
 constexpr int idCellRoom = 1024;
+
+// The toolkit's words for a cell too small for what it was to hold.
+bool isCellOverflow(const QByteArray& shortMessage)
+{
+    return shortMessage == "SPICE(SETEXCESS)" || shortMessage == "SPICE(CELLTOOSMALL)";
+}
+
+// Each body's segment spans in an SPK, in the file's order, read in one pass
+// over its summaries: the coverage of every body the file gives, which the
+// toolkit's coverage lookup would read the whole file once per body to find.
+QHash<SpiceInt, QVector<QPair<SpiceDouble, SpiceDouble>>> segmentSpansOf(const QByteArray& file)
+{
+    QHash<SpiceInt, QVector<QPair<SpiceDouble, SpiceDouble>>> spans;
+    SpiceErrorProbe probe;
+    SpiceInt handle = 0;
+    dafopr_c(file.constData(), &handle);
+    if (probe.failed())
+        return spans;
+    dafbfs_c(handle);
+    SpiceBoolean more = SPICEFALSE;
+    daffna_c(&more);
+    while (more && !probe.failed()) {
+        SpiceDouble summary[5] = {};
+        SpiceDouble dc[2] = {};
+        SpiceInt ic[6] = {};
+        dafgs_c(summary);
+        dafus_c(summary, 2, 6, dc, ic);
+        spans[ic[0]].append({dc[0], dc[1]});
+        daffna_c(&more);
+    }
+    // Nothing had failed before the walk, so clearing the flag hides no one
+    // else's failure, and lets the close run.
+    reset_c();
+    dafcls_c(handle);
+    return spans;
+}
+
+// The `room` smallest bodies an SPK's summaries give, in increasing order,
+// as a cell of that room lists them first.
+std::vector<SpiceInt> firstBodiesOf(SpiceInt handle, int room)
+{
+    std::set<SpiceInt> bodies;
+    dafbfs_c(handle);
+    SpiceBoolean more = SPICEFALSE;
+    daffna_c(&more);
+    while (more && !failed_c()) {
+        SpiceDouble summary[5] = {};
+        SpiceDouble dc[2] = {};
+        SpiceInt ic[6] = {};
+        dafgs_c(summary);
+        dafus_c(summary, 2, 6, dc, ic);
+        bodies.insert(ic[0]);
+        if (int(bodies.size()) > room)
+            bodies.erase(std::prev(bodies.end()));
+        daffna_c(&more);
+    }
+    return std::vector<SpiceInt>(bodies.begin(), bodies.end());
+}
 constexpr int windowCellRoom = 2048; // 1024 windows of one object
 
 } // namespace
@@ -195,7 +255,17 @@ void DataSetLoader::vetFiles(const QStringList& paths)
     }
     if (toCheck.isEmpty())
         return;
-    const QVector<KernelVerdict> verdicts = KernelVetter().check(toCheck);
+    // The leapseconds the files will be loaded with: the batch's own, else
+    // one an earlier load brought (the last loaded is the one the toolkit
+    // uses).
+    QString leapseconds;
+    for (const QStringList* among : {&m_state.loadedKernels, &toCheck}) {
+        for (const QString& path : *among) {
+            if (KernelVetter::isLeapsecondsKernel(path))
+                leapseconds = path;
+        }
+    }
+    const QVector<KernelVerdict> verdicts = KernelVetter().check(toCheck, leapseconds);
     for (int i = 0; i < toCheck.size(); ++i) {
         if (!verdicts.at(i).accepted)
             m_refusedByCheck.insert(toCheck.at(i), verdicts.at(i).reason);
@@ -358,12 +428,23 @@ int DataSetLoader::getSPKInfo(const QString& spkPath)
         if (probe.failed())
             return 0;
         spkobj_c(file.constData(), &ids);
-        const bool listed = !probe.failed();
+        bool listed = !probe.failed();
+        const bool overflowed = !listed && isCellOverflow(SpiceErrorProbe::shortMessage());
         // Nothing had failed before spkobj_c, so clearing the flag hides no
         // one else's failure, and lets the closes run.
         reset_c();
+        if (overflowed) {
+            // More bodies than the cell holds: spkobj_c gives none of them,
+            // so they are read from the summaries, the first the cell holds.
+            const std::vector<SpiceInt> first = firstBodiesOf(handle, idCellRoom);
+            listed = !probe.failed();
+            reset_c();
+            scard_c(0, &ids);
+            std::copy(first.begin(), first.end(), static_cast<SpiceInt*>(ids.data));
+            ids.card = SpiceInt(first.size());
+        }
         dafcls_c(handle);
-        if (!listed)
+        if (!listed || overflowed)
             dafcls_c(handle);
         if (!listed)
             return 0;
@@ -382,6 +463,7 @@ int DataSetLoader::getSPKInfo(const QString& spkPath)
 
     const QByteArray picture = m_state.coveragePicture.toLatin1();
     const QVector<SpiceInt> idsSoFar = known;
+    const QHash<SpiceInt, QVector<QPair<SpiceDouble, SpiceDouble>>> spans = segmentSpansOf(file);
     for (const SpiceInt id : idsSoFar) {
         if (id < 0) {
             char name[24] = {};
@@ -399,7 +481,8 @@ int DataSetLoader::getSPKInfo(const QString& spkPath)
         {
             SpiceErrorProbe probe;
             scard_c(0, &cover);
-            spkcov_c(file.constData(), id, &cover);
+            for (const auto& span : spans.value(id))
+                wninsd_c(span.first, span.second, &cover);
             for (int w = 0, n = probe.failed() ? 0 : wncard_c(&cover); w < n; ++w) {
                 SpiceDouble left = 0.0;
                 SpiceDouble right = 0.0;

@@ -10,6 +10,7 @@
 #include "kernelmainwindow.h"
 #include "kernelvetter.h"
 #include "spiceerrorprobe.h"
+#include "spicetoolkit.h"
 
 QString fillKernelRow(QTableWidget* table, int row, const QString& path, bool checked, QSignalMapper* mapper)
 {
@@ -23,6 +24,32 @@ QString fillKernelRow(QTableWidget* table, int row, const QString& path, bool ch
     mapper->setMapping(box, row);
     return type;
 }
+
+namespace {
+
+// The leapseconds kernel the toolkit holds (the last loaded), with which a
+// file that needs one (a type 10 SPK) is checked; empty when none.
+QString loadedLeapseconds()
+{
+    SpiceErrorProbe probe;
+    SpiceInt count = 0;
+    ktotal_c("TEXT", &count);
+    QString found;
+    for (SpiceInt i = 0; i < count && !probe.failed(); ++i) {
+        char file[4096] = {};
+        char type[32] = {};
+        char source[4096] = {};
+        SpiceInt handle = 0;
+        SpiceBoolean listed = SPICEFALSE;
+        kdata_c(i, "TEXT", sizeof file, sizeof type, sizeof source, file, type, source, &handle, &listed);
+        const QString path = QString::fromUtf8(file);
+        if (listed && KernelVetter::isLeapsecondsKernel(path))
+            found = path;
+    }
+    return found;
+}
+
+} // namespace
 
 KernelSwitch switchKernel(QTableWidget* table, int row, const QString& path)
 {
@@ -38,7 +65,7 @@ KernelSwitch switchKernel(QTableWidget* table, int row, const QString& path)
         return KernelSwitch::Nothing;
     // The file may have changed since it was listed, and a damaged kernel
     // can stop the toolkit outright: it is read apart first.
-    KernelVerdict verdict = KernelVetter().check(path);
+    KernelVerdict verdict = KernelVetter().check({path}, loadedLeapseconds()).value(0);
     if (verdict.accepted) {
         // What the check cannot foresee (a text kernel's own syntax) the
         // toolkit refuses; the pool is then left as it was.

@@ -123,6 +123,7 @@ void clpool_c(void);
 SpiceInt card_c(SpiceCell* cell);
 void scard_c(SpiceInt card, SpiceCell* cell);
 void ssize_c(SpiceInt size, SpiceCell* cell);
+void wninsd_c(SpiceDouble left, SpiceDouble right, SpiceCell* window);
 SpiceInt wncard_c(SpiceCell* window);
 void wnfetd_c(SpiceCell* window, SpiceInt n, SpiceDouble* left, SpiceDouble* right);
 
@@ -176,8 +177,16 @@ void ckw02_c(SpiceInt handle, SpiceDouble begtim, SpiceDouble endtim, SpiceInt i
              ConstSpiceChar* segid, SpiceInt nrec, ConstSpiceDouble start[], ConstSpiceDouble stop[],
              const SpiceDouble quats[][4], const SpiceDouble avvs[][3], ConstSpiceDouble rates[]);
 void ckcls_c(SpiceInt handle);
+void pckopn_c(ConstSpiceChar* fname, ConstSpiceChar* ifname, SpiceInt ncomch, SpiceInt* handle);
+void pckw02_c(SpiceInt handle, SpiceInt clssid, ConstSpiceChar* frame, SpiceDouble first, SpiceDouble last,
+              ConstSpiceChar* segid, SpiceDouble intlen, SpiceInt n, SpiceInt polydg, SpiceDouble cdata[],
+              SpiceDouble btime);
+void pckcls_c(SpiceInt handle);
+void pcklof_c(ConstSpiceChar* fname, SpiceInt* handle);
+void pckuof_c(SpiceInt handle);
 
 // Frames
+void sxform_c(ConstSpiceChar* from, ConstSpiceChar* to, SpiceDouble et, SpiceDouble xform[6][6]);
 void pxform_c(ConstSpiceChar* from, ConstSpiceChar* to, SpiceDouble et, SpiceDouble rotate[3][3]);
 void cidfrm_c(SpiceInt cent, SpiceInt lenout, SpiceInt* frcode, SpiceChar* frname, SpiceBoolean* found);
 void cnmfrm_c(ConstSpiceChar* cname, SpiceInt lenout, SpiceInt* frcode, SpiceChar* frname, SpiceBoolean* found);
@@ -186,6 +195,7 @@ void frmnam_c(SpiceInt frcode, SpiceInt lenout, SpiceChar* frname);
 void namfrm_c(ConstSpiceChar* frname, SpiceInt* frcode);
 
 // Rotations
+SpiceBoolean isrot_c(ConstSpiceDouble m[3][3], SpiceDouble ntol, SpiceDouble dtol);
 void m2eul_c(ConstSpiceDouble r[3][3], SpiceInt axis3, SpiceInt axis2, SpiceInt axis1, SpiceDouble* angle3,
              SpiceDouble* angle2, SpiceDouble* angle1);
 void eul2m_c(SpiceDouble angle3, SpiceDouble angle2, SpiceDouble angle1, SpiceInt axis3, SpiceInt axis2,

@@ -76,9 +76,14 @@ QString KernelVetter::defaultProgram()
 
 int KernelVetter::timeLimitSeconds(const QString& path)
 {
+    // The check's cost grows with the file's size, some 6 ms a megabyte on
+    // one quiet core; the allowance is twenty times that, so that a sound
+    // file passes however busy the machine, while a file that stalls the
+    // toolkit is still given up on.
+    constexpr qint64 megabytesPerSecond = 8;
     constexpr qint64 megabyte = 1024 * 1024;
-    const qint64 size = QFileInfo(path).size();
-    return 5 + int(std::max<qint64>(0, size - 100 * megabyte) / (20 * megabyte));
+    const qint64 size = std::max<qint64>(0, QFileInfo(path).size());
+    return 5 + int(std::min<qint64>(size / (megabytesPerSecond * megabyte), 100000));
 }
 
 KernelVerdict KernelVetter::check(const QString& path) const
@@ -86,15 +91,24 @@ KernelVerdict KernelVetter::check(const QString& path) const
     return check(QStringList{path}).value(0);
 }
 
-QVector<KernelVerdict> KernelVetter::check(const QStringList& paths) const
+bool KernelVetter::isLeapsecondsKernel(const QString& path)
 {
+    QFile file(path);
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && file.read(7) == "KPL/LSK";
+}
+
+QVector<KernelVerdict> KernelVetter::check(const QStringList& paths, const QString& leapseconds) const
+{
+    QStringList arguments;
+    if (!leapseconds.isEmpty())
+        arguments << QStringLiteral("--leapseconds") << QString::fromLatin1(QFile::encodeName(leapseconds).toHex());
     QVector<KernelVerdict> verdicts(paths.size());
     QVector<bool> answered(paths.size(), false);
     int first = 0; // the first file of the current run
     while (first < paths.size()) {
         QProcess process;
         process.setStandardErrorFile(QProcess::nullDevice());
-        process.start(m_program, QStringList(), QIODevice::ReadWrite);
+        process.start(m_program, arguments, QIODevice::ReadWrite);
         if (!process.waitForStarted()) {
             const QString reason =
                 QStringLiteral("the kernel check program %1 could not be started").arg(m_program);

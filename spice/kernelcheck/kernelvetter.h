@@ -31,14 +31,22 @@ public:
     // a failure the toolkit reported is refused with its message. For a
     // file a text kernel names, the text kernel is refused and the reason
     // reads "<file>, named by <text kernel>: <why>".
-    QVector<KernelVerdict> check(const QStringList& paths) const;
+    //
+    // leapseconds, when given, is the leapseconds kernel the files will be
+    // loaded with: the program checks it first and, when it passes, reads
+    // every SPK with it loaded (a type 10 segment cannot be evaluated
+    // without one); the pool is otherwise emptied between files.
+    QVector<KernelVerdict> check(const QStringList& paths, const QString& leapseconds = QString()) const;
 
     // The verdict of one file, for the places that open files one at a time.
     KernelVerdict check(const QString& path) const;
 
-    // Seconds a file may take: five, and more for a file that is large
-    // enough to need it (a second for every 20 MB beyond the first 100 MB).
+    // Seconds a file may take: five, and a second more for every 8 MB of
+    // it, which is some twenty times what the check needs on a quiet core.
     static int timeLimitSeconds(const QString& path);
+
+    // Whether the file says it is a leapseconds kernel ("KPL/LSK" first).
+    static bool isLeapsecondsKernel(const QString& path);
 
     static QString defaultProgram();
 

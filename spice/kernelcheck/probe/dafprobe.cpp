@@ -1,33 +1,41 @@
 // The reads of a DAF file: its summary chain both ways (the toolkit's SPK
 // and CK searches walk it from the last summary back), every segment's
-// descriptor, and every SPK or CK segment evaluated as the application's
-// position and attitude reads evaluate it, at its first, middle and last
-// epochs and once per record where the type keeps its records in a form
-// that is cheap to list.
+// descriptor, every SPK, CK or binary PCK segment's data words read in bulk
+// and checked (dafrecords.h), and each such segment evaluated as the
+// application's position, attitude and orientation reads evaluate it, at a
+// bounded set of epochs, with what comes out checked too.
+#include "dafrecords.h"
+#include "kernelprobe.h"
 #include "probesupport.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <map>
-#include <set>
+#include <utility>
 
 namespace kernelprobe {
 
 namespace {
 
-// Far more objects than the application keeps: a file whose objects
-// outgrow the application's cells is its business, not a damaged file.
-constexpr SpiceInt idRoom = 10000;
+// Objects the application keeps at most: the check's own list of an SPK's
+// bodies grows to whatever the file holds.
+constexpr SpiceInt idRoom = 1024;
+
+// Pairs of body and centre the check follows at most (8 bytes each); a file
+// that gives more is no ephemeris the application can use.
+constexpr size_t linkRoom = 2000000;
 
 // Records of a DAF are 128 double words; addresses count words from 1.
 constexpr long long wordsPerRecord = 128;
 
-// The SPK and CK types the toolkit evaluates.
+// The SPK, CK and binary PCK types the toolkit evaluates.
 constexpr SpiceInt spkTypes[] = {1, 2, 3, 5, 8, 9, 10, 12, 13, 14, 15, 17, 18, 19, 20, 21};
 constexpr SpiceInt ckTypes[] = {1, 2, 3, 4, 5, 6};
+constexpr SpiceInt pckTypes[] = {2, 3, 20};
 
 template <size_t N>
 bool listed(const SpiceInt (&types)[N], SpiceInt type)
@@ -35,19 +43,46 @@ bool listed(const SpiceInt (&types)[N], SpiceInt type)
     return std::find(std::begin(types), std::end(types), type) != std::end(types);
 }
 
-std::string number(double value)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
+std::string number(double value) { return numberText(value); }
 
 bool whole(double value) { return std::isfinite(value) && value == std::floor(value); }
 
-// The summary chain read one way: every summary in the order met, at most
-// `room` of them, which is more than the file's records can hold, so a walk
-// that would go on is a loop in the chain.
-std::string walkChain(SpiceInt handle, bool forward, size_t words, size_t room, std::vector<double>* summaries)
+// A summary's words folded into one number, the same whichever way the
+// chain is walked: a walk that meets other summaries, or the same in
+// another order, gives another sum.
+struct ChainSum
+{
+    static uint64_t hash(const SpiceDouble* words, size_t count)
+    {
+        uint64_t h = 1469598103934665603ull;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(words);
+        for (size_t i = 0; i < count * sizeof(SpiceDouble); ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+        return h;
+    }
+    static constexpr uint64_t factor = 0x9E3779B97F4A7C15ull;
+    size_t count = 0;
+    uint64_t sum = 0;
+    uint64_t power = 1;
+    // Forward, summary i adds hash * factor^i; backward, the same sum by
+    // Horner's rule from the last summary.
+    void addForward(uint64_t h)
+    {
+        sum += h * power;
+        power *= factor;
+        ++count;
+    }
+    void addBackward(uint64_t h)
+    {
+        sum = sum * factor + h;
+        ++count;
+    }
+};
+
+// The summary chain read one way by the toolkit's own walk, at most `room`
+// summaries, which is more than the file's records can hold, so a walk that
+// would go on is a loop in the chain.
+std::string walkChain(SpiceInt handle, bool forward, size_t words, size_t room, ChainSum* sum)
 {
     if (forward)
         dafbfs_c(handle);
@@ -56,12 +91,13 @@ std::string walkChain(SpiceInt handle, bool forward, size_t words, size_t room, 
     SpiceBoolean more = SPICEFALSE;
     forward ? daffna_c(&more) : daffpa_c(&more);
     while (more && !failed_c()) {
-        if (summaries->size() / words >= room)
+        if (sum->count >= room)
             return std::string("its summary chain, read ") + (forward ? "forward" : "backward") +
                    ", goes round in a loop";
         SpiceDouble summary[125] = {};
         dafgs_c(summary);
-        summaries->insert(summaries->end(), summary, summary + words);
+        const uint64_t h = ChainSum::hash(summary, words);
+        forward ? sum->addForward(h) : sum->addBackward(h);
         forward ? daffna_c(&more) : daffpa_c(&more);
     }
     return takeFailure();
@@ -113,45 +149,55 @@ std::string checkChainRecords(SpiceInt handle, size_t words, long long fileRecor
     return std::string();
 }
 
-struct Segment
+// Every summary in the forward order, read a summary record at a time from
+// the chain checkChainRecords found sound, without the toolkit's search
+// (which the evaluations use themselves): `each` returns what failed.
+template <typename Each>
+std::string forEachSummary(SpiceInt handle, size_t words, Each each)
 {
-    int number = 0; // from 1, in the forward order
-    const SpiceDouble* summary = nullptr;
-    SpiceDouble dc[2] = {};
-    SpiceInt ic[6] = {};
-};
-
-std::string segmentText(const Segment& s) { return "segment " + std::to_string(s.number); }
-
-// A segment's data words (SPK and CK alike keep their addresses in the last
-// two integers) and the refusal for record words that do not fit them.
-struct SegmentWords
-{
-    SpiceInt begin;
-    SpiceInt end;
-    long long size;
-    std::string bad;
-};
-
-SegmentWords wordsOf(const Segment& s, const char* kind, SpiceInt type)
-{
-    const long long size = (long long)s.ic[5] - s.ic[4] + 1;
-    return {s.ic[4], s.ic[5], size,
-            segmentText(s) + " (" + kind + " type " + std::to_string(type) + ") has record words that do not fit its " +
-                std::to_string(size) + " words"};
+    SpiceInt nd = 0, ni = 0, first = 0, last = 0, freeAddress = 0;
+    char name[61] = {};
+    dafrfr_c(handle, sizeof name, &nd, &ni, name, &first, &last, &freeAddress);
+    for (SpiceInt record = first; record != 0 && !failed_c();) {
+        SpiceDouble words128[wordsPerRecord] = {};
+        SpiceBoolean found = SPICEFALSE;
+        dafgsr_c(handle, record, 1, SpiceInt(wordsPerRecord), words128, &found);
+        if (failed_c() || !found)
+            break;
+        for (int k = 0; k < int(words128[2]); ++k) {
+            const std::string failure = each(words128 + 3 + size_t(k) * words);
+            if (!failure.empty())
+                return failure;
+        }
+        record = SpiceInt(words128[0]);
+    }
+    return failed_c() ? takeFailure() : std::string();
 }
 
-// The segment's trailing words, which describe its records.
-bool readTrailer(SpiceInt handle, SpiceInt begin, SpiceInt end, int count, double* words)
+// The descriptor's own sense: a span of time, a known type, data inside the
+// file.
+std::string checkDescriptor(const DafSegment& s, DafKind kind, long long fileWords)
 {
-    if (end - begin + 1 < count)
-        return false;
-    dafgda_c(handle, end - count + 1, end, words);
-    return !failed_c();
+    const SpiceInt type = s.type(kind);
+    const SpiceInt begin = s.begin(kind);
+    const SpiceInt end = s.end(kind);
+    const std::string segment = "segment " + std::to_string(s.number);
+    if (!std::isfinite(s.dc[0]) || !std::isfinite(s.dc[1]) || s.dc[0] > s.dc[1])
+        return segment + " spans " + number(s.dc[0]) + " to " + number(s.dc[1]) + ", which is no span of time";
+    const bool known = kind == DafKind::Spk  ? listed(spkTypes, type)
+                       : kind == DafKind::Ck ? listed(ckTypes, type)
+                                             : listed(pckTypes, type);
+    if (!known)
+        return segment + " is of " + (kind == DafKind::Spk ? "SPK" : kind == DafKind::Ck ? "CK" : "binary PCK") +
+               " type " + std::to_string(type) + ", which the toolkit does not read";
+    if (begin < 1 || end < begin || end > fileWords)
+        return segment + " places its data at addresses " + std::to_string(begin) + " to " + std::to_string(end) +
+               ", outside the file's " + std::to_string(fileWords) + " words";
+    return std::string();
 }
 
 // Epochs spread evenly over a segment whose type keeps its records in a
-// form not listed here.
+// form not listed.
 constexpr int spreadEpochs = 64;
 
 // Epochs to evaluate a segment at: its first, middle and last, and the
@@ -168,139 +214,26 @@ std::vector<double> epochsWithin(double start, double stop, const std::vector<do
     return epochs;
 }
 
-// The records of an SPK segment of a type that lists them cheaply: the
-// middle of each Chebyshev interval (types 2 and 3), the epoch of each state
-// (types 8 and 12 evenly spaced, 9 and 13 listed). Empty text when the
-// segment's own directory words agree with its size, else why not.
-std::string spkRecordEpochs(SpiceInt handle, const Segment& s, std::vector<double>* epochs)
+// What a rotation the toolkit gives must be: finite, and a rotation.
+std::string rotationProblem(const SpiceDouble m[3][3])
 {
-    const SpiceInt type = s.ic[3];
-    const auto [begin, end, size, bad] = wordsOf(s, "SPK", type);
-    if (type == 2 || type == 3) {
-        double w[4] = {};
-        if (!readTrailer(handle, begin, end, 4, w))
-            return failed_c() ? takeFailure() : bad;
-        const double init = w[0], intlen = w[1], rsize = w[2], n = w[3];
-        const int coefficients = type == 2 ? 3 : 6;
-        if (!std::isfinite(init) || !(intlen > 0) || !whole(rsize) || !whole(n) || n < 1 || rsize < 2 + coefficients ||
-            std::fmod(rsize - 2, coefficients) != 0 || n * rsize + 4 != double(size))
-            return bad;
-        for (long long i = 0; i < (long long)n; ++i)
-            epochs->push_back(init + (double(i) + 0.5) * intlen);
-    } else if (type == 8 || type == 12) {
-        double w[4] = {};
-        if (!readTrailer(handle, begin, end, 4, w))
-            return failed_c() ? takeFailure() : bad;
-        const double first = w[0], step = w[1], n = w[3];
-        if (!std::isfinite(first) || !(step > 0) || !whole(w[2]) || !whole(n) || n < 1 || 6 * n + 4 != double(size))
-            return bad;
-        for (long long i = 0; i < (long long)n; ++i)
-            epochs->push_back(first + double(i) * step);
-    } else if (type == 9 || type == 13) {
-        double w[2] = {};
-        if (!readTrailer(handle, begin, end, 2, w))
-            return failed_c() ? takeFailure() : bad;
-        const double n = w[1];
-        if (!whole(w[0]) || !whole(n) || n < 1 || 7 * n + std::floor((n - 1) / 100) + 2 != double(size))
-            return bad;
-        std::vector<double> times(static_cast<size_t>(n));
-        dafgda_c(handle, begin + 6 * SpiceInt(n), begin + 7 * SpiceInt(n) - 1, times.data());
-        epochs->insert(epochs->end(), times.begin(), times.end());
+    for (int i = 0; i < 9; ++i) {
+        if (!std::isfinite(m[i / 3][i % 3]))
+            return "its rotation holds " + number(m[i / 3][i % 3]);
     }
-    return takeFailure();
+    return isrot_c(m, 1e-2, 1e-2) ? std::string() : "what it gives is not a rotation";
 }
 
-// The same for a CK segment: the time tag of each record (types 1 and 3),
-// the start of each record's interval (type 2).
-std::string ckRecordTicks(SpiceInt handle, const Segment& s, std::vector<double>* ticks)
+std::string evaluateSpk(SpiceInt handle, const DafSegment& s, double et)
 {
-    const SpiceInt type = s.ic[2];
-    const auto [begin, end, size, bad] = wordsOf(s, "CK", type);
-    const double record = s.ic[3] != 0 ? 7 : 4;
-    double n = 0;
-    double recordWords = 0;
-    if (type == 1) {
-        double w[1] = {};
-        if (!readTrailer(handle, begin, end, 1, w))
-            return failed_c() ? takeFailure() : bad;
-        n = w[0];
-        recordWords = record;
-        if (!whole(n) || n < 1 || n * (record + 1) + std::floor((n - 1) / 100) + 1 != double(size))
-            return bad;
-    } else if (type == 2) {
-        // The count is not stored: ten words a record (pointing, rates,
-        // seconds per tick, start and stop) and the directory of starts.
-        recordWords = 8;
-        for (long long guess = size / 10; n == 0 && guess >= std::max<long long>(1, size / 10 - 2); --guess) {
-            if (10 * guess + (guess - 1) / 100 == size)
-                n = double(guess);
-        }
-        if (n == 0)
-            return bad;
-    } else if (type == 3) {
-        double w[2] = {};
-        if (!readTrailer(handle, begin, end, 2, w))
-            return failed_c() ? takeFailure() : bad;
-        const double intervals = w[0];
-        n = w[1];
-        recordWords = record;
-        if (!whole(n) || !whole(intervals) || n < 1 || intervals < 1 || intervals > n ||
-            n * (record + 1) + std::floor((n - 1) / 100) + intervals + std::floor((intervals - 1) / 100) + 2 !=
-                double(size))
-            return bad;
-    } else {
-        return std::string();
-    }
-    std::vector<double> times(static_cast<size_t>(n));
-    const SpiceInt first = begin + SpiceInt(n * recordWords);
-    dafgda_c(handle, first, first + SpiceInt(n) - 1, times.data());
-    ticks->insert(ticks->end(), times.begin(), times.end());
-    return takeFailure();
-}
-
-// The descriptor's own sense: a span of time, a known type, data inside the
-// file.
-std::string checkDescriptor(const Segment& s, bool spk, long long fileWords)
-{
-    const SpiceInt type = spk ? s.ic[3] : s.ic[2];
-    const SpiceInt begin = s.ic[4];
-    const SpiceInt end = s.ic[5];
-    if (!std::isfinite(s.dc[0]) || !std::isfinite(s.dc[1]) || s.dc[0] > s.dc[1])
-        return segmentText(s) + " spans " + number(s.dc[0]) + " to " + number(s.dc[1]) + ", which is no span of time";
-    if (spk ? !listed(spkTypes, type) : !listed(ckTypes, type))
-        return segmentText(s) + " is of " + (spk ? "SPK" : "CK") + " type " + std::to_string(type) +
-               ", which the toolkit does not read";
-    if (begin < 1 || end < begin || end > fileWords)
-        return segmentText(s) + " places its data at addresses " + std::to_string(begin) + " to " +
-               std::to_string(end) + ", outside the file's " + std::to_string(fileWords) + " words";
-    return std::string();
-}
-
-// The segment evaluated by `evaluate` (which returns what failed) at its
-// own epochs and at those of its records as `records` lists them.
-template <typename Records, typename Evaluate>
-std::string evaluateAt(SpiceInt handle, const Segment& s, Records records, Evaluate evaluate)
-{
-    std::vector<double> epochs;
-    std::string failure = records(handle, s, &epochs);
-    if (failure.empty())
-        epochs = epochsWithin(s.dc[0], s.dc[1], epochs);
-    for (size_t i = 0; failure.empty() && i < epochs.size(); ++i)
-        failure = evaluate(epochs[i]);
-    return failure;
-}
-
-std::string evaluateSpk(SpiceInt handle, const Segment& s)
-{
-    return evaluateAt(handle, s, spkRecordEpochs, [&](double et) {
-        SpiceInt frame = 0;
-        SpiceInt centre = 0;
-        SpiceDouble state[6] = {};
-        spkpvn_c(handle, s.summary, et, &frame, state, &centre);
-        return failed_c() ? segmentText(s) + " (body " + std::to_string(s.ic[0]) + ") cannot be evaluated at ET " +
-                                number(et) + ": " + takeFailure()
-                          : std::string();
-    });
+    SpiceInt frame = 0;
+    SpiceInt centre = 0;
+    SpiceDouble state[6] = {};
+    spkpvn_c(handle, s.summary, et, &frame, state, &centre);
+    std::string why = failed_c() ? takeFailure() : stateProblem(state);
+    return why.empty() ? why
+                       : segmentName(s, DafKind::Spk) + " (body " + std::to_string(s.ic[0]) +
+                             ") cannot be evaluated at ET " + number(et) + ": " + why;
 }
 
 // Pointing as the application asks for it (the toolkit's own search over
@@ -308,92 +241,213 @@ std::string evaluateSpk(SpiceInt handle, const Segment& s)
 // that is: the frame is given a name for the search, so that no frame
 // kernel or clock is needed to turn the pointing into another frame (the
 // application loads those beside; the check reads one file).
-std::string evaluateCk(SpiceInt handle, const Segment& s)
+const char ckBaseFrame[] = "KERNELCHECK_SEGMENT_BASE";
+
+void nameCkBase(const DafSegment& s) { pipool_c("FRAME_KERNELCHECK_SEGMENT_BASE", 1, &s.ic[1]); }
+
+std::string evaluateCk(const DafSegment& s, double ticks)
 {
-    static const char frame[] = "KERNELCHECK_SEGMENT_BASE";
-    pipool_c("FRAME_KERNELCHECK_SEGMENT_BASE", 1, &s.ic[1]);
-    return evaluateAt(handle, s, ckRecordTicks, [&](double ticks) {
-        SpiceDouble cmat[3][3] = {};
-        SpiceDouble av[3] = {};
-        SpiceDouble clock = 0;
-        SpiceBoolean found = SPICEFALSE;
-        ckgp_c(s.ic[0], ticks, 0.0, frame, cmat, &clock, &found);
-        if (s.ic[3] != 0 && !failed_c())
-            ckgpav_c(s.ic[0], ticks, 0.0, frame, cmat, av, &clock, &found);
-        return failed_c() ? segmentText(s) + " (instrument " + std::to_string(s.ic[0]) +
-                                ") cannot be evaluated at tick " + number(ticks) + ": " + takeFailure()
-                          : std::string();
-    });
+    SpiceDouble cmat[3][3] = {};
+    SpiceDouble av[3] = {};
+    SpiceDouble clock = 0;
+    SpiceBoolean found = SPICEFALSE;
+    ckgp_c(s.ic[0], ticks, 0.0, ckBaseFrame, cmat, &clock, &found);
+    std::string why = failed_c() ? takeFailure() : found ? rotationProblem(cmat) : std::string();
+    if (why.empty() && s.ic[3] != 0) {
+        ckgpav_c(s.ic[0], ticks, 0.0, ckBaseFrame, cmat, av, &clock, &found);
+        why = failed_c() ? takeFailure() : found ? rateProblem(av) : std::string();
+    }
+    return why.empty() ? why
+                       : segmentName(s, DafKind::Ck) + " (instrument " + std::to_string(s.ic[0]) +
+                             ") cannot be evaluated at tick " + number(ticks) + ": " + why;
+}
+
+// A body's orientation as the application's frame transformations ask for
+// it: through a frame of the PCK class defined here for the segment's body,
+// turned from the segment's own inertial frame, with its rate of change.
+const char pckFrame[] = "KERNELCHECK_BODY_FRAME";
+
+void namePckFrame(const DafSegment& s)
+{
+    static const SpiceInt code = 1999999;
+    const SpiceInt pckClass = 2;
+    pipool_c("FRAME_KERNELCHECK_BODY_FRAME", 1, &code);
+    pcpool_c("FRAME_1999999_NAME", 1, sizeof pckFrame, pckFrame);
+    pipool_c("FRAME_1999999_CLASS", 1, &pckClass);
+    pipool_c("FRAME_1999999_CLASS_ID", 1, &s.ic[0]);
+    pipool_c("FRAME_1999999_CENTER", 1, &s.ic[0]);
+}
+
+std::string evaluatePck(const DafSegment& s, double et)
+{
+    char base[33] = {};
+    frmnam_c(s.ic[1], sizeof base, base);
+    std::string why;
+    if (base[0] == '\0') {
+        why = "it is relative to frame " + std::to_string(s.ic[1]) + ", which the toolkit does not know";
+    } else {
+        SpiceDouble xform[6][6] = {};
+        sxform_c(base, pckFrame, et, xform);
+        SpiceDouble rotation[3][3] = {};
+        double turn = 0;
+        for (int i = 0; i < 9; ++i) {
+            rotation[i / 3][i % 3] = xform[i / 3][i % 3];
+            turn = std::fmax(turn, std::fabs(xform[3 + i / 3][i % 3]));
+            if (std::isnan(xform[3 + i / 3][i % 3]))
+                turn = INFINITY;
+        }
+        why = failed_c() ? takeFailure() : rotationProblem(rotation);
+        if (why.empty() && !(turn <= fastestTurn))
+            why = "it turns at " + number(turn) + " rad/s, beyond " + number(fastestTurn) + " rad/s";
+    }
+    return why.empty() ? why
+                       : segmentName(s, DafKind::Pck) + " (body frame " + std::to_string(s.ic[0]) +
+                             ") cannot be evaluated at ET " + number(et) + ": " + why;
 }
 
 // The bodies' centres, followed from segment to segment, never come back
 // to where they started: the toolkit follows them to build a body's
 // position and would go round such a loop for ever. Times are not weighed:
 // a file that gives two bodies each relative to the other at any times is
-// refused.
-std::string checkCentres(const std::map<SpiceInt, std::set<SpiceInt>>& centres)
+// refused. `links` holds (body, centre) pairs, sorted and each once.
+std::string checkCentres(const std::vector<std::pair<SpiceInt, SpiceInt>>& links)
 {
-    enum class Mark { Open, Done };
-    std::map<SpiceInt, Mark> marks;
-    for (const auto& start : centres) {
-        if (marks.count(start.first))
+    std::vector<SpiceInt> bodies;
+    for (const auto& link : links) {
+        if (bodies.empty() || bodies.back() != link.first)
+            bodies.push_back(link.first);
+    }
+    const auto firstLink = [&links](SpiceInt body) {
+        return size_t(std::lower_bound(links.begin(), links.end(), std::make_pair(body, INT_MIN)) - links.begin());
+    };
+    enum Mark : char { Unseen, Open, Done };
+    std::vector<char> marks(bodies.size(), Unseen);
+    for (size_t start = 0; start < bodies.size(); ++start) {
+        if (marks[start] != Unseen)
             continue;
-        // Depth first, with the path so far on a stack of (body, its next centre).
-        std::vector<std::pair<SpiceInt, std::set<SpiceInt>::const_iterator>> path{{start.first, start.second.begin()}};
-        marks[start.first] = Mark::Open;
+        // Depth first, with the path so far on a stack of (body, its next link).
+        std::vector<std::pair<size_t, size_t>> path{{start, firstLink(bodies[start])}};
+        marks[start] = Open;
         while (!path.empty()) {
-            const SpiceInt body = path.back().first;
-            const std::set<SpiceInt>& next = centres.at(body);
-            if (path.back().second == next.end()) {
-                marks[body] = Mark::Done;
+            const size_t body = path.back().first;
+            const size_t link = path.back().second++;
+            if (link == links.size() || links[link].first != bodies[body]) {
+                marks[body] = Done;
                 path.pop_back();
                 continue;
             }
-            const SpiceInt centre = *path.back().second++;
-            if (centre == body)
-                return "it gives body " + std::to_string(body) + " relative to itself";
-            const auto mark = marks.find(centre);
-            if (mark != marks.end() && mark->second == Mark::Open)
+            const SpiceInt centre = links[link].second;
+            if (centre == bodies[body])
+                return "it gives body " + std::to_string(centre) + " relative to itself";
+            const auto at = std::lower_bound(bodies.begin(), bodies.end(), centre);
+            if (at == bodies.end() || *at != centre)
+                continue;
+            const size_t next = size_t(at - bodies.begin());
+            if (marks[next] == Open)
                 return "it gives body " + std::to_string(centre) + " relative to a body that, followed from centre "
                        "to centre, comes back to it";
-            if (mark == marks.end() && centres.count(centre)) {
-                marks[centre] = Mark::Open;
-                path.push_back({centre, centres.at(centre).begin()});
+            if (marks[next] == Unseen) {
+                marks[next] = Open;
+                path.push_back({next, firstLink(centre)});
             }
         }
     }
     return std::string();
 }
 
-std::string probeSegments(const char* file, SpiceInt handle, const std::string& type,
-                          const std::vector<double>& summaries, long long fileWords)
+std::string tooManyLinks()
 {
-    const bool spk = type == "SPK";
-    SpiceInt ckHandle = 0;
-    if (!spk) {
-        cklpf_c(file, &ckHandle);
-        if (failed_c())
-            return takeFailure();
+    return "it gives bodies relative to centres in more than " + std::to_string(linkRoom) + " different ways";
+}
+
+void keepOnce(std::vector<std::pair<SpiceInt, SpiceInt>>* links)
+{
+    std::sort(links->begin(), links->end());
+    links->erase(std::unique(links->begin(), links->end()), links->end());
+}
+
+// Every segment's descriptor and words, then the toolkit's evaluation of it
+// at its epochs; for an SPK, the bodies' centres and the file's list of
+// bodies as the application makes it.
+// Pointing and orientation are evaluated through the toolkit's search over
+// the file's segments, whose cost grows with their number: beyond this many
+// evaluations a file, only every so many segments are evaluated, at their
+// start and middle, so that the cost stays linear in the file's size. Every
+// segment's words are read and checked all the same.
+constexpr size_t searchedEvaluations = 2000;
+
+std::string probeSegments(const char* file, SpiceInt handle, DafKind kind, size_t words, size_t segments,
+                          long long fileWords)
+{
+    const bool searched = kind != DafKind::Spk;
+    const size_t stride = searched && segments * 5 > searchedEvaluations
+                              ? (segments + searchedEvaluations - 1) / searchedEvaluations
+                              : 0;
+    SpiceInt loaded = 0;
+    if (kind == DafKind::Ck)
+        cklpf_c(file, &loaded);
+    if (kind == DafKind::Pck)
+        pcklof_c(file, &loaded);
+    if (failed_c())
+        return takeFailure();
+    std::vector<std::pair<SpiceInt, SpiceInt>> links;
+    int number = 0;
+    std::string failure = forEachSummary(handle, words, [&](const SpiceDouble* summary) {
+        DafSegment s;
+        s.number = ++number;
+        std::copy(summary, summary + 5, s.summary);
+        dafus_c(s.summary, 2, kind == DafKind::Pck ? 5 : 6, s.dc, s.ic);
+        std::string why = checkDescriptor(s, kind, fileWords);
+        std::vector<double> recordEpochs;
+        if (why.empty())
+            why = checkSegmentWords(handle, kind, s, &recordEpochs);
+        std::vector<double> epochs = epochsWithin(s.dc[0], s.dc[1], recordEpochs);
+        if (stride > 0)
+            epochs.resize(size_t(s.number - 1) % stride == 0 ? 2 : 0);
+        // The frames are named once a segment: each change to the pool
+        // makes the toolkit look its frames up again.
+        if (why.empty() && kind == DafKind::Ck)
+            nameCkBase(s);
+        if (why.empty() && kind == DafKind::Pck)
+            namePckFrame(s);
+        for (size_t i = 0; why.empty() && i < epochs.size(); ++i) {
+            why = kind == DafKind::Spk  ? evaluateSpk(handle, s, epochs[i])
+                  : kind == DafKind::Ck ? evaluateCk(s, epochs[i])
+                                        : evaluatePck(s, epochs[i]);
+        }
+        if (kind == DafKind::Spk) {
+            links.push_back({s.ic[0], s.ic[1]});
+            if (links.size() > 2 * linkRoom) {
+                keepOnce(&links);
+                if (why.empty() && links.size() > linkRoom)
+                    why = tooManyLinks();
+            }
+        }
+        return why;
+    });
+    keepOnce(&links);
+    if (failure.empty() && links.size() > linkRoom)
+        failure = tooManyLinks();
+    if (failure.empty() && kind == DafKind::Spk)
+        failure = checkCentres(links);
+    if (failure.empty() && kind == DafKind::Spk) {
+        // The application lists the file's bodies once per file; here the
+        // list has room for every body the file gives.
+        size_t bodies = 0;
+        for (size_t i = 0; i < links.size(); ++i)
+            bodies += i == 0 || links[i].first != links[i - 1].first ? 1 : 0;
+        Cell<SpiceInt> ids(SPICE_INT, std::max<SpiceInt>(idRoom, SpiceInt(bodies) + 1));
+        spkobj_c(file, &ids.cell);
+        if (failed_c()) {
+            failure = takeFailure();
+            dafcls_c(handle); // a failed spkobj_c leaves its own opening behind
+        }
     }
-    std::string failure;
-    std::map<SpiceInt, std::set<SpiceInt>> centres;
-    for (size_t i = 0; i * 5 < summaries.size() && failure.empty(); ++i) {
-        Segment s;
-        s.number = int(i) + 1;
-        s.summary = summaries.data() + i * 5;
-        dafus_c(s.summary, 2, 6, s.dc, s.ic);
-        failure = checkDescriptor(s, spk, fileWords);
-        if (failure.empty())
-            failure = spk ? evaluateSpk(handle, s) : evaluateCk(handle, s);
-        if (spk)
-            centres[s.ic[0]].insert(s.ic[1]);
-    }
-    if (failure.empty() && spk)
-        failure = checkCentres(centres);
-    if (!spk) {
-        ckupf_c(ckHandle);
-        reset_c();
-    }
+    if (kind == DafKind::Ck)
+        ckupf_c(loaded);
+    if (kind == DafKind::Pck)
+        pckuof_c(loaded);
+    reset_c();
     return failure;
 }
 
@@ -403,7 +457,17 @@ long long fileWordsOf(const char* file)
     return stat(file, &info) == 0 ? (long long)info.st_size / 8 : 0;
 }
 
+std::string& leapsecondsKernel()
+{
+    static std::string path;
+    return path;
+}
+
 } // namespace
+
+void useLeapseconds(const std::string& path) { leapsecondsKernel() = path; }
+
+std::string leapseconds() { return leapsecondsKernel(); }
 
 std::string probeDaf(const char* file, const std::string& type)
 {
@@ -415,46 +479,40 @@ std::string probeDaf(const char* file, const std::string& type)
     SpiceInt ni = 0;
     dafhsf_c(handle, &nd, &ni);
     std::string failure = takeFailure();
-    const bool ephemeris = type == "SPK" || type == "CK";
+    const bool read = type == "SPK" || type == "CK" || type == "PCK";
+    const SpiceInt kindNi = type == "PCK" ? 5 : 6;
+    const DafKind kind = type == "SPK" ? DafKind::Spk : type == "CK" ? DafKind::Ck : DafKind::Pck;
     const long long fileWords = fileWordsOf(file);
-    std::vector<double> forward;
-    if (failure.empty() && ephemeris && (nd != 2 || ni != 6)) {
+    const size_t words = size_t(nd + (ni + 1) / 2);
+    size_t segments = 0;
+    if (failure.empty() && read && (nd != 2 || ni != kindNi)) {
         failure = "its segment summaries (ND " + std::to_string(nd) + ", NI " + std::to_string(ni) +
-                  ") are not those of " + type + " files (ND 2, NI 6)";
+                  ") are not those of " + type + " files (ND 2, NI " + std::to_string(kindNi) + ")";
     } else if (failure.empty() && (nd < 0 || nd > 124 || ni < 2 || ni > 250 || nd + (ni + 1) / 2 > 125)) {
         failure = "its segment summaries (ND " + std::to_string(nd) + ", NI " + std::to_string(ni) +
                   ") do not fit a summary record";
     } else if (failure.empty()) {
-        const size_t words = size_t(nd + (ni + 1) / 2);
         const size_t room = size_t(fileWords / wordsPerRecord + 1) * (125 / words);
-        std::vector<double> backward;
         failure = checkChainRecords(handle, words, fileWords / wordsPerRecord);
+        ChainSum forward;
+        ChainSum backward;
         if (failure.empty())
             failure = walkChain(handle, true, words, room, &forward);
         if (failure.empty())
             failure = walkChain(handle, false, words, room, &backward);
-        if (failure.empty()) {
-            // The backward walk must meet the same summaries in the reverse order.
-            bool same = backward.size() == forward.size();
-            for (size_t i = 0; same && i < forward.size(); i += words)
-                same = std::memcmp(&forward[i], &backward[backward.size() - i - words], words * sizeof(double)) == 0;
-            if (!same)
-                failure = "its summary chain reads " + std::to_string(backward.size() / words) +
-                          " segments backward but " + std::to_string(forward.size() / words) + " forward";
-        }
+        // The backward walk must meet the same summaries in the reverse order.
+        if (failure.empty() && (backward.count != forward.count || backward.sum != forward.sum))
+            failure = "its summary chain reads " + std::to_string(backward.count) + " segments backward but " +
+                      std::to_string(forward.count) + " forward, or other ones";
+        segments = forward.count;
     }
-    if (failure.empty() && ephemeris)
-        failure = probeSegments(file, handle, type, forward, fileWords);
-    if (failure.empty() && type == "SPK") {
-        // The application lists the file's bodies once per file.
-        Cell<SpiceInt> ids(SPICE_INT, idRoom);
-        spkobj_c(file, &ids.cell);
-        const std::string message = failed_c() ? shortMessage() : std::string();
-        reset_c();
-        if (!message.empty())
-            dafcls_c(handle); // a failed spkobj_c leaves its own opening behind
-        if (message != "SPICE(CELLTOOSMALL)")
-            failure = message;
+    if (failure.empty() && read) {
+        // A type 10 SPK is read with the leapseconds the data set brings.
+        if (!leapsecondsKernel().empty() && kind == DafKind::Spk)
+            ldpool_c(leapsecondsKernel().c_str());
+        failure = takeFailure();
+        if (failure.empty())
+            failure = probeSegments(file, handle, kind, words, segments, fileWords);
     }
     reset_c();
     dafcls_c(handle);

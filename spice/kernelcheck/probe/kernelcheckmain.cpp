@@ -27,7 +27,7 @@ std::string hexEncode(const std::string& bytes)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     // A file can keep the toolkit looping for ever: should the application
     // go while this program is on such a file, nothing is left running.
@@ -37,6 +37,14 @@ int main()
         lines.push_back(line);
 
     kernelprobe::quietToolkit();
+    // "--leapseconds <path in hexadecimal digits>": the leapseconds kernel
+    // the files are loaded with, used once it passes the check itself.
+    if (argc == 3 && std::string(argv[1]) == "--leapseconds") {
+        bool ok = false;
+        const std::string leapseconds = kernelprobe::hexDecode(argv[2], &ok);
+        if (ok && kernelprobe::probeKernel(leapseconds).empty())
+            kernelprobe::useLeapseconds(leapseconds);
+    }
     for (size_t i = 0; i < lines.size(); ++i) {
         std::printf("begin %zu\n", i);
         std::fflush(stdout);

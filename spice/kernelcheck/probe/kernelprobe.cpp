@@ -269,6 +269,14 @@ std::string canonical(const std::string& path)
     return whole;
 }
 
+bool isLeapseconds(const std::string& path)
+{
+    char arch[32] = {};
+    char type[32] = {};
+    getfat_c(path.c_str(), sizeof arch, sizeof type, arch, type);
+    return takeFailure().empty() && std::strcmp(type, "LSK") == 0;
+}
+
 // A text kernel's own words load, and every file it names to load is read
 // as if it had been listed, in order, before the application loads it.
 Failure probeTextKernel(const std::string& path, Loading& loading)
@@ -289,9 +297,18 @@ Failure probeTextKernel(const std::string& path, Loading& loading)
         return failure;
     loading.canonical.push_back(canonical(path));
     loading.named.push_back(path);
+    // A leapseconds kernel the text kernel loads serves every file it names,
+    // as it will once the toolkit has loaded them all: it is read first.
+    const std::string leapsecondsBefore = leapseconds();
+    std::vector<std::string> files;
+    for (const std::string& name : names)
+        files.push_back(substitute(name, symbols, values));
+    std::stable_partition(files.begin(), files.end(), [](const std::string& file) {
+        struct stat info{};
+        return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && isLeapseconds(file);
+    });
     Failure inner;
-    for (const std::string& name : names) {
-        const std::string file = substitute(name, symbols, values);
+    for (const std::string& file : files) {
         if (std::find(loading.canonical.begin(), loading.canonical.end(), canonical(file)) !=
             loading.canonical.end())
             inner.reason = "it is a text kernel already being loaded, which would load it again for ever";
@@ -303,6 +320,8 @@ Failure probeTextKernel(const std::string& path, Loading& loading)
                 (*loading.hook)(file, namedByText(file, nearestFirst));
             }
             inner = probeFile(file, loading);
+            if (inner.empty() && isLeapseconds(file))
+                useLeapseconds(file);
         }
         if (!inner.empty()) {
             if (inner.namedBy.empty())
@@ -311,6 +330,7 @@ Failure probeTextKernel(const std::string& path, Loading& loading)
             break;
         }
     }
+    useLeapseconds(leapsecondsBefore);
     loading.canonical.pop_back();
     loading.named.pop_back();
     if (!inner.empty())

@@ -22,9 +22,10 @@ void quietToolkit();
 // the application uses (anything else, an EK included, is refused before
 // the toolkit opens it, as is a name longer than the toolkit takes, and a
 // folder, FIFO or device, which is never opened). A DAF: its summary chain both
-// ways, every segment's descriptor, and for an SPK or CK every segment
-// evaluated at its first, middle and last epochs and at each record where
-// its type lists them cheaply, and the file's objects. A DSK (and every
+// ways, every segment's descriptor, and for an SPK, CK or binary PCK every
+// segment's data words read in bulk and checked (dafrecords.h), each
+// segment evaluated at a bounded set of epochs with what comes out checked,
+// and the file's objects. A DSK (and every
 // .bds, which must say it is one): the first segment, its labels, index
 // sizes, plates, every vertex inside the segment's bounds, normals and rays
 // cast onto it. A text kernel:
@@ -40,6 +41,13 @@ void quietToolkit();
 // toolkit there can still be told apart.
 using NamedFileHook = std::function<void(const std::string& file, const std::string& where)>;
 std::string probeKernel(const std::string& path, const NamedFileHook& namedFile = NamedFileHook());
+
+// The leapseconds kernel loaded before the evaluations of each SPK read
+// from now on (a type 10 segment cannot be evaluated without one); none
+// when empty. It is loaded only while an SPK is read. A leapseconds kernel
+// a text kernel names serves the files it names after it.
+void useLeapseconds(const std::string& path);
+std::string leapseconds();
 
 // The line protocol between the program and the application: the program
 // reads paths from standard input, one a line written as the hexadecimal

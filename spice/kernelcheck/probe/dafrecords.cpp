@@ -1,0 +1,566 @@
+#include "dafrecords.h"
+
+#include "probesupport.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+namespace kernelprobe {
+
+namespace {
+
+// Words read from the file at a time: big enough that the toolkit's reads
+// cost little per word, small enough that memory stays flat.
+constexpr long long chunkWords = 1 << 15;
+
+// Blocks of a hundred records the toolkit evaluates at most per segment;
+// beyond that many the blocks are spread evenly.
+constexpr long long blocksEvaluated = 1000;
+
+// No record of any real ephemeris is shorter, and no two of its states are
+// closer (s); shorter ones only scale rounding up into garbage.
+constexpr double shortestStep = 1e-6;
+
+// The interpolation degrees the toolkit's writers and readers take for
+// states (SPK types 8, 9, 12, 13); types 12 and 13 take odd ones only.
+constexpr int lagrangeDegreeLimit = 27;
+
+// The largest Chebyshev records (words) the toolkit's readers hold: a
+// larger one overruns a fixed buffer and crashes the process that reads it.
+// Found by evaluating records of growing size: an SPK record of 199 words
+// reads, 200 crashes (a word of margin is kept); a binary PCK record of 134
+// words (degree 43) reads, 137 (degree 44, which the toolkit's own PCK
+// writer makes) crashes.
+constexpr long long spkChebyshevRoom = 198;
+constexpr long long pckChebyshevRoom = 134;
+
+bool whole(double value) { return std::isfinite(value) && value == std::floor(value); }
+
+// Close enough for values the writers compute from the same numbers: a
+// millionth of a record and a few roundings of the epoch.
+bool agrees(double value, double expected, double scale)
+{
+    return std::fabs(value - expected) <= 1e-6 * scale + 8 * DBL_EPSILON * std::fabs(expected);
+}
+
+// Lengths that overflow no square on the way.
+double length3(const double* v) { return std::hypot(v[0], std::hypot(v[1], v[2])); }
+
+// A stretch of a segment's words read front to back a chunk at a time.
+class WordStream
+{
+public:
+    WordStream(SpiceInt handle, long long first, long long count)
+        : m_handle(handle), m_next(first), m_last(first + count - 1),
+          m_buffer(size_t(std::clamp<long long>(count, 1, chunkWords)))
+    {
+    }
+
+    // The next n words, or null at the end of the stretch or when the
+    // toolkit fails to read them.
+    const double* take(long long n)
+    {
+        if (m_filled - m_at < n) {
+            std::copy(m_buffer.begin() + m_at, m_buffer.begin() + m_filled, m_buffer.begin());
+            m_filled -= m_at;
+            m_at = 0;
+            if ((long long)m_buffer.size() < n)
+                m_buffer.resize(size_t(n));
+            const long long want = std::min<long long>(m_last - m_next + 1, (long long)m_buffer.size() - m_filled);
+            if (want > 0) {
+                dafgda_c(m_handle, SpiceInt(m_next), SpiceInt(m_next + want - 1), m_buffer.data() + m_filled);
+                if (failed_c())
+                    return nullptr;
+                m_next += want;
+                m_filled += want;
+            }
+            if (m_filled - m_at < n)
+                return nullptr;
+        }
+        const double* words = m_buffer.data() + m_at;
+        m_at += n;
+        return words;
+    }
+
+private:
+    SpiceInt m_handle;
+    long long m_next;
+    long long m_last;
+    std::vector<double> m_buffer;
+    long long m_filled = 0;
+    long long m_at = 0;
+};
+
+// The epochs of every `stride`-th record, and of the last.
+struct Sampler
+{
+    Sampler(long long records, std::vector<double>* into)
+        : n(records), stride(100 * std::max<long long>(1, ((records + 99) / 100 + blocksEvaluated - 1) / blocksEvaluated)),
+          epochs(into)
+    {
+    }
+    void offer(long long i, double epoch) const
+    {
+        if (i % stride == 0 || i == n - 1)
+            epochs->push_back(epoch);
+    }
+    long long n;
+    long long stride;
+    std::vector<double>* epochs;
+};
+
+// What the checks of one segment share: where its words are, and the words
+// of a refusal.
+struct Words
+{
+    SpiceInt handle;
+    std::string name;
+    long long begin;
+    long long size;
+
+    std::string notFitting() const
+    {
+        return name + " has record words that do not fit its " + std::to_string(size) + " words";
+    }
+    std::string record(long long i, const std::string& what) const
+    {
+        return name + ", record " + std::to_string(i + 1) + ": " + what;
+    }
+    // The segment's last `count` words.
+    bool trailer(int count, double* words) const
+    {
+        if (size < count)
+            return false;
+        dafgda_c(handle, SpiceInt(begin + size - count), SpiceInt(begin + size - 1), words);
+        return !failed_c();
+    }
+    WordStream stream(long long offset, long long count) const { return WordStream(handle, begin + offset, count); }
+    // Why a read of the words failed: the toolkit's message, or a stretch
+    // that ended early.
+    std::string unread() const { return failed_c() ? takeFailure() : notFitting(); }
+};
+
+std::string notFinite(const double* w, long long count)
+{
+    for (long long k = 0; k < count; ++k) {
+        if (!std::isfinite(w[k]))
+            return "it holds a word that is not a finite number (" + numberText(w[k]) + ")";
+    }
+    return std::string();
+}
+
+// A position and velocity as an ephemeris gives them.
+std::string stateWords(const double* state)
+{
+    std::string why = notFinite(state, 6);
+    if (why.empty() && length3(state) > farthestReach)
+        why = "its position lies " + numberText(length3(state)) + " km away, beyond " + numberText(farthestReach) +
+              " km";
+    if (why.empty() && length3(state + 3) >= lightSpeed)
+        why = "its velocity of " + numberText(length3(state + 3)) + " km/s is not below the speed of light";
+    return why;
+}
+
+std::string quaternionProblem(const double* q)
+{
+    std::string why = notFinite(q, 4);
+    const double length = std::hypot(std::hypot(q[0], q[1]), std::hypot(q[2], q[3]));
+    if (why.empty() && !(std::fabs(length - 1) <= quaternionTolerance))
+        why = "its quaternion has length " + numberText(length) + ", not 1";
+    return why;
+}
+
+std::string rateWords(const double* av)
+{
+    std::string why = notFinite(av, 3);
+    if (why.empty() && length3(av) > fastestTurn)
+        why = "its angular velocity of " + numberText(length3(av)) + " rad/s is beyond " + numberText(fastestTurn) +
+              " rad/s";
+    return why;
+}
+
+// The span of the descriptor inside the records' span: beyond it the
+// toolkit extrapolates the nearest record's polynomial, which grows without
+// bound.
+std::string spanProblem(const Words& w, const DafSegment& s, double first, double last, double scale)
+{
+    const double slack = 1e-6 * scale + 8 * DBL_EPSILON * std::max(std::fabs(first), std::fabs(last));
+    if (s.dc[0] >= first - slack && s.dc[1] <= last + slack)
+        return std::string();
+    return w.name + " spans ET " + numberText(s.dc[0]) + " to " + numberText(s.dc[1]) + ", beyond its records (ET " +
+           numberText(first) + " to " + numberText(last) + ")";
+}
+
+// SPK types 2 and 3, binary PCK type 2: records of a midpoint, a radius and
+// Chebyshev coefficients for each component, evenly spaced from the start.
+std::string checkChebyshev(const Words& w, const DafSegment& s, int components, long long room,
+                           std::vector<double>* epochs)
+{
+    double t[4] = {};
+    if (!w.trailer(4, t))
+        return w.unread();
+    const double init = t[0], intlen = t[1], rsize = t[2], n = t[3];
+    if (!std::isfinite(init) || !std::isfinite(intlen) || !(intlen >= shortestStep))
+        return w.name + " gives its records a start of ET " + numberText(init) + " and a length of " +
+               numberText(intlen) + " s";
+    if (!whole(rsize) || !whole(n) || n < 1 || rsize < 2 + components || std::fmod(rsize - 2, components) != 0 ||
+        n * rsize + 4 != double(w.size))
+        return w.notFitting();
+    if (rsize > double(room))
+        return w.name + " holds Chebyshev polynomials of degree " + numberText((rsize - 2) / components - 1) +
+               " in records of " + numberText(rsize) + " words; the toolkit reads records of at most " +
+               std::to_string(room) + " words (degree " + std::to_string((room - 2) / components - 1) +
+               ") without overrunning its memory";
+    const std::string span = spanProblem(w, s, init, init + n * intlen, intlen);
+    if (!span.empty())
+        return span;
+    const long long records = (long long)n;
+    const long long size = (long long)rsize;
+    const long long perComponent = (size - 2) / components;
+    const Sampler sampler(records, epochs);
+    WordStream stream = w.stream(0, records * size);
+    for (long long i = 0; i < records; ++i) {
+        const double* r = stream.take(size);
+        if (!r)
+            return w.unread();
+        std::string why = notFinite(r, size);
+        const double middle = init + (double(i) + 0.5) * intlen;
+        if (why.empty() && !agrees(r[0], middle, intlen))
+            why = "its midpoint is ET " + numberText(r[0]) + ", not ET " + numberText(middle) +
+                  " where the segment's start and record length put it";
+        if (why.empty() && !agrees(r[1], intlen / 2, intlen))
+            why = "its radius is " + numberText(r[1]) + " s, not half the record length (" + numberText(intlen / 2) +
+                  " s)";
+        for (int c = 0; why.empty() && c < components; ++c) {
+            double reach = 0;
+            for (long long k = 0; k < perComponent; ++k)
+                reach += std::fabs(r[2 + c * perComponent + k]);
+            if (!(reach <= farthestReach))
+                why = "its coefficients reach " + numberText(reach) + ", beyond " + numberText(farthestReach);
+        }
+        if (!why.empty())
+            return w.record(i, why);
+        sampler.offer(i, middle);
+    }
+    return std::string();
+}
+
+// What a directory of every hundredth epoch holds: the hundredth itself
+// (SPK types 9 and 13, CK type 3), or the point halfway to the next one
+// (CK type 1, whose reads look for the nearest tick).
+enum class Directory { Listed, Between, None };
+
+// A list of epochs (or ticks) in the file, with its directory, read value
+// by value: each finite, after the one before, and where the directory
+// names it, the value the directory gives.
+class EpochList
+{
+public:
+    EpochList(const Words& w, const char* what, long long offset, long long count, long long directoryOffset,
+              Directory directory, double closest, bool ticks)
+        : m_words(w), m_what(what), m_count(count), m_kind(directory), m_closest(closest), m_ticks(ticks),
+          m_values(w.stream(offset, count)),
+          m_directory(w.stream(directoryOffset, directory == Directory::None ? 0 : (count - 1) / 100))
+    {
+    }
+
+    bool next(double* value, std::string* why)
+    {
+        const double* v = m_values.take(1);
+        if (!v) {
+            *why = m_words.unread();
+            return false;
+        }
+        const std::string which = std::string(m_what) + " " + std::to_string(m_i + 1);
+        if (!std::isfinite(*v) || (m_ticks && *v < 0))
+            *why = m_words.name + ": " + which + " is " + numberText(*v) + ", which is no " +
+                   (m_ticks ? "clock reading" : "epoch");
+        else if (m_i > 0 && !(*v - m_before >= m_closest && *v > m_before))
+            *why = m_words.name + ": " + which + " (" + numberText(*v) + ") does not come after the one before it (" +
+                   numberText(m_before) + ")";
+        // The directory's j-th word (from 1) belongs to value 100 j, or lies
+        // between it and the next.
+        const long long listedAt = m_kind == Directory::Listed ? m_i + 1 : m_i;
+        if (why->empty() && m_kind != Directory::None && m_i > 0 && listedAt % 100 == 0 &&
+            listedAt / 100 <= (m_count - 1) / 100) {
+            const double* listed = m_directory.take(1);
+            const double expected = m_kind == Directory::Listed ? *v : m_before / 2 + *v / 2;
+            if (!listed)
+                *why = m_words.unread();
+            else if (!(std::fabs(*listed - expected) <= 4 * DBL_EPSILON * std::fabs(expected)))
+                *why = m_words.name + ": its directory gives " + numberText(*listed) + " where " + which +
+                       " puts " + numberText(expected);
+        }
+        m_before = *value = *v;
+        ++m_i;
+        return why->empty();
+    }
+
+private:
+    const Words& m_words;
+    const char* m_what;
+    long long m_count;
+    Directory m_kind;
+    double m_closest;
+    bool m_ticks;
+    WordStream m_values;
+    WordStream m_directory;
+    long long m_i = 0;
+    double m_before = 0;
+};
+
+// The degree word: the degree itself (Lagrange), or for Hermite
+// interpolation the number of states in its window less one, the window
+// being half the degree plus one.
+std::string checkDegree(const Words& w, double word, bool hermite)
+{
+    const double degree = hermite ? 2 * word + 1 : word;
+    if (whole(word) && degree >= 1 && degree <= lagrangeDegreeLimit)
+        return std::string();
+    return w.name + " interpolates with degree " + numberText(degree) + "; the toolkit takes " +
+           (hermite ? "odd degrees " : "degrees ") + "1 to " + std::to_string(lagrangeDegreeLimit);
+}
+
+// Every state; with `even`, the epochs at `step` from `first` sampled too.
+std::string checkStates(const Words& w, long long n, const Sampler* even, double first, double step)
+{
+    WordStream states = w.stream(0, 6 * n);
+    for (long long i = 0; i < n; ++i) {
+        const double* state = states.take(6);
+        if (!state)
+            return w.unread();
+        const std::string why = stateWords(state);
+        if (!why.empty())
+            return w.record(i, why);
+        if (even)
+            even->offer(i, first + double(i) * step);
+    }
+    return std::string();
+}
+
+// SPK types 8 and 12: states at a fixed step from the first epoch.
+std::string checkEvenStates(const Words& w, const DafSegment& s, bool hermite, std::vector<double>* epochs)
+{
+    double t[4] = {};
+    if (!w.trailer(4, t))
+        return w.unread();
+    const double first = t[0], step = t[1], n = t[3];
+    if (!std::isfinite(first) || !std::isfinite(step) || !(step >= shortestStep))
+        return w.name + " gives its states a first epoch of ET " + numberText(first) + " and a step of " +
+               numberText(step) + " s";
+    if (!whole(n) || n < 1 || 6 * n + 4 != double(w.size))
+        return w.notFitting();
+    std::string why = checkDegree(w, t[2], hermite);
+    if (why.empty())
+        why = spanProblem(w, s, first, first + (n - 1) * step, step);
+    const Sampler sampler((long long)n, epochs);
+    return why.empty() ? checkStates(w, (long long)n, &sampler, first, step) : why;
+}
+
+// SPK types 9 and 13: states at listed epochs.
+std::string checkListedStates(const Words& w, const DafSegment& s, bool hermite, std::vector<double>* epochs)
+{
+    double t[2] = {};
+    if (!w.trailer(2, t))
+        return w.unread();
+    const double n = t[1];
+    if (!whole(n) || n < 1 || 7 * n + std::floor((n - 1) / 100) + 2 != double(w.size))
+        return w.notFitting();
+    std::string why = checkDegree(w, t[0], hermite);
+    const long long count = (long long)n;
+    const Sampler sampler(count, epochs);
+    if (why.empty())
+        why = checkStates(w, count, nullptr, 0, 0);
+    EpochList list(w, "epoch", 6 * count, count, 7 * count, Directory::Listed, shortestStep, false);
+    double first = 0, last = 0;
+    for (long long i = 0; why.empty() && i < count; ++i) {
+        if (list.next(&last, &why)) {
+            first = i == 0 ? last : first;
+            sampler.offer(i, last);
+        }
+    }
+    return why.empty() ? spanProblem(w, s, first, last, 1) : why;
+}
+
+// CK types 1 and 3: pointing at listed ticks, type 3 with the starts of the
+// intervals it interpolates over, each of them one of the ticks.
+std::string checkTaggedPointing(const Words& w, const DafSegment& s, std::vector<double>* ticks)
+{
+    const SpiceInt type = s.ic[2];
+    const long long record = s.ic[3] != 0 ? 7 : 4;
+    double t[2] = {};
+    if (!w.trailer(type == 1 ? 1 : 2, t))
+        return w.unread();
+    const double n = type == 1 ? t[0] : t[1];
+    const double intervals = type == 1 ? 0 : t[0];
+    const double indexWords = type == 1 ? 1 : intervals + std::floor((intervals - 1) / 100) + 2;
+    if (!whole(n) || n < 1 || !whole(intervals) || (type == 3 && (intervals < 1 || intervals > n)) ||
+        n * (record + 1) + std::floor((n - 1) / 100) + indexWords != double(w.size))
+        return w.notFitting();
+    const long long count = (long long)n;
+    WordStream records = w.stream(0, count * record);
+    for (long long i = 0; i < count; ++i) {
+        const double* r = records.take(record);
+        if (!r)
+            return w.unread();
+        std::string why = quaternionProblem(r);
+        if (why.empty() && record == 7)
+            why = rateWords(r + 4);
+        if (!why.empty())
+            return w.record(i, why);
+    }
+    const Sampler sampler(count, ticks);
+    EpochList tags(w, "tick", count * record, count, count * (record + 1),
+                   type == 1 ? Directory::Between : Directory::Listed, 0, true);
+    const long long startsAt = count * (record + 1) + (count - 1) / 100;
+    const long long starts = (long long)intervals;
+    EpochList startList(w, "interval start", startsAt, starts, startsAt + starts, Directory::Listed, 0, true);
+    double start = 0;
+    long long startsRead = 0;
+    std::string why;
+    if (starts > 0 && startList.next(&start, &why))
+        startsRead = 1;
+    for (long long i = 0; why.empty() && i < count; ++i) {
+        double tick = 0;
+        if (!tags.next(&tick, &why))
+            break;
+        sampler.offer(i, tick);
+        if (i == 0 && startsRead == 1 && start != tick) {
+            why = w.name + ": its first interval starts at " + numberText(start) + ", not at its first tick (" +
+                  numberText(tick) + ")";
+            break;
+        }
+        if (startsRead == 0 || startsRead > starts || start > tick)
+            continue;
+        if (start < tick) {
+            why = w.name + ": interval start " + std::to_string(startsRead) + " (" + numberText(start) +
+                  ") is not one of its ticks";
+        } else if (startsRead++ < starts) {
+            startList.next(&start, &why);
+        }
+    }
+    if (why.empty() && startsRead > 0 && startsRead <= starts)
+        why = w.name + ": interval start " + std::to_string(startsRead) + " (" + numberText(start) +
+              ") is not one of its ticks";
+    return why;
+}
+
+// CK type 2: constant rotation rates over intervals given by their start
+// and stop ticks, intervals that follow each other without overlapping.
+std::string checkIntervalPointing(const Words& w, std::vector<double>* ticks)
+{
+    // The count is not stored: ten words a record (pointing, rates,
+    // seconds per tick, start and stop) and the directory of starts.
+    long long count = 0;
+    for (long long guess = w.size / 10; count == 0 && guess >= std::max<long long>(1, w.size / 10 - 2); --guess) {
+        if (10 * guess + (guess - 1) / 100 == w.size)
+            count = guess;
+    }
+    if (count == 0)
+        return w.notFitting();
+    WordStream records = w.stream(0, count * 8);
+    for (long long i = 0; i < count; ++i) {
+        const double* r = records.take(8);
+        if (!r)
+            return w.unread();
+        std::string why = quaternionProblem(r);
+        if (why.empty())
+            why = rateWords(r + 4);
+        if (why.empty() && !(std::fabs(r[7]) <= farthestReach))
+            why = "its seconds per tick are " + numberText(r[7]);
+        if (!why.empty())
+            return w.record(i, why);
+    }
+    const Sampler sampler(count, ticks);
+    // Its directory lies halfway between an interval's stop and the next
+    // one's start.
+    EpochList starts(w, "interval start", count * 8, count, 0, Directory::None, 0, true);
+    WordStream stops = w.stream(count * 9, count);
+    WordStream directory = w.stream(count * 10, (count - 1) / 100);
+    double stopBefore = 0;
+    std::string why;
+    for (long long i = 0; why.empty() && i < count; ++i) {
+        double start = 0;
+        const double* stop = stops.take(1);
+        if (!stop)
+            return w.unread();
+        if (!starts.next(&start, &why))
+            break;
+        if (!std::isfinite(*stop) || *stop < start || (i > 0 && start < stopBefore))
+            why = w.record(i, "its interval runs from tick " + numberText(start) + " to " + numberText(*stop) +
+                                  (i > 0 ? " after one that stops at " + numberText(stopBefore) : std::string()));
+        if (why.empty() && i % 100 == 0 && i > 0) {
+            const double* listed = directory.take(1);
+            const double expected = stopBefore / 2 + start / 2;
+            if (!listed)
+                return w.unread();
+            if (!(std::fabs(*listed - expected) <= 4 * DBL_EPSILON * std::fabs(expected)))
+                why = w.name + ": its directory gives " + numberText(*listed) + " where interval " +
+                      std::to_string(i + 1) + " puts " + numberText(expected);
+        }
+        stopBefore = *stop;
+        sampler.offer(i, start);
+    }
+    return why;
+}
+
+// Types whose records are not listed here: every word a finite number.
+std::string checkFiniteWords(const Words& w)
+{
+    WordStream all = w.stream(0, w.size);
+    for (long long done = 0; done < w.size;) {
+        const long long n = std::min(chunkWords, w.size - done);
+        const double* words = all.take(n);
+        if (!words)
+            return w.unread();
+        for (long long k = 0; k < n; ++k) {
+            if (!std::isfinite(words[k]))
+                return w.name + ": word " + std::to_string(done + k + 1) + " of its data is " + numberText(words[k]) +
+                       ", not a finite number";
+        }
+        done += n;
+    }
+    return std::string();
+}
+
+} // namespace
+
+std::string numberText(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string stateProblem(const double* state) { return stateWords(state); }
+
+std::string rateProblem(const double* av) { return rateWords(av); }
+
+std::string segmentName(const DafSegment& s, DafKind kind)
+{
+    const char* kindName = kind == DafKind::Spk ? "SPK" : kind == DafKind::Ck ? "CK" : "binary PCK";
+    return "segment " + std::to_string(s.number) + " (" + kindName + " type " + std::to_string(s.type(kind)) + ")";
+}
+
+std::string checkSegmentWords(SpiceInt handle, DafKind kind, const DafSegment& s, std::vector<double>* epochs)
+{
+    const Words w{handle, segmentName(s, kind), s.begin(kind), (long long)s.end(kind) - s.begin(kind) + 1};
+    const SpiceInt type = s.type(kind);
+    if (kind == DafKind::Spk && (type == 2 || type == 3))
+        return checkChebyshev(w, s, type == 2 ? 3 : 6, spkChebyshevRoom, epochs);
+    if (kind == DafKind::Pck && type == 2)
+        return checkChebyshev(w, s, 3, pckChebyshevRoom, epochs);
+    if (kind == DafKind::Spk && (type == 8 || type == 12))
+        return checkEvenStates(w, s, type == 12, epochs);
+    if (kind == DafKind::Spk && (type == 9 || type == 13))
+        return checkListedStates(w, s, type == 13, epochs);
+    if (kind == DafKind::Ck && (type == 1 || type == 3))
+        return checkTaggedPointing(w, s, epochs);
+    if (kind == DafKind::Ck && type == 2)
+        return checkIntervalPointing(w, epochs);
+    return checkFiniteWords(w);
+}
+
+} // namespace kernelprobe

@@ -1,0 +1,500 @@
+// The values inside SPK, CK and binary PCK segments: copies of the shared
+// kernels with one data word changed (coefficients, states, midpoints,
+// radii, epochs, quaternions; NaN, infinities, 1e308, denormals) go through
+// the check, and every copy it accepts goes through the application's later
+// reads in a process of their own (positions, attitude, the illumination
+// read with light time and stellar aberration, HAYABUSA_HP and the target's
+// orientation), which must come to an end and show only finite values.
+// Besides: files the toolkit's own writers make at the edges the check must
+// know (record directories, the PCK degree the toolkit can evaluate, rings
+// of centres, many records).
+#include "kernelvetter.h"
+#include "spicetoolkit.h"
+
+#include "../../support/damagedkernels.h"
+#include "../../support/hayabusadata.h"
+#include "../../support/laterreads.h"
+#include "../../support/textkernels.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using damagedkernels::fixture;
+using damagedkernels::shared;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double denormal = std::numeric_limits<double>::denorm_min();
+
+// A segment as the toolkit reads it from the untouched file: its
+// integers, and all its data words.
+struct Segment
+{
+    SpiceInt ic[6] = {};
+    std::vector<double> words;
+    long long begin = 0; // DAF address of its first word
+    long long n() const { return (long long)words.size(); }
+    double fromEnd(int k) const { return words[size_t(n() - k)]; }
+};
+
+Segment segmentOf(const QString& path, int number, int ni = 6)
+{
+    Segment s;
+    SpiceInt handle = 0;
+    dafopr_c(QFile::encodeName(path).constData(), &handle);
+    dafbfs_c(handle);
+    SpiceBoolean found = SPICEFALSE;
+    for (int i = 0; i < number; ++i)
+        daffna_c(&found);
+    SpiceDouble summary[5] = {};
+    SpiceDouble dc[2] = {};
+    dafgs_c(summary);
+    dafus_c(summary, 2, ni, dc, s.ic);
+    const SpiceInt begin = s.ic[ni - 2];
+    const SpiceInt end = s.ic[ni - 1];
+    s.begin = begin;
+    s.words.resize(size_t(end - begin + 1));
+    dafgda_c(handle, begin, end, s.words.data());
+    dafcls_c(handle);
+    return s;
+}
+
+// Where a word lies in a segment, counted from the segment's first word.
+// SPK type 2: record k of size rsize (the last word but one).
+long long chebyshev(const Segment& s, long long record, int word)
+{
+    return record * (long long)s.fromEnd(2) + word;
+}
+// SPK type 9: n states of six words, then n epochs, then the directory.
+long long states9(const Segment& s) { return (long long)s.fromEnd(1); }
+// CK type 3 with rates: records of seven words, then the ticks, their
+// directory, the interval starts, theirs, and the two counts.
+long long records3(const Segment& s) { return (long long)s.fromEnd(1); }
+
+enum class Expect { Refused, Either };
+
+struct Row
+{
+    const char* name;
+    const char* source;
+    int segment; // from 1
+    long long (*word)(const Segment&);
+    double (*value)(const Segment&, double old);
+    Expect expect;
+    const char* reasonPart;
+};
+
+#define SET(v) [](const Segment&, double) { return double(v); }
+
+// The shared AMICA SPK slice: segment 1 Itokawa about the Sun (type 2),
+// segment 2 Hayabusa about Itokawa (type 9, 264 states, so a directory of
+// two), segment 3 the Sun (type 2). The CK slice: one type 3 segment of 21
+// records with rates and one interval.
+const Row rows[] = {
+    // Chebyshev records: the last record's coefficients, midpoint, radius.
+    {"coefficient-nan", hayabusa::amicaSpk1, 1, [](const Segment& s) { return chebyshev(s, 0, 4); }, SET(nan),
+     Expect::Refused, "not a finite number (nan)"},
+    {"coefficient-inf", hayabusa::amicaSpk1, 1, [](const Segment& s) { return chebyshev(s, 0, 2); }, SET(inf),
+     Expect::Refused, "not a finite number (inf)"},
+    {"coefficient-minus-inf", hayabusa::amicaSpk1, 3, [](const Segment& s) { return chebyshev(s, 0, 3); },
+     SET(-inf), Expect::Refused, "not a finite number (-inf)"},
+    {"coefficient-1e308", hayabusa::amicaSpk1, 1, [](const Segment& s) { return chebyshev(s, 0, 2); }, SET(1e308),
+     Expect::Refused, "its coefficients reach 1e+308"},
+    {"coefficient-1e20", hayabusa::amicaSpk1, 3, [](const Segment& s) { return chebyshev(s, 0, 2); }, SET(1e20),
+     Expect::Refused, "its coefficients reach 1e+20"},
+    {"coefficient-denormal", hayabusa::amicaSpk1, 1, [](const Segment& s) { return chebyshev(s, 0, 5); },
+     SET(denormal), Expect::Either, ""},
+    {"planets-coefficient-1e308", hayabusa::de405s, 11, [](const Segment& s) { return chebyshev(s, 3, 7); },
+     SET(1e308), Expect::Refused, "its coefficients reach 1e+308"},
+    {"midpoint-denormal", hayabusa::amicaSpk1, 1, [](const Segment& s) { return chebyshev(s, 0, 0); },
+     SET(denormal), Expect::Refused, "its midpoint is ET 4.9406564584124654e-324"},
+    {"midpoint-nan", hayabusa::amicaSpk1, 3, [](const Segment& s) { return chebyshev(s, 0, 0); }, SET(nan),
+     Expect::Refused, "not a finite number (nan)"},
+    {"midpoint-next-record", hayabusa::de405s, 11, [](const Segment& s) { return chebyshev(s, 2, 0); },
+     [](const Segment& s, double old) { return old + s.fromEnd(3); }, Expect::Refused, "its midpoint is ET"},
+    {"radius-1e308", hayabusa::amicaSpk1, 1, [](const Segment& s) { return chebyshev(s, 0, 1); }, SET(1e308),
+     Expect::Refused, "its radius is 1e+308 s"},
+    {"radius-denormal", hayabusa::amicaSpk1, 3, [](const Segment& s) { return chebyshev(s, 0, 1); }, SET(denormal),
+     Expect::Refused, "its radius is 4.94"},
+    {"radius-doubled", hayabusa::de405s, 11, [](const Segment& s) { return chebyshev(s, 1, 1); },
+     [](const Segment&, double old) { return 2 * old; }, Expect::Refused, "not half the record length"},
+    {"record-length-denormal", hayabusa::amicaSpk1, 1, [](const Segment& s) { return s.n() - 3; }, SET(denormal),
+     Expect::Refused, "a length of 4.94"},
+    {"record-start-inf", hayabusa::amicaSpk1, 1, [](const Segment& s) { return s.n() - 4; }, SET(inf),
+     Expect::Refused, "gives its records a start of ET inf"},
+    // States: position x, velocity z of state 6; epochs.
+    {"position-nan", hayabusa::amicaSpk1, 2, [](const Segment&) { return 30ll; }, SET(nan), Expect::Refused,
+     "record 6: it holds a word that is not a finite number (nan)"},
+    {"velocity-inf", hayabusa::amicaSpk1, 2, [](const Segment&) { return 35ll; }, SET(inf), Expect::Refused,
+     "record 6: it holds a word that is not a finite number (inf)"},
+    {"velocity-minus-inf", hayabusa::amicaSpk1, 2, [](const Segment&) { return 33ll; }, SET(-inf), Expect::Refused,
+     "not a finite number (-inf)"},
+    {"position-1e308", hayabusa::amicaSpk1, 2, [](const Segment&) { return 31ll; }, SET(1e308), Expect::Refused,
+     "its position lies 1e+308 km away"},
+    {"velocity-faster-than-light", hayabusa::amicaSpk1, 2, [](const Segment&) { return 34ll; }, SET(3e5),
+     Expect::Refused, "is not below the speed of light"},
+    {"position-denormal", hayabusa::amicaSpk1, 2, [](const Segment&) { return 32ll; }, SET(denormal),
+     Expect::Either, ""},
+    {"velocity-denormal", hayabusa::amicaSpk1, 2, [](const Segment&) { return 33ll; }, SET(denormal),
+     Expect::Either, ""},
+    {"epoch-nan", hayabusa::amicaSpk1, 2, [](const Segment& s) { return 6 * states9(s) + 50; }, SET(nan),
+     Expect::Refused, "epoch 51 is nan, which is no epoch"},
+    {"epoch-denormal", hayabusa::amicaSpk1, 2, [](const Segment& s) { return 6 * states9(s) + 50; }, SET(denormal),
+     Expect::Refused, "epoch 51 (4.9406564584124654e-324) does not come after"},
+    {"epoch-1e308", hayabusa::amicaSpk1, 2, [](const Segment& s) { return 6 * states9(s) + 50; }, SET(1e308),
+     Expect::Refused, "epoch 52"},
+    {"epoch-repeated", hayabusa::amicaSpk1, 2, [](const Segment& s) { return 6 * states9(s) + 50; },
+     [](const Segment& s, double) { return s.words[size_t(6 * states9(s) + 49)]; }, Expect::Refused,
+     "epoch 51"},
+    {"epoch-directory", hayabusa::amicaSpk1, 2, [](const Segment& s) { return 7 * states9(s); },
+     [](const Segment&, double old) { return old + 0.5; }, Expect::Refused, "its directory gives"},
+    {"states-degree-1000", hayabusa::amicaSpk1, 2, [](const Segment& s) { return s.n() - 2; }, SET(1000),
+     Expect::Refused, "interpolates with degree 1000"},
+    // Pointing: quaternion, angular velocity and tick of record 11.
+    {"quaternion-nan", hayabusa::amicaCk0, 1, [](const Segment&) { return 70ll; }, SET(nan), Expect::Refused,
+     "record 11: it holds a word that is not a finite number (nan)"},
+    {"quaternion-inf", hayabusa::amicaCk0, 1, [](const Segment&) { return 71ll; }, SET(inf), Expect::Refused,
+     "not a finite number (inf)"},
+    {"quaternion-1e308", hayabusa::amicaCk0, 1, [](const Segment&) { return 72ll; }, SET(1e308), Expect::Refused,
+     "its quaternion has length 1e+308"},
+    {"quaternion-halved", hayabusa::amicaCk0, 1, [](const Segment&) { return 73ll; },
+     [](const Segment&, double old) { return old >= 0 ? old + 0.5 : old - 0.5; }, Expect::Refused,
+     "its quaternion has length"},
+    {"quaternion-denormal", hayabusa::amicaCk0, 1, [](const Segment&) { return 72ll; }, SET(denormal),
+     Expect::Either, ""},
+    {"rate-nan", hayabusa::amicaCk0, 1, [](const Segment&) { return 74ll; }, SET(nan), Expect::Refused,
+     "not a finite number (nan)"},
+    {"rate-1e308", hayabusa::amicaCk0, 1, [](const Segment&) { return 75ll; }, SET(1e308), Expect::Refused,
+     "its angular velocity of 1e+308 rad/s"},
+    {"rate-denormal", hayabusa::amicaCk0, 1, [](const Segment&) { return 76ll; }, SET(denormal), Expect::Either,
+     ""},
+    {"tick-nan", hayabusa::amicaCk0, 1, [](const Segment& s) { return 7 * records3(s) + 10; }, SET(nan),
+     Expect::Refused, "tick 11 is nan, which is no clock reading"},
+    {"tick-minus-inf", hayabusa::amicaCk0, 1, [](const Segment& s) { return 7 * records3(s) + 10; }, SET(-inf),
+     Expect::Refused, "tick 11 is -inf, which is no clock reading"},
+    {"tick-denormal", hayabusa::amicaCk0, 1, [](const Segment& s) { return 7 * records3(s) + 10; }, SET(denormal),
+     Expect::Refused, "tick 11 (4.9406564584124654e-324) does not come after"},
+    {"tick-1e308", hayabusa::amicaCk0, 1, [](const Segment& s) { return 7 * records3(s) + 10; }, SET(1e308),
+     Expect::Refused, "tick 12"},
+    {"interval-start-off-the-ticks", hayabusa::amicaCk0, 1, [](const Segment& s) { return 8 * records3(s); },
+     [](const Segment&, double old) { return old + 1; }, Expect::Refused, "its first interval starts at"},
+};
+
+#undef SET
+
+QString writeDamaged(const Row& row, const QString& folder)
+{
+    const QString source = shared(row.source);
+    const Segment s = segmentOf(source, row.segment);
+    QByteArray bytes = damagedkernels::readAll(source);
+    const long long word = row.word(s);
+    if (s.words.empty() || word < 0 || word >= s.n())
+        return QString();
+    damagedkernels::putDouble(bytes, int((s.begin - 1 + word) * 8), row.value(s, s.words[size_t(word)]));
+    const QString suffix = QString::fromLatin1(row.source).endsWith(QLatin1String(".bc")) ? QStringLiteral(".bc")
+                                                                                           : QStringLiteral(".bsp");
+    QFile out(folder + QLatin1Char('/') + QLatin1String(row.name) + suffix);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+        return QString();
+    return out.fileName();
+}
+
+// Accepted files read to the end by the application's later reads, with
+// no value that is not finite.
+void expectReadCleanly(const QString& path)
+{
+    const laterreads::Outcome reads = laterreads::readLater(path);
+    EXPECT_EQ(reads.died, QString()) << "accepted, then the reads died";
+    EXPECT_EQ(reads.nonFinite, QString()) << "accepted, then the reads showed values that are not finite";
+}
+
+class KernelCheckValues : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        erract_c("SET", 0, const_cast<SpiceChar*>("RETURN"));
+        errprt_c("SET", 0, const_cast<SpiceChar*>("NONE"));
+        ASSERT_TRUE(base.isValid());
+        dir = base.path() + QStringLiteral("/donn\u00e9es' \u5c0f\u60d1\u661f");
+        ASSERT_TRUE(QDir().mkpath(dir));
+    }
+    void TearDown() override { reset_c(); }
+
+    QString file(const char* name) const { return dir + QLatin1Char('/') + QLatin1String(name); }
+
+    QTemporaryDir base;
+    QString dir;
+};
+
+TEST_F(KernelCheckValues, DamagedDataWordsAreRefusedOrReadCleanly)
+{
+    QStringList paths;
+    for (const Row& row : rows) {
+        paths << writeDamaged(row, dir);
+        ASSERT_FALSE(paths.last().isEmpty()) << row.name;
+    }
+    const QVector<KernelVerdict> verdicts = KernelVetter().check(paths);
+    ASSERT_EQ(verdicts.size(), paths.size());
+    for (int i = 0; i < paths.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        if (row.expect == Expect::Refused) {
+            EXPECT_FALSE(verdicts[i].accepted);
+            EXPECT_TRUE(verdicts[i].reason.contains(QLatin1String(row.reasonPart))) << verdicts[i].reason.toStdString();
+        }
+        if (verdicts[i].accepted)
+            expectReadCleanly(paths[i]);
+    }
+}
+
+// The shared examples of damage inside the data, each refused with a
+// reason that says what is wrong, not with the death of the check.
+TEST_F(KernelCheckValues, TheExamplesOfDamageInsideTheDataAreRefusedPlainly)
+{
+    const struct
+    {
+        const char* name;
+        const char* reasonPart;
+    } examples[] = {
+        {"spk-type9-velocity-inf.bsp", "segment 2 (SPK type 9), record 6: it holds a word that is not a finite number"},
+        {"spk-type2-coefficient-1e308.bsp", "(SPK type 2), record 1: its coefficients reach 1e+308"},
+        {"spk-record-midpoint-denormal.bsp", "(SPK type 2), record 1: its midpoint is ET 4.9406564584124654e-324"},
+        {"pck-record-size-200.bpc", "segment 1 (binary PCK type 2) has record words that do not fit"},
+        {"pck-degree-44-valid-crashes.bpc", "degree 44 in records of 137 words; the toolkit reads records of at "
+                                            "most 134 words (degree 43)"},
+    };
+    QStringList paths;
+    for (const auto& example : examples)
+        paths << fixture(example.name);
+    const QVector<KernelVerdict> verdicts = KernelVetter().check(paths);
+    ASSERT_EQ(verdicts.size(), paths.size());
+    for (int i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(examples[i].name);
+        EXPECT_FALSE(verdicts[i].accepted);
+        EXPECT_TRUE(verdicts[i].reason.contains(QLatin1String(examples[i].reasonPart)))
+            << verdicts[i].reason.toStdString();
+    }
+}
+
+// Itokawa's orientation in a binary PCK written by the toolkit's own writer:
+// degree 43 is the highest the toolkit's frame transformations evaluate
+// without overrunning their memory (44 crashes them), so 43 passes and
+// reads cleanly, 44 is refused; a damaged coefficient is refused too.
+TEST_F(KernelCheckValues, BinaryPckSegmentsAreEvaluatedUpToTheDegreeTheToolkitReads)
+{
+    const auto writePck = [this](const char* name, int degree, double damage) {
+        const QString path = file(name);
+        const int records = 4;
+        const double length = 400; // s, inside the AMICA image's window
+        const double start = 182502219.476;
+        std::vector<double> coefficients(size_t(records * 3 * (degree + 1)), 0.0);
+        for (int r = 0; r < records; ++r) {
+            double* record = coefficients.data() + r * 3 * (degree + 1);
+            record[0] = 1.0;                    // right ascension of the pole
+            record[degree + 1] = 0.5;           // declination
+            record[2 * (degree + 1)] = r * 0.1; // prime meridian, turning
+            record[2 * (degree + 1) + 1] = 0.05;
+        }
+        coefficients[5] = damage;
+        SpiceInt handle = 0;
+        pckopn_c(QFile::encodeName(path).constData(), "orientation", 0, &handle);
+        pckw02_c(handle, 2025143, "J2000", start, start + records * length, "itokawa", length, records, degree,
+                 coefficients.data(), start);
+        pckcls_c(handle);
+        return path;
+    };
+    const QString sound43 = writePck("itokawa degree 43.bpc", 43, 0.0);
+    const QString sound44 = writePck("itokawa degree 44.bpc", 44, 0.0);
+    const QString nan43 = writePck("itokawa nan.bpc", 43, nan);
+    ASSERT_FALSE(failed_c());
+    const QVector<KernelVerdict> verdicts = KernelVetter().check({sound43, sound44, nan43});
+    ASSERT_EQ(verdicts.size(), 3);
+    EXPECT_TRUE(verdicts[0].accepted) << verdicts[0].reason.toStdString();
+    expectReadCleanly(sound43);
+    EXPECT_FALSE(verdicts[1].accepted);
+    EXPECT_TRUE(verdicts[1].reason.contains(QLatin1String("degree 44"))) << verdicts[1].reason.toStdString();
+    EXPECT_TRUE(laterreads::howTheyDied(sound44).startsWith(QLatin1String("they crashed")))
+        << "the degree the check refuses is one the toolkit cannot read";
+    EXPECT_FALSE(verdicts[2].accepted);
+    EXPECT_TRUE(verdicts[2].reason.contains(QLatin1String("not a finite number (nan)")))
+        << verdicts[2].reason.toStdString();
+}
+
+// A sound type 10 SPK needs leapseconds to be evaluated: checked with the
+// data set's leapseconds kernel it passes; alone it cannot be evaluated.
+TEST_F(KernelCheckValues, ATypeTenSpkIsCheckedWithTheDataSetsLeapseconds)
+{
+    const QString lsk = shared(hayabusa::lsk);
+    const QString elements = fixture("spk-type10-valid-refused.bsp");
+    const QVector<KernelVerdict> withIt = KernelVetter().check({lsk, elements}, lsk);
+    ASSERT_EQ(withIt.size(), 2);
+    EXPECT_TRUE(withIt[0].accepted) << withIt[0].reason.toStdString();
+    EXPECT_TRUE(withIt[1].accepted) << withIt[1].reason.toStdString();
+    EXPECT_TRUE(KernelVetter().check({elements}, lsk).value(0).accepted);
+
+    const KernelVerdict alone = KernelVetter().check(elements);
+    EXPECT_FALSE(alone.accepted);
+    EXPECT_TRUE(alone.reason.contains(QLatin1String("SPICE(NOLEAPSECONDS)"))) << alone.reason.toStdString();
+    // A file that is no leapseconds kernel lends none.
+    const KernelVerdict notLeapseconds = KernelVetter().check({elements}, shared(hayabusa::pck)).value(0);
+    EXPECT_FALSE(notLeapseconds.accepted);
+}
+
+// A meta-kernel that names the leapseconds kernel lends it to every file it
+// names, before or after it, as the toolkit holds them all once loaded.
+TEST_F(KernelCheckValues, AMetaKernelLendsItsLeapsecondsToTheFilesItNames)
+{
+    ASSERT_TRUE(QFile::copy(shared(hayabusa::lsk), file("naif0012.tls")));
+    ASSERT_TRUE(QFile::copy(fixture("spk-type10-valid-refused.bsp"), file("elements.bsp")));
+    const QString after = textkernels::write(file("after.tm"), "KPL/MK", dir, {"elements.bsp", "naif0012.tls"});
+    const QString without = textkernels::write(file("without.tm"), "KPL/MK", dir, {"elements.bsp"});
+    ASSERT_FALSE(after.isEmpty() || without.isEmpty());
+    const QVector<KernelVerdict> verdicts = KernelVetter().check({after, without});
+    ASSERT_EQ(verdicts.size(), 2);
+    EXPECT_TRUE(verdicts[0].accepted) << verdicts[0].reason.toStdString();
+    EXPECT_FALSE(verdicts[1].accepted);
+    EXPECT_TRUE(verdicts[1].reason.startsWith(file("elements.bsp") + ", named by " + without + ": "))
+        << verdicts[1].reason.toStdString();
+    EXPECT_TRUE(verdicts[1].reason.contains(QLatin1String("SPICE(NOLEAPSECONDS)"))) << verdicts[1].reason.toStdString();
+}
+
+// Type 2 CKs at the record directory's edges (a directory word after every
+// hundredth record, lying between an interval's stop and the next start):
+// sound ones pass and read cleanly, one with its directory word moved is
+// refused.
+TEST_F(KernelCheckValues, TypeTwoCkAtTheDirectoryEdges)
+{
+    QStringList paths;
+    for (const int n : {99, 100, 101, 200, 201}) {
+        std::vector<double> starts(static_cast<size_t>(n)), stops(static_cast<size_t>(n));
+        std::vector<double> rates(static_cast<size_t>(n), 1.0);
+        std::vector<double> quats(size_t(n) * 4, 0.0), av(size_t(n) * 3, 0.0);
+        for (int i = 0; i < n; ++i) {
+            starts[size_t(i)] = 629118861803.0 + i * 10.0;
+            stops[size_t(i)] = starts[size_t(i)] + 5.0;
+            quats[size_t(i) * 4] = std::cos(i * 0.01);
+            quats[size_t(i) * 4 + 3] = std::sin(i * 0.01);
+            av[size_t(i) * 3 + 2] = 1e-3;
+        }
+        const QString path = dir + QStringLiteral("/type 2 of %1.bc").arg(n);
+        SpiceInt handle = 0;
+        ckopn_c(QFile::encodeName(path).constData(), "type 2", 0, &handle);
+        ckw02_c(handle, starts.front(), stops.back(), -130000, "J2000", "2", n, starts.data(), stops.data(),
+                reinterpret_cast<const double(*)[4]>(quats.data()), reinterpret_cast<const double(*)[3]>(av.data()),
+                rates.data());
+        ckcls_c(handle);
+        ASSERT_FALSE(failed_c()) << n;
+        paths << path;
+    }
+    // The 200-record file with its one directory word moved.
+    QByteArray bytes = damagedkernels::readAll(paths[3]);
+    const Segment s = segmentOf(paths[3], 1);
+    ASSERT_EQ(s.n(), 200 * 10 + 1);
+    damagedkernels::putDouble(bytes, int((s.begin - 1 + 2000) * 8), s.words[2000] + 3);
+    const QString moved = file("type 2 directory moved.bc");
+    QFile out(moved);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush());
+    out.close();
+    paths << moved;
+
+    const QVector<KernelVerdict> verdicts = KernelVetter().check(paths);
+    ASSERT_EQ(verdicts.size(), paths.size());
+    for (int i = 0; i + 1 < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i].toStdString());
+        EXPECT_TRUE(verdicts[i].accepted) << verdicts[i].reason.toStdString();
+        expectReadCleanly(paths[i]);
+    }
+    EXPECT_FALSE(verdicts.last().accepted);
+    EXPECT_TRUE(verdicts.last().reason.contains(QLatin1String("its directory gives")))
+        << verdicts.last().reason.toStdString();
+}
+
+// Bodies whose centres go round in a ring, whether or not the body the
+// check looks at first leads into the ring: the toolkit's position of any
+// of them would never return.
+TEST_F(KernelCheckValues, ARingOfCentresAnywhereIsRefused)
+{
+    const auto writeSpk = [this](const char* name, const std::vector<std::pair<SpiceInt, SpiceInt>>& links) {
+        const QString path = file(name);
+        const SpiceDouble states[2][6] = {{1e3, 0, 0, 0, 1, 0}, {1e3, 1e3, 0, 0, 1, 0}};
+        const SpiceDouble epochs[2] = {0, 1000};
+        SpiceInt handle = 0;
+        spkopn_c(QFile::encodeName(path).constData(), "ring", 0, &handle);
+        for (const auto& link : links)
+            spkw09_c(handle, link.first, link.second, "J2000", 0, 1000, "ring", 1, 2, states, epochs);
+        spkcls_c(handle);
+        return path;
+    };
+    // The first body (the smallest number) leads into the ring, outside it.
+    const QString into = writeSpk("into a ring.bsp", {{1000, 2001}, {2001, 2002}, {2002, 2003}, {2003, 2001}});
+    // The first body leads elsewhere; the ring stands apart.
+    const QString apart = writeSpk("ring apart.bsp", {{1000, 10}, {3002, 3001}, {3001, 3002}});
+    const QString chain = writeSpk("chain.bsp", {{1000, 2001}, {2001, 2002}, {2002, 10}, {3001, 2002}});
+    ASSERT_FALSE(failed_c());
+    const QVector<KernelVerdict> verdicts = KernelVetter().check({into, apart, chain});
+    ASSERT_EQ(verdicts.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(verdicts[i].accepted);
+        EXPECT_TRUE(verdicts[i].reason.contains(QLatin1String("followed from centre to centre, comes back to it")))
+            << verdicts[i].reason.toStdString();
+    }
+    EXPECT_TRUE(verdicts[2].accepted) << verdicts[2].reason.toStdString();
+}
+
+// Sound files of many records, written by the toolkit's writers (the
+// benchmark times a million): each passes, records past the first
+// directories included.
+TEST_F(KernelCheckValues, SoundFilesOfManyRecordsPass)
+{
+    const int n = 20000;
+    std::vector<double> ticks(static_cast<size_t>(n)), epochs(static_cast<size_t>(n));
+    std::vector<double> quats(size_t(n) * 4, 0.0), av(size_t(n) * 3, 0.0), states(size_t(n) * 6, 0.0);
+    for (int i = 0; i < n; ++i) {
+        ticks[size_t(i)] = 629118861803.0 + i * 100.0;
+        epochs[size_t(i)] = 182502219.476 + i * 0.5;
+        quats[size_t(i) * 4] = std::cos(i * 1e-4);
+        quats[size_t(i) * 4 + 1] = std::sin(i * 1e-4);
+        av[size_t(i) * 3] = 2e-4;
+        states[size_t(i) * 6] = 10 + i * 1e-3;
+        states[size_t(i) * 6 + 3] = 2e-3;
+    }
+    const QString ck = file("many records.bc");
+    const QString spk = file("many states.bsp");
+    SpiceInt handle = 0;
+    ckopn_c(QFile::encodeName(ck).constData(), "many", 0, &handle);
+    const double starts[] = {ticks.front(), ticks[size_t(n / 2)]};
+    ckw03_c(handle, ticks.front(), ticks.back(), -130000, "J2000", SPICETRUE, "3", n, ticks.data(),
+            reinterpret_cast<const double(*)[4]>(quats.data()), reinterpret_cast<const double(*)[3]>(av.data()), 2,
+            starts);
+    ckw01_c(handle, ticks.front(), ticks.back(), -130001, "J2000", SPICETRUE, "1", n, ticks.data(),
+            reinterpret_cast<const double(*)[4]>(quats.data()), reinterpret_cast<const double(*)[3]>(av.data()));
+    ckcls_c(handle);
+    spkopn_c(QFile::encodeName(spk).constData(), "many", 0, &handle);
+    const auto six = reinterpret_cast<const double(*)[6]>(states.data());
+    spkw13_c(handle, -130, 2025143, "J2000", epochs.front(), epochs.back(), "13", 7, n, six, epochs.data());
+    spkw09_c(handle, -131, 2025143, "J2000", epochs.front(), epochs.back(), "9", 7, n, six, epochs.data());
+    spkw08_c(handle, -132, 2025143, "J2000", epochs.front(), epochs.back(), "8", 7, n, six, epochs.front(), 0.5);
+    spkcls_c(handle);
+    ASSERT_FALSE(failed_c());
+    const QVector<KernelVerdict> verdicts = KernelVetter().check({ck, spk});
+    ASSERT_EQ(verdicts.size(), 2);
+    EXPECT_TRUE(verdicts[0].accepted) << verdicts[0].reason.toStdString();
+    EXPECT_TRUE(verdicts[1].accepted) << verdicts[1].reason.toStdString();
+    expectReadCleanly(ck);
+    expectReadCleanly(spk);
+}
+
+} // namespace
