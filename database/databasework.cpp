@@ -1,0 +1,355 @@
+#include "databasework.h"
+
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// Pieces sized to take some 10 to 25 ms each on the 49k-plate Itokawa model
+// with a thousand half-body images recorded, on a loaded machine.
+constexpr int scanPiece = 800;   // plates tested per piece of a coverage
+constexpr int writePiece = 25;   // plate lists rewritten per piece
+constexpr int readPiece = 150;   // plate rows read per piece of the map
+constexpr int makePiece = 1500;  // plate rows written per piece of a Make
+
+// Progress of one image: its coverage is the first half, its lists the second.
+constexpr int perImage = 1000;
+
+QString fileNamePart(const QString& path) { return QFileInfo(path).fileName(); }
+
+} // namespace
+
+DatabaseWork::~DatabaseWork() = default;
+
+// ---------------------------------------------------------------------------
+
+WorkTransaction::~WorkTransaction()
+{
+    if (m_open)
+        m_db.rollback();
+}
+
+bool WorkTransaction::begin(QString* error)
+{
+    if (m_db.transaction()) {
+        m_open = true;
+        return true;
+    }
+    if (error)
+        *error = QStringLiteral("a transaction cannot be started: %1").arg(m_db.lastError().text().trimmed());
+    return false;
+}
+
+bool WorkTransaction::commit(QString* error)
+{
+    if (!m_open)
+        return true;
+    m_open = false;
+    if (m_db.commit())
+        return true;
+    const QString why = m_db.lastError().text().trimmed();
+    m_db.rollback();
+    if (error)
+        *error = QStringLiteral("the changes cannot be committed: %1").arg(why);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+AddImagesWork::AddImagesWork(QSqlDatabase db, const QString& project, const QStringList& images,
+                             std::unique_ptr<DskShape> shape, const ObservationSetup& setup,
+                             const PlateImageMap* map)
+    : m_db(db), m_project(project), m_images(images), m_shape(std::move(shape)), m_setup(setup), m_transaction(db)
+{
+    if (map) {
+        m_hasMap = true;
+        m_map = *map;
+    }
+}
+
+AddImagesWork::~AddImagesWork()
+{
+    // Statements go before the transaction they run in is rolled back.
+    m_recorder.reset();
+    m_scan.reset();
+}
+
+void AddImagesWork::skip(const QString& why)
+{
+    m_skipped << why;
+    m_scan.reset();
+    m_recorder.reset();
+    m_phase = Phase::NextImage;
+}
+
+bool AddImagesWork::savepoint(const char* statement)
+{
+    QSqlQuery query(m_db);
+    return query.exec(QString::fromLatin1(statement));
+}
+
+bool AddImagesWork::advance()
+{
+    switch (m_phase) {
+    case Phase::Begin:
+        if (!m_transaction.begin(&m_error)) {
+            m_phase = Phase::Ended;
+            return false;
+        }
+        m_phase = Phase::NextImage;
+        return true;
+
+    case Phase::NextImage: {
+        if (++m_index >= m_images.size()) {
+            m_phase = Phase::Commit;
+            return true;
+        }
+        const QString& image = m_images.at(m_index);
+        QString why;
+        // Refused images are refused before their coverage is computed.
+        if (!ObservationStore(m_db).canRecordImage(m_project, image, &why) || !readImageUtc(image, &m_time, &why)) {
+            skip(why);
+            return true;
+        }
+        m_scan.reset(new CoverageScan(*m_shape, m_time, m_setup, image));
+        m_phase = Phase::Scan;
+        return true;
+    }
+
+    case Phase::Scan:
+        if (!m_scan->atEnd())
+            m_scan->scanSome(scanPiece);
+        if (!m_scan->atEnd())
+            return true;
+        {
+            const ImageCoverage coverage = m_scan->result();
+            if (!coverage.ok) {
+                skip(coverage.error);
+                return true;
+            }
+            m_plates = coverage.plates;
+        }
+        m_scan.reset();
+        // An image whose write fails leaves no trace, and the others still go in.
+        if (!savepoint("SAVEPOINT image")) {
+            skip(QStringLiteral("%1: %2").arg(m_images.at(m_index), m_db.lastError().text().trimmed()));
+            return true;
+        }
+        m_recorder.reset(new ImageRecorder(m_db, m_project, m_images.at(m_index), m_time, m_plates));
+        {
+            QString why;
+            if (!m_recorder->start(&why)) {
+                m_recorder.reset();
+                savepoint("ROLLBACK TO image");
+                savepoint("RELEASE image");
+                skip(why);
+                return true;
+            }
+        }
+        m_phase = Phase::Record;
+        return true;
+
+    case Phase::Record: {
+        QString why;
+        if (!m_recorder->writeSome(writePiece, &why)) {
+            m_recorder.reset();
+            savepoint("ROLLBACK TO image");
+            savepoint("RELEASE image");
+            skip(why);
+            return true;
+        }
+        if (!m_recorder->atEnd())
+            return true;
+        m_recorder.reset();
+        savepoint("RELEASE image");
+        ++m_recorded;
+        if (m_hasMap)
+            m_map.addImage(m_images.at(m_index), m_plates);
+        m_phase = Phase::NextImage;
+        return true;
+    }
+
+    case Phase::Commit:
+        m_transaction.commit(&m_error);
+        m_phase = Phase::Ended;
+        return false;
+
+    case Phase::Ended:
+        return false;
+    }
+    return false;
+}
+
+int AddImagesWork::total() const { return std::max(1, int(m_images.size())) * perImage; }
+
+int AddImagesWork::done() const
+{
+    if (m_phase == Phase::Ended || m_phase == Phase::Commit)
+        return total();
+    const int image = std::max(m_index, 0);
+    int within = 0;
+    if (m_phase == Phase::Scan && m_scan && m_scan->plateCount() > 0)
+        within = int(qint64(perImage / 2) * m_scan->scanned() / m_scan->plateCount());
+    else if (m_phase == Phase::Record && m_recorder)
+        within = perImage / 2
+                 + (m_recorder->plateCount() > 0
+                        ? int(qint64(perImage / 2) * m_recorder->written() / m_recorder->plateCount())
+                        : 0);
+    return std::min(total(), image * perImage + within);
+}
+
+QString AddImagesWork::stage() const
+{
+    if (m_phase == Phase::Commit || m_phase == Phase::Ended)
+        return QObject::tr("Writing the images to the database...");
+    const int image = std::max(m_index, 0);
+    const QString name = fileNamePart(m_images.value(image));
+    const QString doing = m_phase == Phase::Record ? QObject::tr("recording its plates")
+                                                   : QObject::tr("finding the plates it shows");
+    return QObject::tr("Image %1 of %2: %3\n%4").arg(image + 1).arg(m_images.size()).arg(name, doing);
+}
+
+// ---------------------------------------------------------------------------
+
+MapReadWork::MapReadWork(QSqlDatabase db, const QString& project) : m_db(db), m_project(project), m_reader(db, project)
+{
+}
+
+bool MapReadWork::advance()
+{
+    if (!m_started) {
+        m_started = true;
+        // Read before the rows: a change committed after this is seen by
+        // the next pick's check, and none before it is missed.
+        m_version = ObservationStore(m_db).dataVersion();
+        return m_reader.start(&m_error);
+    }
+    if (m_reader.atEnd())
+        return false;
+    if (!m_reader.readSome(readPiece, &m_error))
+        return false;
+    return !m_reader.atEnd();
+}
+
+QString MapReadWork::stage() const
+{
+    return QObject::tr("Reading which images cover each plate of \"%1\"...").arg(m_project);
+}
+
+// ---------------------------------------------------------------------------
+
+MakeProjectWork::MakeProjectWork(QSqlDatabase db, const ProjectRecord& project, std::unique_ptr<DskShape> shape)
+    : m_shape(std::move(shape)), m_writer(db, project, *m_shape), m_transaction(db), m_plates(m_shape->plateCount())
+{
+}
+
+MakeProjectWork::~MakeProjectWork() = default;
+
+bool MakeProjectWork::advance()
+{
+    if (!m_started) {
+        m_started = true;
+        return m_transaction.begin(&m_error) && m_writer.start(&m_error);
+    }
+    if (!m_writer.atEnd()) {
+        if (!m_writer.writeSome(makePiece, &m_error))
+            return false;
+        return true;
+    }
+    m_transaction.commit(&m_error);
+    return false;
+}
+
+QString MakeProjectWork::stage() const { return QObject::tr("Writing the plates of the new project..."); }
+
+// ---------------------------------------------------------------------------
+
+DatabaseWorkRunner::DatabaseWorkRunner(QWidget* window) : QObject(window), m_window(window)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(0);
+    connect(&m_timer, &QTimer::timeout, this, &DatabaseWorkRunner::runSlice);
+}
+
+DatabaseWorkRunner::~DatabaseWorkRunner()
+{
+    m_timer.stop();
+    delete m_dialog;
+}
+
+bool DatabaseWorkRunner::start(std::unique_ptr<DatabaseWork> work, const QString& title)
+{
+    if (m_work || !work)
+        return false;
+    m_work = std::move(work);
+    m_clock.start();
+    delete m_dialog;
+    m_dialog = new QProgressDialog(m_window);
+    m_dialog->setWindowTitle(title);
+    m_dialog->setAutoReset(false);
+    m_dialog->setAutoClose(false);
+    // Not modal: a modal dialog runs the event loop inside setValue(), in
+    // the middle of a piece. The window's controls are disabled instead.
+    m_dialog->setWindowModality(Qt::NonModal);
+    m_dialog->setMinimumDuration(dialogDelayMs);
+    m_dialog->setRange(0, std::max(1, m_work->total()));
+    m_dialog->setValue(0);
+    m_dialog->hide();
+    connect(m_dialog, &QProgressDialog::canceled, this, &DatabaseWorkRunner::cancel);
+    m_timer.start();
+    return true;
+}
+
+void DatabaseWorkRunner::cancel()
+{
+    if (!m_work)
+        return;
+    m_timer.stop();
+    // Dropping the work rolls back what it wrote.
+    m_work.reset();
+    if (m_dialog)
+        m_dialog->deleteLater();
+    emit cancelled();
+}
+
+void DatabaseWorkRunner::runNow()
+{
+    m_timer.stop();
+    runSlice();
+}
+
+void DatabaseWorkRunner::showProgress()
+{
+    if (!m_dialog || !m_work)
+        return;
+    m_dialog->setLabelText(m_work->stage());
+    m_dialog->setMaximum(std::max(1, m_work->total()));
+    m_dialog->setValue(std::min(m_work->done(), m_dialog->maximum()));
+    if (!m_dialog->isVisible() && m_clock.elapsed() >= dialogDelayMs)
+        m_dialog->show();
+}
+
+void DatabaseWorkRunner::runSlice()
+{
+    if (!m_work)
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    bool more = true;
+    while (more && slice.elapsed() < sliceMs)
+        more = m_work->advance();
+    if (more) {
+        showProgress();
+        m_timer.start();
+        return;
+    }
+    std::unique_ptr<DatabaseWork> ended = std::move(m_work);
+    if (m_dialog)
+        m_dialog->deleteLater();
+    emit finished(ended.get());
+}
