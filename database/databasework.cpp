@@ -1,5 +1,7 @@
 #include "databasework.h"
 
+#include "kernelvetter.h"
+
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QSqlError>
@@ -23,6 +25,15 @@ constexpr int perImage = 1000;
 QString fileNamePart(const QString& path) { return QFileInfo(path).fileName(); }
 
 } // namespace
+
+QString dskFileFault(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return QString();
+    const KernelVerdict verdict = KernelVetter().check(path);
+    return verdict.accepted ? QString()
+                            : QStringLiteral("the DSK file %1 cannot be read: %2").arg(path, verdict.reason);
+}
 
 DatabaseWork::~DatabaseWork() = default;
 
@@ -62,9 +73,8 @@ bool WorkTransaction::commit(QString* error)
 // ---------------------------------------------------------------------------
 
 AddImagesWork::AddImagesWork(QSqlDatabase db, const QString& project, const QStringList& images,
-                             std::unique_ptr<DskShape> shape, const ObservationSetup& setup,
-                             const PlateImageMap* map)
-    : m_db(db), m_project(project), m_images(images), m_shape(std::move(shape)), m_setup(setup), m_transaction(db)
+                             const QString& shapePath, const ObservationSetup& setup, const PlateImageMap* map)
+    : m_db(db), m_project(project), m_images(images), m_shapePath(shapePath), m_setup(setup), m_transaction(db)
 {
     if (map) {
         m_hasMap = true;
@@ -96,6 +106,29 @@ bool AddImagesWork::savepoint(const char* statement)
 bool AddImagesWork::advance()
 {
     switch (m_phase) {
+    // Without the shape no image can be placed on it: nothing is recorded.
+    case Phase::CheckShape:
+        m_error = dskFileFault(m_shapePath);
+        m_phase = m_error.isEmpty() ? Phase::ReadShape : Phase::Ended;
+        return m_error.isEmpty();
+
+    case Phase::ReadShape:
+        // Read with the file's index first: the finer one is a piece of its own.
+        m_shape.reset(new DskShape(m_shapePath, DskShape::Index::AsFiled));
+        // An unreadable model is refused with its reason; images of another
+        // body than the loaded target's would cover nothing of it.
+        if (!shapeModelsTarget(*m_shape, m_setup.targetName, &m_error)) {
+            m_phase = Phase::Ended;
+            return false;
+        }
+        m_phase = Phase::IndexShape;
+        return true;
+
+    case Phase::IndexShape:
+        m_shape->useFinerIndex();
+        m_phase = Phase::Begin;
+        return true;
+
     case Phase::Begin:
         if (!m_transaction.begin(&m_error)) {
             m_phase = Phase::Ended;
@@ -205,6 +238,8 @@ int AddImagesWork::done() const
 
 QString AddImagesWork::stage() const
 {
+    if (m_phase == Phase::CheckShape || m_phase == Phase::ReadShape || m_phase == Phase::IndexShape)
+        return QObject::tr("Reading the shape model %1...").arg(fileNamePart(m_shapePath));
     if (m_phase == Phase::Commit || m_phase == Phase::Ended)
         return QObject::tr("Writing the images to the database...");
     const int image = std::max(m_index, 0);

@@ -36,6 +36,12 @@
 #include <QProgressDialog>
 class QWidget;
 
+// A damaged DSK can stop the toolkit outright, so the model is read apart
+// (by the kernel check, in a process of its own) before the window's toolkit
+// opens it. Empty when it read through (or is not there, which the shape
+// itself reports); else the reason.
+QString dskFileFault(const QString& path);
+
 class DatabaseWork
 {
 public:
@@ -75,9 +81,12 @@ class AddImagesWork : public DatabaseWork
 {
 public:
     // `map` is the project's kept map when there is one (the images recorded
-    // are added to a copy of it); `shape` is the project's DSK, read.
-    AddImagesWork(QSqlDatabase db, const QString& project, const QStringList& images,
-                  std::unique_ptr<DskShape> shape, const ObservationSetup& setup, const PlateImageMap* map);
+    // are added to a copy of it); `shapePath` is the project's DSK, checked,
+    // read and indexed in the first pieces (a DSK that cannot serve, or
+    // models another body than the setup's target, fails the run before
+    // anything is written).
+    AddImagesWork(QSqlDatabase db, const QString& project, const QStringList& images, const QString& shapePath,
+                  const ObservationSetup& setup, const PlateImageMap* map);
     ~AddImagesWork() override;
 
     bool advance() override;
@@ -94,17 +103,18 @@ public:
     const PlateImageMap& map() const { return m_map; }
 
 private:
-    enum class Phase { Begin, NextImage, Scan, Record, Commit, Ended };
+    enum class Phase { CheckShape, ReadShape, IndexShape, Begin, NextImage, Scan, Record, Commit, Ended };
     void skip(const QString& why);
     bool savepoint(const char* statement);
 
     QSqlDatabase m_db;
     QString m_project;
     QStringList m_images;
+    QString m_shapePath;
     std::unique_ptr<DskShape> m_shape;
     ObservationSetup m_setup;
     WorkTransaction m_transaction;
-    Phase m_phase = Phase::Begin;
+    Phase m_phase = Phase::CheckShape;
     int m_index = -1;
     QString m_time;
     std::unique_ptr<CoverageScan> m_scan;

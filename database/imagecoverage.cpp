@@ -128,6 +128,27 @@ DskShape::DskShape(const QString& path, Index index) : m_path(path)
         openFinerIndex(plates, vertices);
 }
 
+bool DskShape::useFinerIndex()
+{
+    if (!m_valid)
+        return false;
+    if (m_traceOpen)
+        return true;
+    SpiceErrorProbe probe;
+    const SpiceInt plateCount = SpiceInt(m_normals.size());
+    SpiceInt vertexCount = 0, ignored = 0;
+    dskz02_c(m_handle, &m_descriptor, &vertexCount, &ignored);
+    std::vector<SpiceInt> plates(size_t(plateCount) * 3);
+    std::vector<SpiceDouble> vertices(size_t(std::max<SpiceInt>(vertexCount, 0)) * 3);
+    SpiceInt n = 0, nv = 0;
+    dskp02_c(m_handle, &m_descriptor, 1, plateCount, &n, reinterpret_cast<SpiceInt(*)[3]>(plates.data()));
+    dskv02_c(m_handle, &m_descriptor, 1, vertexCount, &nv, reinterpret_cast<SpiceDouble(*)[3]>(vertices.data()));
+    if (probe.failed() || n != plateCount || nv != vertexCount)
+        return false;
+    openFinerIndex(plates, vertices);
+    return m_traceOpen;
+}
+
 // The intercept walks the segment's voxels and reads every plate listed in
 // each voxel it passes from the file, one record at a time; that reading is
 // most of its cost. Index files are often made with coarse voxels (the

@@ -57,6 +57,12 @@ public:
     // not asked for or could not be made, and the file's own index serves.
     bool tracesOnFinerIndex() const { return m_traceOpen; }
 
+    // Makes the finer private copy for a shape read with the file's own
+    // index (what Index::Finer does at once), so that a caller can take the
+    // reading and the indexing in two pieces. False when the shape is
+    // invalid or the copy could not be made (the file's index then serves).
+    bool useFinerIndex();
+
 private:
     struct Vec3
     {

@@ -4,7 +4,6 @@
 #include "databasedrawgl.h"
 #include "databasework.h"
 #include "imagecoverage.h"
-#include "kernelvetter.h"
 #include "observationstore.h"
 
 #include <QDir>
@@ -23,18 +22,6 @@ const QString windowTitleText = QStringLiteral("Observation database");
 QString fileNamePart(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// A damaged DSK can stop the toolkit outright, so the model is read apart
-// before the window's toolkit opens it. Empty when it read through (or is
-// not there, which the shape itself reports).
-QString dskCheckFault(const QString& path)
-{
-    if (!QFileInfo(path).isFile())
-        return QString();
-    const KernelVerdict verdict = KernelVetter().check(path);
-    return verdict.accepted ? QString()
-                            : QStringLiteral("the DSK file %1 cannot be read: %2").arg(path, verdict.reason);
 }
 
 } // namespace
@@ -275,7 +262,7 @@ void ObservationDataManagementDBMainWindow::on_MakepushButton_clicked()
         warn(tr("Make"), error);
         return;
     }
-    const QString fault = dskCheckFault(project.shapeModel);
+    const QString fault = dskFileFault(project.shapeModel);
     if (!fault.isEmpty()) {
         warn(tr("Make"), fault);
         return;
@@ -377,21 +364,6 @@ void ObservationDataManagementDBMainWindow::on_AddImagesPushButton_clicked()
     instrumentId = getInstID(record.instrumentKernel);
     shapeModelPath = record.shapeModel;
 
-    // Without the shape no image can be placed on it: nothing is recorded.
-    const QString fault = dskCheckFault(shapeModelPath);
-    if (!fault.isEmpty()) {
-        warn(tr("Add images"), tr("No image was added.\n%1").arg(fault));
-        return;
-    }
-    std::unique_ptr<DskShape> shape(new DskShape(shapeModelPath));
-    // An unreadable model is refused with its reason; images of another body
-    // than the loaded target's would cover nothing of the project's shape.
-    QString mismatch;
-    if (!shapeModelsTarget(*shape, targetName, &mismatch)) {
-        warn(tr("Add images"), tr("No image was added.\n%1").arg(mismatch));
-        return;
-    }
-
     ObservationSetup setup;
     setup.targetName = targetName;
     setup.bodyFixedFrame = bodyFixedFrame;
@@ -406,7 +378,7 @@ void ObservationDataManagementDBMainWindow::on_AddImagesPushButton_clicked()
         plateLists.forget();
     observedTimes.clear();
     startWork(Work::AddImages,
-              std::unique_ptr<DatabaseWork>(new AddImagesWork(database, project, images, std::move(shape), setup,
+              std::unique_ptr<DatabaseWork>(new AddImagesWork(database, project, images, shapeModelPath, setup,
                                                               mapKept ? &plateLists.map() : nullptr)),
               tr("Add images"), false);
 }

@@ -380,6 +380,7 @@ TEST_F(DatabaseWindow, AddImagesNeedsAProjectAndItsShape)
     clickCell(table, 0, 0);
     answerer.chooseFiles({image});
     QTest::mouseClick(child<QPushButton>(window.get(), "AddImagesPushButton"), Qt::LeftButton);
+    waitUntilIdle();
     ASSERT_EQ(answerer.fileDialogs.size(), 1);
     ASSERT_EQ(answerer.messages.size(), 2);
     EXPECT_TRUE(answerer.messages.last().contains("No image was added")) << qPrintable(answerer.messages.last());
