@@ -8,7 +8,14 @@
 #include <QSqlQuery>
 #include <QWidget>
 
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -39,8 +46,59 @@ DatabaseWork::~DatabaseWork() = default;
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The three calls of SQLite's C interface a commit apart needs, from the
+// library the Qt driver itself loaded (its soname); none when that library
+// is not loaded (a driver with SQLite built in), and the commit then runs on
+// the GUI thread.
+struct SqliteCalls
+{
+    int (*exec)(void*, const char*, void*, void*, char**) = nullptr;
+    void (*free)(void*) = nullptr;
+    int (*threadsafe)() = nullptr;
+};
+
+const SqliteCalls* sqliteCalls()
+{
+    static const SqliteCalls calls = [] {
+        SqliteCalls c;
+        void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (!library)
+            return c;
+        c.exec = reinterpret_cast<decltype(c.exec)>(dlsym(library, "sqlite3_exec"));
+        c.free = reinterpret_cast<decltype(c.free)>(dlsym(library, "sqlite3_free"));
+        c.threadsafe = reinterpret_cast<decltype(c.threadsafe)>(dlsym(library, "sqlite3_threadsafe"));
+        return c;
+    }();
+    return calls.exec && calls.free && calls.threadsafe && calls.threadsafe() != 0 ? &calls : nullptr;
+}
+
+// The connection's sqlite3 handle; null when the driver is no SQLite one.
+void* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<void* const*>(handle.data());
+}
+
+} // namespace
+
+struct WorkTransaction::Apart
+{
+    std::thread thread;
+    std::atomic<bool> done{false};
+    int result = 0;
+    QString error;
+};
+
+WorkTransaction::WorkTransaction(QSqlDatabase db) : m_db(db) {}
+
 WorkTransaction::~WorkTransaction()
 {
+    if (m_apart && m_apart->thread.joinable())
+        m_apart->thread.join();
     if (m_open)
         m_db.rollback();
 }
@@ -67,6 +125,58 @@ bool WorkTransaction::commit(QString* error)
     m_db.rollback();
     if (error)
         *error = QStringLiteral("the changes cannot be committed: %1").arg(why);
+    return false;
+}
+
+void WorkTransaction::commitApart()
+{
+    const SqliteCalls* calls = sqliteCalls();
+    void* handle = sqliteHandle(m_db);
+    m_apart.reset(new Apart);
+    if (!m_open || !calls || !handle) {
+        // Here, then, and at once.
+        if (!commit(&m_apart->error))
+            m_apart->result = 1;
+        m_apart->done = true;
+        return;
+    }
+    Apart* apart = m_apart.get();
+    apart->thread = std::thread([apart, calls, handle] {
+        char* message = nullptr;
+        apart->result = calls->exec(handle, "COMMIT", nullptr, nullptr, &message);
+        if (message) {
+            apart->error = QString::fromUtf8(message);
+            calls->free(message);
+        }
+        apart->done = true;
+    });
+}
+
+bool WorkTransaction::committing() const { return m_apart && !m_apart->done; }
+
+bool WorkTransaction::finishCommit(QString* error)
+{
+    if (!m_apart)
+        return commit(error);
+    if (m_apart->thread.joinable())
+        m_apart->thread.join();
+    const bool wentThrough = m_apart->result == 0;
+    const QString why = m_apart->error;
+    m_apart.reset();
+    if (!m_open) {
+        // Committed here by commit(), which said why when it failed.
+        if (!wentThrough && error)
+            *error = why;
+        return wentThrough;
+    }
+    m_open = false;
+    if (wentThrough)
+        return true;
+    // A commit that did not go through (another connection reading, say)
+    // leaves the transaction open: it is undone.
+    m_db.rollback();
+    if (error)
+        *error = QStringLiteral("the changes cannot be committed: %1").arg(why.trimmed());
     return false;
 }
 
@@ -208,7 +318,14 @@ bool AddImagesWork::advance()
     }
 
     case Phase::Commit:
-        m_transaction.commit(&m_error);
+        m_transaction.commitApart();
+        m_phase = Phase::Committing;
+        return true;
+
+    case Phase::Committing:
+        if (m_transaction.committing())
+            return true;
+        m_transaction.finishCommit(&m_error);
         m_phase = Phase::Ended;
         return false;
 
@@ -222,7 +339,7 @@ int AddImagesWork::total() const { return std::max(1, int(m_images.size())) * pe
 
 int AddImagesWork::done() const
 {
-    if (m_phase == Phase::Ended || m_phase == Phase::Commit)
+    if (m_phase == Phase::Ended || m_phase == Phase::Commit || m_phase == Phase::Committing)
         return total();
     const int image = std::max(m_index, 0);
     int within = 0;
@@ -240,7 +357,7 @@ QString AddImagesWork::stage() const
 {
     if (m_phase == Phase::CheckShape || m_phase == Phase::ReadShape || m_phase == Phase::IndexShape)
         return QObject::tr("Reading the shape model %1...").arg(fileNamePart(m_shapePath));
-    if (m_phase == Phase::Commit || m_phase == Phase::Ended)
+    if (m_phase == Phase::Commit || m_phase == Phase::Committing || m_phase == Phase::Ended)
         return QObject::tr("Writing the images to the database...");
     const int image = std::max(m_index, 0);
     const QString name = fileNamePart(m_images.value(image));
@@ -296,7 +413,14 @@ bool MakeProjectWork::advance()
             return false;
         return true;
     }
-    m_transaction.commit(&m_error);
+    if (!m_committed) {
+        m_committed = true;
+        m_transaction.commitApart();
+        return true;
+    }
+    if (m_transaction.committing())
+        return true;
+    m_transaction.finishCommit(&m_error);
     return false;
 }
 
@@ -322,6 +446,7 @@ bool DatabaseWorkRunner::start(std::unique_ptr<DatabaseWork> work, const QString
     if (m_work || !work)
         return false;
     m_work = std::move(work);
+    m_uncancellable = false;
     m_clock.start();
     delete m_dialog;
     m_dialog = new QProgressDialog(m_window);
@@ -342,7 +467,8 @@ bool DatabaseWorkRunner::start(std::unique_ptr<DatabaseWork> work, const QString
 
 void DatabaseWorkRunner::cancel()
 {
-    if (!m_work)
+    // Once its commit has begun the work goes on to its end.
+    if (!m_work || !m_work->cancellable())
         return;
     m_timer.stop();
     // Dropping the work rolls back what it wrote.
@@ -363,6 +489,11 @@ void DatabaseWorkRunner::showProgress()
     if (!m_dialog || !m_work)
         return;
     m_dialog->setLabelText(m_work->stage());
+    // What can no longer be undone offers no Cancel.
+    if (!m_work->cancellable() && !m_uncancellable) {
+        m_uncancellable = true;
+        m_dialog->setCancelButton(nullptr);
+    }
     m_dialog->setMaximum(std::max(1, m_work->total()));
     m_dialog->setValue(std::min(m_work->done(), m_dialog->maximum()));
     if (!m_dialog->isVisible() && m_clock.elapsed() >= dialogDelayMs)
@@ -376,11 +507,13 @@ void DatabaseWorkRunner::runSlice()
     QElapsedTimer slice;
     slice.start();
     bool more = true;
-    while (more && slice.elapsed() < sliceMs)
+    do
         more = m_work->advance();
+    while (more && slice.elapsed() < sliceMs && !m_work->waiting());
     if (more) {
         showProgress();
-        m_timer.start();
+        // Waiting, the slices only look: a few a second do.
+        m_timer.start(m_work->waiting() ? waitPollMs : 0);
         return;
     }
     std::unique_ptr<DatabaseWork> ended = std::move(m_work);

@@ -55,6 +55,11 @@ public:
     virtual QString stage() const = 0;
     // Why the work as a whole failed; empty when it did not.
     const QString& error() const { return m_error; }
+    // True while the work waits for something done apart (its commit): the
+    // runner then leaves the event loop its turn at once.
+    virtual bool waiting() const { return false; }
+    // False once dropping the work could not undo it (its commit has begun).
+    virtual bool cancellable() const { return true; }
 
 protected:
     QString m_error;
@@ -65,15 +70,29 @@ protected:
 class WorkTransaction
 {
 public:
-    explicit WorkTransaction(QSqlDatabase db) : m_db(db) {}
+    explicit WorkTransaction(QSqlDatabase db);
     ~WorkTransaction();
     bool begin(QString* error);
     bool commit(QString* error);
     bool isOpen() const { return m_open; }
 
+    // Commits on a thread of its own: the file's sync, which makes most of
+    // a large commit's time (some 0.4 s for two images over a thousand
+    // recorded), would stop the window. SQLite serialises its connections
+    // itself; the GUI thread leaves this one alone until the commit is done
+    // (every control that would use it is disabled meanwhile). Where the
+    // connection's own library cannot be reached, the commit runs here.
+    void commitApart();
+    bool committing() const;
+    // After committing() turned false: whether it went through, else why
+    // not (the transaction is then rolled back).
+    bool finishCommit(QString* error);
+
 private:
     QSqlDatabase m_db;
     bool m_open = false;
+    struct Apart;
+    std::unique_ptr<Apart> m_apart;
 };
 
 // The images of one Add images run, recorded in one transaction.
@@ -93,6 +112,8 @@ public:
     int done() const override;
     int total() const override;
     QString stage() const override;
+    bool waiting() const override { return m_phase == Phase::Committing; }
+    bool cancellable() const override { return m_phase != Phase::Committing && m_phase != Phase::Ended; }
 
     // Once finished: the images not added, each with its reason.
     const QStringList& skipped() const { return m_skipped; }
@@ -103,7 +124,7 @@ public:
     const PlateImageMap& map() const { return m_map; }
 
 private:
-    enum class Phase { CheckShape, ReadShape, IndexShape, Begin, NextImage, Scan, Record, Commit, Ended };
+    enum class Phase { CheckShape, ReadShape, IndexShape, Begin, NextImage, Scan, Record, Commit, Committing, Ended };
     void skip(const QString& why);
     bool savepoint(const char* statement);
 
@@ -160,8 +181,11 @@ public:
     int done() const override { return m_writer.written(); }
     int total() const override { return m_plates; }
     QString stage() const override;
+    bool waiting() const override { return m_transaction.committing(); }
+    bool cancellable() const override { return !m_committed; }
 
 private:
+    bool m_committed = false;
     std::unique_ptr<DskShape> m_shape;
     ProjectWriter m_writer;
     WorkTransaction m_transaction;
@@ -195,6 +219,7 @@ public:
     // how long work runs before its dialog shows.
     static constexpr int sliceMs = 25;
     static constexpr int dialogDelayMs = 300;
+    static constexpr int waitPollMs = 10;
 
 signals:
     // The work ended by itself (it may have failed: see its error()); it
@@ -212,6 +237,7 @@ private:
     QPointer<QProgressDialog> m_dialog;
     QTimer m_timer;
     QElapsedTimer m_clock;
+    bool m_uncancellable = false;
 };
 
 #endif
