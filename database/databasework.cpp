@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -476,6 +477,19 @@ void DatabaseWorkRunner::cancel()
     if (m_dialog)
         m_dialog->deleteLater();
     emit cancelled();
+}
+
+void DatabaseWorkRunner::stop()
+{
+    if (m_work && m_work->cancellable()) {
+        cancel();
+        return;
+    }
+    while (m_work) {
+        if (m_work->waiting())
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitPollMs));
+        runNow();
+    }
 }
 
 void DatabaseWorkRunner::runNow()

@@ -213,6 +213,10 @@ public:
     void runNow();
     // Drops the running work, as its Cancel does.
     void cancel();
+    // Ends the running work at once, as a window that goes must: work that
+    // can still be undone is dropped, work whose commit has begun is run to
+    // its end here (finished() is emitted).
+    void stop();
     QProgressDialog* dialog() const { return m_dialog; }
 
     // The longest a slice may run before the event loop has its turn, and

@@ -57,11 +57,11 @@ ObservationDataManagementDBMainWindow::ObservationDataManagementDBMainWindow(QWi
 
 ObservationDataManagementDBMainWindow::~ObservationDataManagementDBMainWindow()
 {
-    // Work still running is dropped, its writes rolled back, before the
-    // connection goes.
+    // Work still running is dropped, its writes rolled back (or, once its
+    // commit has begun, finished), before the connection goes.
     running = Work::None;
     runner->blockSignals(true);
-    runner->cancel();
+    runner->stop();
     closeDatabase();
     delete ui;
 }

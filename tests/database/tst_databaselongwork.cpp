@@ -263,8 +263,32 @@ TEST_F(DatabaseLongWork, CancelPartWayLeavesTheFileAsItWas)
     QTest::mouseClick(child<QPushButton>(window.get(), "AddImagesPushButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(list->count(), 4);
-    SqlReadBack sql(dbFile);
-    EXPECT_EQ(sql.column("SELECT COUNT(*) FROM \"" + project + "Images\""), QStringList{"4"});
+    {
+        SqlReadBack sql(dbFile);
+        EXPECT_EQ(sql.column("SELECT COUNT(*) FROM \"" + project + "Images\""), QStringList{"4"});
+    }
+
+    // The window goes (the program quits) in the middle of a run: nothing
+    // of the run stays in the file.
+    const QByteArray beforeQuit = fileBytes(dbFile);
+    QStringList more;
+    for (int i = 0; i < 2; ++i) {
+        more << dir.filePath(QString("amica_more_%1.fits").arg(i));
+        ASSERT_EQ(fitstest::writeCapturedImage(more.last(), "2005-10-13T19:03:00", 8), 0);
+    }
+    answerer.chooseFiles(more);
+    QTest::mouseClick(child<QPushButton>(window.get(), "AddImagesPushButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QProgressDialog* d : window->findChildren<QProgressDialog*>())
+                if (d->isVisible() && d->labelText().contains("Image 2 of 2"))
+                    return true;
+            return false;
+        },
+        120000));
+    window.reset();
+    EXPECT_FALSE(QFile::exists(dbFile + "-journal"));
+    EXPECT_TRUE(fileBytes(dbFile) == beforeQuit);
 }
 
 } // namespace
