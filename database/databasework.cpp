@@ -4,12 +4,11 @@
 
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QWidget>
-
-#include <QSqlDriver>
 #include <QVariant>
+#include <QWidget>
 
 #include <dlfcn.h>
 

@@ -12,7 +12,9 @@
 // so a worker would need one lock around every toolkit call of the whole
 // application, and the GUI thread would wait on it for as long as the worker
 // held it. Pieces run between the main window's own calls instead, each
-// short enough that both windows keep repainting and answering.
+// short enough that both windows keep repainting and answering. Only the
+// commit that ends a writing run, SQLite's alone, goes to a thread of its
+// own (see WorkTransaction::commitApart).
 //
 // A writing piece of work keeps one transaction from its first write to its
 // last; Cancel, a failure of the whole or a window that goes rolls it back,

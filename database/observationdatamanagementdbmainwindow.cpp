@@ -297,8 +297,8 @@ void ObservationDataManagementDBMainWindow::on_projectsTableWidget_clicked(QMode
     if (projectName.isEmpty() || !database.isOpen())
         return;
     QString error;
-    for (const ImageRecord& image : ObservationStore(database).images(projectName, &error))
-        addImageEntry(image.path, fileNamePart(image.path));
+    for (const QString& image : ObservationStore(database).imagePaths(projectName, &error))
+        addImageEntry(image, fileNamePart(image));
     if (!error.isEmpty())
         warn(windowTitleText, error);
 }

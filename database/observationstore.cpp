@@ -465,6 +465,25 @@ QVector<ImageRecord> ObservationStore::images(const QString& project, QString* e
     return rows;
 }
 
+QStringList ObservationStore::imagePaths(const QString& project, QString* error) const
+{
+    QStringList paths;
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    // In the order of the table, as images() lists them (the path column
+    // alone could be read from its index, in the order of the paths); a
+    // table without row ids is in the order of its key either way.
+    const QString table = quotedIdentifier(imageTable(project));
+    if (!query.exec(QStringLiteral("SELECT Image FROM %1 ORDER BY rowid").arg(table))
+        && !query.exec(QStringLiteral("SELECT Image FROM %1").arg(table))) {
+        fail(error, QStringLiteral("the images of \"%1\" cannot be listed: %2").arg(project, statementError(query)));
+        return paths;
+    }
+    while (query.next())
+        paths << query.value(0).toString();
+    return paths;
+}
+
 QStringList ObservationStore::imagesCoveringPlates(const QString& project, const QVector<int>& plates,
                                                    QString* error) const
 {

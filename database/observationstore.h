@@ -103,6 +103,9 @@ public:
 
     // The image rows of a project, in the order SQLite returns them.
     QVector<ImageRecord> images(const QString& project, QString* error = nullptr) const;
+    // Their paths alone, in the same order: the plate lists of a thousand
+    // half-body images are a hundred megabytes not read for a listing.
+    QStringList imagePaths(const QString& project, QString* error = nullptr) const;
 
     // The images (full paths, as stored in the ImageList texts) covering any
     // of `plates`: in the order of the plates and, within a plate, of its
