@@ -535,7 +535,6 @@ bool PlateMapReader::start(QString* error)
 {
     m_map = PlateImageMap();
     m_read = 0;
-    m_plates.clear();
     m_atEnd = false;
     const QString failure = QStringLiteral("the plates of \"%1\" cannot be read: %2");
     m_query.reset(new QSqlQuery(m_db));
@@ -582,12 +581,10 @@ bool PlateMapReader::readSome(int rows, QString* error)
         // A plate in more than one row (a file written elsewhere) lists the
         // images of every row, as Add images keeps them all.
         const int plate = m_query->value(0).toString().toInt(nullptr, 10);
-        if (m_plates.contains(plate)) {
+        if (m_map.hasPlate(plate))
             m_map.appendPlateList(plate, m_query->value(1).toString());
-        } else {
-            m_plates.insert(plate);
+        else
             m_map.setPlateList(plate, m_query->value(1).toString());
-        }
         ++m_read;
     }
     return true;

@@ -20,7 +20,6 @@
 // write leaves the file as it was.
 
 #include <QMap>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -220,7 +219,6 @@ private:
     QString m_project;
     std::unique_ptr<QSqlQuery> m_query;
     PlateImageMap m_map;
-    QSet<int> m_plates;
     bool m_atEnd = false;
     int m_read = 0;
     int m_rows = 0;

@@ -150,6 +150,8 @@ QStringList PlateImageMap::imagesCovering(const QVector<int>& plates) const
     return images;
 }
 
+bool PlateImageMap::hasPlate(int plate) const { return d->plates.contains(plate); }
+
 int PlateImageMap::plateCount() const { return d->plates.size(); }
 
 int PlateImageMap::imageCount() const { return d->paths.size(); }

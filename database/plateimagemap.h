@@ -55,6 +55,7 @@ public:
     // "NULL" lists give nothing.
     QStringList imagesCovering(const QVector<int>& plates) const;
 
+    bool hasPlate(int plate) const;
     int plateCount() const;
     int imageCount() const;
     // Heap bytes the map holds, counted from its containers' sizes and
