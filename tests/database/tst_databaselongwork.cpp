@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -221,6 +222,25 @@ TEST_F(DatabaseLongWork, AddingImagesKeepsTheLoopTurningAndKeepsEveryEntryFoundI
         ASSERT_TRUE(list.endsWith(',')) << plate;
     }
     EXPECT_EQ(covered, expected.size());
+
+    // The file opened again: the region search's first request reads the
+    // map, at once or in pieces with the view told when it is there; either
+    // way it then lists what the file holds.
+    window->openDBWindow_slot(dbFile);
+    QTest::mouseClick(projects->viewport(), Qt::LeftButton, {},
+                      projects->visualItemRect(projects->item(0, 0)).center());
+    QSignalSpy ready(window.get(), &ObservationDataManagementDBMainWindow::plateMapReady_signal);
+    PlateImageMap map = window->getPLAndImageMap_slot();
+    if (map.imageCount() == 0) {
+        EXPECT_FALSE(window->centralWidget()->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&ready] { return ready.count() == 1; }, 120000));
+        EXPECT_TRUE(window->centralWidget()->isEnabled());
+        map = window->getPLAndImageMap_slot();
+    }
+    EXPECT_EQ(map.imageCount(), 5);
+    int checked = 0;
+    for (auto it = expected.constBegin(); it != expected.constEnd() && checked < 200; ++it, ++checked)
+        ASSERT_EQ(map.imagesCovering({it.key()}), QStringList{"/f/old.fits"} + it.value()) << it.key();
 }
 
 TEST_F(DatabaseLongWork, CancelPartWayLeavesTheFileAsItWas)
