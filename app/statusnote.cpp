@@ -1,7 +1,13 @@
 #include "statusnote.h"
 
 #include <QEvent>
+#include <QPainter>
+#include <QSizeGrip>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <algorithm>
 
 namespace {
 
@@ -9,6 +15,8 @@ namespace {
 // its first permanent widget.
 constexpr int messageLeft = 6;
 constexpr int messageGap = 2;
+// With no permanent widget shown, it stops this far short of its right end.
+constexpr int messageRightMargin = 12;
 
 } // namespace
 
@@ -16,7 +24,10 @@ StatusNote::StatusNote(QStatusBar* statusBar) : QLabel(statusBar), bar(statusBar
 {
     bar->addPermanentWidget(this);
     bar->installEventFilter(this);
-    connect(bar, &QStatusBar::messageChanged, this, [this] { fit(); });
+    connect(bar, &QStatusBar::messageChanged, this, [this] {
+        fit();
+        fitMessage();
+    });
     fit();
 }
 
@@ -26,10 +37,69 @@ void StatusNote::setNote(const QString& note)
     fit();
 }
 
+QRect StatusNote::messageRect() const
+{
+    // As the bar reckons it: from its left margin to its size grip or its
+    // first shown permanent widget (while a message shows, no other widget
+    // of the bar shows), else to its right margin.
+    int right = bar->width() - messageRightMargin;
+    for (QWidget* w : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible() || w->isWindow())
+            continue;
+        right = std::min(right, qobject_cast<QSizeGrip*>(w) ? w->x() : w->x() - messageGap);
+    }
+    return QRect(messageLeft, 0, std::max(0, right - messageLeft), bar->height());
+}
+
+QString StatusNote::shownMessage() const
+{
+    const QString message = bar->currentMessage();
+    const int room = messageRect().width();
+    if (bar->fontMetrics().horizontalAdvance(message) <= room)
+        return message;
+    return bar->fontMetrics().elidedText(message, Qt::ElideRight, room);
+}
+
+void StatusNote::fitMessage()
+{
+    const QString message = bar->currentMessage();
+    bar->setToolTip(shownMessage() == message ? QString() : message);
+    bar->update();
+}
+
+bool StatusNote::paintCutMessage()
+{
+    const QString message = bar->currentMessage();
+    const QString shown = shownMessage();
+    if (message.isEmpty() || shown == message)
+        return false;
+    // What the bar paints, with the message cut.
+    QPainter painter(bar);
+    QStyleOption panel;
+    panel.initFrom(bar);
+    bar->style()->drawPrimitive(QStyle::PE_PanelStatusBar, &panel, &painter, bar);
+    for (QWidget* w : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible() || w->isWindow() || qobject_cast<QSizeGrip*>(w))
+            continue;
+        QStyleOption frame(0);
+        frame.rect = w->geometry().adjusted(-2, -1, 2, 1);
+        frame.palette = bar->palette();
+        frame.state = QStyle::State_None;
+        bar->style()->drawPrimitive(QStyle::PE_FrameStatusBarItem, &frame, &painter, w);
+    }
+    painter.setPen(bar->palette().windowText().color());
+    painter.drawText(messageRect(), Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    return true;
+}
+
 bool StatusNote::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == bar && event->type() == QEvent::Resize)
+    if (watched == bar && event->type() == QEvent::Paint && paintCutMessage())
+        return true;
+    if (watched == bar && event->type() == QEvent::Resize) {
         fit();
+        fitMessage();
+    }
     return QLabel::eventFilter(watched, event);
 }
 
@@ -64,4 +134,6 @@ void StatusNote::fit()
     if (shown != text())
         setText(shown);
     setVisible(!shown.isEmpty());
+    // The note's room is the message's.
+    fitMessage();
 }

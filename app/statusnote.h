@@ -2,6 +2,7 @@
 #define STATUSNOTE_H
 
 #include <QLabel>
+#include <QRect>
 
 class QStatusBar;
 
@@ -12,6 +13,11 @@ class QStatusBar;
 // and ends in an ellipsis, its whole text in the tool tip, or stands aside
 // when not even its first word fits; without a message it shows in full.
 // Without a note it takes no room at all.
+//
+// The bar draws its message clipped, cut mid-word with nothing to say so;
+// a message wider than its room is drawn here instead, cut where an
+// ellipsis shows, its whole text in the bar's tool tip. The message itself
+// (currentMessage()) stays whole.
 class StatusNote : public QLabel
 {
     Q_OBJECT
@@ -22,6 +28,10 @@ public:
 
     void setNote(const QString& note);
     QString note() const { return fullNote; }
+    // The bar's message as it is drawn: whole, or cut with an ellipsis.
+    QString shownMessage() const;
+    // Where the bar draws its message.
+    QRect messageRect() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -29,6 +39,10 @@ protected:
 
 private:
     void fit();
+    // The tool tip follows whether the message is cut.
+    void fitMessage();
+    // Draws the bar with its message cut; false when it needs no cut.
+    bool paintCutMessage();
 
     QStatusBar* bar;
     QString fullNote;

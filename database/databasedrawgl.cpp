@@ -64,6 +64,12 @@ void DatabaseDrawGL::resetRegion_slot()
     updateGL();
 }
 
+void DatabaseDrawGL::repeatSearch_slot()
+{
+    if (!selectedPolygons.isEmpty())
+        searchImageFromPolygon(selectedPolygons);
+}
+
 void DatabaseDrawGL::setTargetDefaultColor()
 {
     polygonColors.clear();

@@ -41,6 +41,8 @@ public slots:
     void setSearchRegionMode_slot(bool on);
     void sendObservedAreas_slot(QStringList plates);
     void resetRegion_slot();
+    // Searches the picked region again (the window's map has come).
+    void repeatSearch_slot();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

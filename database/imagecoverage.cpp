@@ -128,6 +128,27 @@ DskShape::DskShape(const QString& path, Index index) : m_path(path)
         openFinerIndex(plates, vertices);
 }
 
+bool DskShape::useFinerIndex()
+{
+    if (!m_valid)
+        return false;
+    if (m_traceOpen)
+        return true;
+    SpiceErrorProbe probe;
+    const SpiceInt plateCount = SpiceInt(m_normals.size());
+    SpiceInt vertexCount = 0, ignored = 0;
+    dskz02_c(m_handle, &m_descriptor, &vertexCount, &ignored);
+    std::vector<SpiceInt> plates(size_t(plateCount) * 3);
+    std::vector<SpiceDouble> vertices(size_t(std::max<SpiceInt>(vertexCount, 0)) * 3);
+    SpiceInt n = 0, nv = 0;
+    dskp02_c(m_handle, &m_descriptor, 1, plateCount, &n, reinterpret_cast<SpiceInt(*)[3]>(plates.data()));
+    dskv02_c(m_handle, &m_descriptor, 1, vertexCount, &nv, reinterpret_cast<SpiceDouble(*)[3]>(vertices.data()));
+    if (probe.failed() || n != plateCount || nv != vertexCount)
+        return false;
+    openFinerIndex(plates, vertices);
+    return m_traceOpen;
+}
+
 // The intercept walks the segment's voxels and reads every plate listed in
 // each voxel it passes from the file, one record at a time; that reading is
 // most of its cost. Index files are often made with coarse voxels (the
@@ -394,16 +415,15 @@ bool FieldOfView::contains(const SpiceDouble point[3]) const
 // ---------------------------------------------------------------------------
 // Coverage
 
-QVector<int> seenPlates(const DskShape& shape, const SpiceDouble spacecraft[3], const FieldOfView* view,
-                        CoverageOrder order)
+bool seenPlatesIn(const DskShape& shape, const SpiceDouble spacecraft[3], const FieldOfView* view,
+                  CoverageOrder order, int first, int last, QVector<int>* seen)
 {
-    QVector<int> seen;
     if (!shape.isValid())
-        return seen;
+        return true;
     SpiceErrorProbe probe;
     const SpiceDouble rightAngle = halfpi_c();
-    const int plates = shape.plateCount();
-    for (int p = 1; p <= plates; ++p) {
+    const int end = std::min(last, shape.plateCount());
+    for (int p = std::max(first, 1); p <= end; ++p) {
         const SpiceDouble* centroid = shape.centroid(p);
         const SpiceDouble* normal = shape.normal(p);
         SpiceDouble towardSpacecraft[3];
@@ -425,9 +445,16 @@ QVector<int> seenPlates(const DskShape& shape, const SpiceDouble spacecraft[3], 
                 || (view && !view->contains(centroid)))
                 continue;
         }
-        seen.append(p);
+        seen->append(p);
     }
-    if (probe.failed())
+    return !probe.failed();
+}
+
+QVector<int> seenPlates(const DskShape& shape, const SpiceDouble spacecraft[3], const FieldOfView* view,
+                        CoverageOrder order)
+{
+    QVector<int> seen;
+    if (!seenPlatesIn(shape, spacecraft, view, order, 1, shape.plateCount(), &seen))
         seen.clear();
     return seen;
 }
@@ -447,30 +474,32 @@ bool naifIdOfBody(const QString& name, SpiceInt* id)
     return true;
 }
 
-ImageCoverage computeImageCoverage(const DskShape& shape, const QString& utcText, const ObservationSetup& setup,
-                                   const QString& imagePath, CoverageOrder order)
+CoverageScan::CoverageScan(const DskShape& shape, const QString& utcText, const ObservationSetup& setup,
+                           const QString& imagePath, CoverageOrder order)
+    : m_shape(shape), m_imagePath(imagePath), m_order(order)
 {
-    ImageCoverage result;
-    const auto fail = [&result, &imagePath](const QString& why) {
-        result.error = QStringLiteral("%1: %2").arg(imagePath, why);
-        result.plates.clear();
-        return result;
-    };
-    if (!shape.isValid())
-        return fail(shape.errorText());
+    if (!shape.isValid()) {
+        fail(shape.errorText());
+        return;
+    }
 
     SpiceErrorProbe probe;
     SpiceInt spacecraftId = 0;
-    if (!naifIdOfBody(setup.spacecraftName, &spacecraftId))
-        return fail(QStringLiteral("the spacecraft \"%1\" is not known to the loaded kernels")
-                        .arg(setup.spacecraftName));
+    if (!naifIdOfBody(setup.spacecraftName, &spacecraftId)) {
+        fail(QStringLiteral("the spacecraft \"%1\" is not known to the loaded kernels").arg(setup.spacecraftName));
+        return;
+    }
 
     const QByteArray time = utcText.trimmed().toLatin1();
-    if (time.isEmpty())
-        return fail(QStringLiteral("the image has no observation time"));
-    str2et_c(time.constData(), &result.et);
-    if (probe.failed())
-        return fail(QStringLiteral("the time \"%1\" cannot be read (%2)").arg(utcText, toolkitReason()));
+    if (time.isEmpty()) {
+        fail(QStringLiteral("the image has no observation time"));
+        return;
+    }
+    str2et_c(time.constData(), &m_result.et);
+    if (probe.failed()) {
+        fail(QStringLiteral("the time \"%1\" cannot be read (%2)").arg(utcText, toolkitReason()));
+        return;
+    }
 
     // The observer is the spacecraft's own id: the position of the target as
     // the spacecraft sees it, negated.
@@ -479,13 +508,14 @@ ImageCoverage computeImageCoverage(const DskShape& shape, const QString& utcText
     const QByteArray observer = QByteArray::number(spacecraftId);
     SpiceDouble targetFromSpacecraft[3];
     SpiceDouble lightTime = 0;
-    spkpos_c(target.constData(), result.et, frame.constData(), "LT+S", observer.constData(), targetFromSpacecraft,
+    spkpos_c(target.constData(), m_result.et, frame.constData(), "LT+S", observer.constData(), targetFromSpacecraft,
              &lightTime);
-    if (probe.failed())
-        return fail(QStringLiteral("the loaded kernels give no position of %1 relative to %2 in %3 at %4 (%5)")
-                        .arg(setup.spacecraftName, setup.targetName, setup.bodyFixedFrame, utcText,
-                             toolkitReason()));
-    vminus_c(targetFromSpacecraft, result.spacecraft);
+    if (probe.failed()) {
+        fail(QStringLiteral("the loaded kernels give no position of %1 relative to %2 in %3 at %4 (%5)")
+                 .arg(setup.spacecraftName, setup.targetName, setup.bodyFixedFrame, utcText, toolkitReason()));
+        return;
+    }
+    vminus_c(targetFromSpacecraft, m_result.spacecraft);
 
     char fovShape[32] = {};
     char fovFrame[64] = {};
@@ -494,41 +524,81 @@ ImageCoverage computeImageCoverage(const DskShape& shape, const QString& utcText
     SpiceInt boundCount = 0;
     getfov_c(setup.instrumentId, 16, sizeof fovShape, sizeof fovFrame, fovShape, fovFrame, boresight, &boundCount,
              bounds);
-    if (probe.failed())
-        return fail(QStringLiteral("the loaded kernels hold no field of view of instrument %1 (%2)")
-                        .arg(setup.instrumentId)
-                        .arg(toolkitReason()));
+    if (probe.failed()) {
+        fail(QStringLiteral("the loaded kernels hold no field of view of instrument %1 (%2)")
+                 .arg(setup.instrumentId)
+                 .arg(toolkitReason()));
+        return;
+    }
 
     // The instrument at the image's epoch, the body-fixed frame at the epoch
     // the light left the target, as for the position above.
     SpiceDouble instrumentToJ2000[3][3];
     SpiceDouble j2000ToBody[3][3];
     SpiceDouble instrumentToBody[3][3];
-    pxform_c(fovFrame, "J2000", result.et, instrumentToJ2000);
-    pxform_c("J2000", frame.constData(), result.et - lightTime, j2000ToBody);
-    if (probe.failed())
-        return fail(QStringLiteral("the loaded kernels give no attitude of %1 at %2 (%3)")
-                        .arg(QString::fromLatin1(fovFrame), utcText, toolkitReason()));
+    pxform_c(fovFrame, "J2000", m_result.et, instrumentToJ2000);
+    pxform_c("J2000", frame.constData(), m_result.et - lightTime, j2000ToBody);
+    if (probe.failed()) {
+        fail(QStringLiteral("the loaded kernels give no attitude of %1 at %2 (%3)")
+                 .arg(QString::fromLatin1(fovFrame), utcText, toolkitReason()));
+        return;
+    }
     mxm_c(j2000ToBody, instrumentToJ2000, instrumentToBody);
 
     CameraConstants camera;
     const bool hasCamera = get_cam_info(setup.instrumentId, camera.center, camera.samplesLines, &camera.pixelSize,
                                         &camera.focal)
                            == 1;
-    const FieldOfView view = hasCamera && camera.pixelSize > 0
-                                 ? FieldOfView::detector(result.spacecraft, instrumentToBody, boresight, camera)
-                                 : FieldOfView::boundary(result.spacecraft, instrumentToBody,
-                                                         QString::fromLatin1(fovShape), boresight, bounds, boundCount);
-    if (!view.isValid())
-        return fail(QStringLiteral("the field of view of instrument %1 cannot be used (shape \"%2\")")
-                        .arg(setup.instrumentId)
-                        .arg(QString::fromLatin1(fovShape)));
+    m_view = hasCamera && camera.pixelSize > 0
+                 ? FieldOfView::detector(m_result.spacecraft, instrumentToBody, boresight, camera)
+                 : FieldOfView::boundary(m_result.spacecraft, instrumentToBody, QString::fromLatin1(fovShape),
+                                         boresight, bounds, boundCount);
+    if (!m_view.isValid()) {
+        fail(QStringLiteral("the field of view of instrument %1 cannot be used (shape \"%2\")")
+                 .arg(setup.instrumentId)
+                 .arg(QString::fromLatin1(fovShape)));
+        return;
+    }
+    m_plateCount = shape.plateCount();
+}
 
-    result.plates = seenPlates(shape, result.spacecraft, &view, order);
-    if (probe.failed())
+bool CoverageScan::fail(const QString& why)
+{
+    m_result.error = QStringLiteral("%1: %2").arg(m_imagePath, why);
+    m_result.plates.clear();
+    return false;
+}
+
+bool CoverageScan::scanSome(int plates)
+{
+    if (failed())
+        return false;
+    if (atEnd())
+        return true;
+    const int last = std::min(m_plateCount, m_next + std::max(plates, 1) - 1);
+    // Held over the scan, so that the failure is still there to be named.
+    SpiceErrorProbe probe;
+    if (!seenPlatesIn(m_shape, m_result.spacecraft, &m_view, m_order, m_next, last, &m_result.plates)) {
         return fail(QStringLiteral("the surface intercepts failed (%1)").arg(toolkitReason()));
-    result.ok = true;
+    }
+    m_next = last + 1;
+    return true;
+}
+
+ImageCoverage CoverageScan::result() const
+{
+    ImageCoverage result = m_result;
+    result.ok = !failed() && atEnd();
     return result;
+}
+
+ImageCoverage computeImageCoverage(const DskShape& shape, const QString& utcText, const ObservationSetup& setup,
+                                   const QString& imagePath, CoverageOrder order)
+{
+    CoverageScan scan(shape, utcText, setup, imagePath, order);
+    while (!scan.atEnd())
+        scan.scanSome(shape.plateCount());
+    return scan.result();
 }
 
 bool dskCentre(const DskShape& shape, SpiceInt* centre)

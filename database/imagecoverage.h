@@ -57,6 +57,12 @@ public:
     // not asked for or could not be made, and the file's own index serves.
     bool tracesOnFinerIndex() const { return m_traceOpen; }
 
+    // Makes the finer private copy for a shape read with the file's own
+    // index (what Index::Finer does at once), so that a caller can take the
+    // reading and the indexing in two pieces. False when the shape is
+    // invalid or the copy could not be made (the file's index then serves).
+    bool useFinerIndex();
+
 private:
     struct Vec3
     {
@@ -197,6 +203,42 @@ struct ImageCoverage
     SpiceDouble et = 0;
     SpiceDouble spacecraft[3] = {0, 0, 0}; // body-fixed, km, "LT+S" from the spacecraft
 };
+
+// The coverage of one image in pieces, so that a caller can keep its window
+// answering between them: the constructor places the spacecraft and the
+// instrument (quick), each scanSome() tests some more plates. The shape must
+// outlive the scan. result() is the coverage once atEnd(), or the failure.
+class CoverageScan
+{
+public:
+    CoverageScan(const DskShape& shape, const QString& utcText, const ObservationSetup& setup,
+                 const QString& imagePath, CoverageOrder order = CoverageOrder::FacingFirst);
+
+    bool failed() const { return !m_result.error.isEmpty(); }
+    // Tests the next `plates` plates (at least one); false once it failed.
+    bool scanSome(int plates);
+    bool atEnd() const { return failed() || m_next > m_plateCount; }
+    int scanned() const { return m_next - 1; }
+    int plateCount() const { return m_plateCount; }
+    // The coverage: ok when every plate was tested without a failure.
+    ImageCoverage result() const;
+
+private:
+    bool fail(const QString& why);
+
+    const DskShape& m_shape;
+    QString m_imagePath;
+    CoverageOrder m_order;
+    FieldOfView m_view;
+    ImageCoverage m_result;
+    int m_plateCount = 0;
+    int m_next = 1;
+};
+
+// The plates of `first` to `last` (1-based, inclusive) that seenPlates()
+// would give, appended to `seen`; false when the toolkit failed on the way.
+bool seenPlatesIn(const DskShape& shape, const SpiceDouble spacecraft[3], const FieldOfView* view,
+                  CoverageOrder order, int first, int last, QVector<int>* seen);
 
 // The coverage of one image taken at `utcText` (its "UTC_0"): the spacecraft
 // relative to the target in the body-fixed frame, corrected "LT+S" with the

@@ -2,8 +2,8 @@
 #include "ui_observationdatamanagementdbmainwindow.h"
 
 #include "databasedrawgl.h"
+#include "databasework.h"
 #include "imagecoverage.h"
-#include "kernelvetter.h"
 #include "observationstore.h"
 #include "slotbinding.h"
 
@@ -11,7 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProgressBar>
+#include <QProgressDialog>
 #include <QSqlError>
 
 #include <memory>
@@ -23,18 +23,6 @@ const QString windowTitleText = QStringLiteral("Observation database");
 QString fileNamePart(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// A damaged DSK can stop the toolkit outright, so the model is read apart
-// before the window's toolkit opens it. Empty when it read through (or is
-// not there, which the shape itself reports).
-QString dskCheckFault(const QString& path)
-{
-    if (!QFileInfo::exists(path))
-        return QString();
-    const KernelVerdict verdict = KernelVetter().check(path);
-    return verdict.accepted ? QString()
-                            : QStringLiteral("the DSK file %1 cannot be read: %2").arg(path, verdict.reason);
 }
 
 } // namespace
@@ -62,10 +50,20 @@ ObservationDataManagementDBMainWindow::ObservationDataManagementDBMainWindow(QWi
     connect(view, SIGNAL(sendResultSearchImage_signal(QStringList)), this,
             SLOT(sendResultSearchImage_slot(QStringList)));
     connect(this, SIGNAL(resetRegion_signal()), view, SLOT(resetRegion_slot()));
+    connect(this, SIGNAL(plateMapReady_signal()), view, SLOT(repeatSearch_slot()));
+
+    runner = new DatabaseWorkRunner(this);
+    connect(runner, &DatabaseWorkRunner::finished, this, &ObservationDataManagementDBMainWindow::workFinished);
+    connect(runner, &DatabaseWorkRunner::cancelled, this, &ObservationDataManagementDBMainWindow::workCancelled);
 }
 
 ObservationDataManagementDBMainWindow::~ObservationDataManagementDBMainWindow()
 {
+    // Work still running is dropped, its writes rolled back (or, once its
+    // commit has begun, finished), before the connection goes.
+    running = Work::None;
+    runner->blockSignals(true);
+    runner->stop();
     closeDatabase();
     delete ui;
 }
@@ -97,6 +95,69 @@ void ObservationDataManagementDBMainWindow::warn(const QString& title, const QSt
     QMessageBox::warning(isVisible() ? this : nullptr, title, text, QMessageBox::Ok);
 }
 
+bool ObservationDataManagementDBMainWindow::requireIdle(const QString& title)
+{
+    if (running == Work::None)
+        return true;
+    warn(title, tr("The database window is still busy (see its progress window). "
+                   "Wait for it to finish, or cancel it there, first."));
+    return false;
+}
+
+void ObservationDataManagementDBMainWindow::startWork(Work kind, std::unique_ptr<DatabaseWork> work,
+                                                      const QString& title, bool tryAtOnce)
+{
+    running = kind;
+    // Every control of the window would either wait for the work or change
+    // what it works on: the lists, the tables, the view's picks.
+    ui->centralwidget->setEnabled(false);
+    runner->start(std::move(work), title);
+    if (tryAtOnce && runner->isRunning())
+        runner->runNow();
+}
+
+void ObservationDataManagementDBMainWindow::workFinished(DatabaseWork* work)
+{
+    const Work kind = running;
+    running = Work::None;
+    ui->centralwidget->setEnabled(true);
+    if (kind == Work::ReadMap) {
+        auto* read = static_cast<MapReadWork*>(work);
+        if (!read->error().isEmpty()) {
+            warn(tr("Search region"), read->error());
+            return;
+        }
+        plateLists.keep(read->project(), read->map(), read->version());
+        if (!answeringPick)
+            emit plateMapReady_signal();
+    } else if (kind == Work::AddImages) {
+        auto* add = static_cast<AddImagesWork*>(work);
+        const QString project = currentProject();
+        if (add->error().isEmpty() && add->hasMap())
+            plateLists.keep(project, add->map(), addMapVersion);
+        else
+            plateLists.forget();
+        // The list shows the project's images, the ones just added among them.
+        on_projectsTableWidget_clicked(QModelIndex());
+        if (!add->error().isEmpty())
+            warn(tr("Add images"), tr("No image was added.\n%1").arg(add->error()));
+        else if (!add->skipped().isEmpty())
+            warn(tr("Add images"),
+                 tr("These images were not added:\n%1").arg(add->skipped().join(QLatin1Char('\n'))));
+    } else if (kind == Work::Make) {
+        plateLists.forget();
+        if (!work->error().isEmpty())
+            warn(tr("Make"), work->error());
+        refreshProjectTable();
+    }
+}
+
+void ObservationDataManagementDBMainWindow::workCancelled()
+{
+    running = Work::None;
+    ui->centralwidget->setEnabled(true);
+}
+
 bool ObservationDataManagementDBMainWindow::requireDatabase()
 {
     if (database.isOpen())
@@ -119,8 +180,14 @@ void ObservationDataManagementDBMainWindow::openDBWindow_slot(QString path)
         warn(tr("Open database"), tr("No database file is chosen. Choose one with \"Set\" first."));
         return;
     }
+    if (!requireIdle(tr("Open database")))
+        return;
 
     closeDatabase();
+    // Nothing shown may come from the file closed: neither the images found
+    // nor the plates coloured for them.
+    ui->imagesListWidget->clear();
+    emit resetRegion_signal();
     database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     database.setDatabaseName(path);
     if (!database.open()) {
@@ -183,7 +250,7 @@ void ObservationDataManagementDBMainWindow::on_readFIleListWidget_clicked(QModel
 
 void ObservationDataManagementDBMainWindow::on_MakepushButton_clicked()
 {
-    if (!requireDatabase())
+    if (!requireIdle(tr("Make")) || !requireDatabase())
         return;
     // The user names the instrument kernel by clicking it, and the label
     // shows the name; the current entry gives the whole path when it is the
@@ -197,32 +264,23 @@ void ObservationDataManagementDBMainWindow::on_MakepushButton_clicked()
         warn(tr("Make"), error);
         return;
     }
-    const QString fault = dskCheckFault(project.shapeModel);
+    const QString fault = dskFileFault(project.shapeModel);
     if (!fault.isEmpty()) {
         warn(tr("Make"), fault);
         return;
     }
     // Make reads the plates' normals only: the intercepts' finer index would
     // be a temporary copy of the model made for nothing.
-    const DskShape shape(project.shapeModel, DskShape::Index::AsFiled);
+    std::unique_ptr<DskShape> shape(new DskShape(project.shapeModel, DskShape::Index::AsFiled));
     // An unreadable model is refused with its reason; on a DSK of another
     // body no image of the target would record a plate.
-    if (!shapeModelsTarget(shape, emit getTargetName_signal(), &error)) {
+    if (!shapeModelsTarget(*shape, emit getTargetName_signal(), &error)) {
         warn(tr("Make"), error);
         return;
     }
 
-    std::unique_ptr<QProgressBar> progress(new QProgressBar());
-    progress->setRange(0, shape.plateCount());
-    const bool made = ObservationStore(database).makeProject(project, shape, &error, [&progress](int written, int) {
-        progress->setValue(written);
-        progress->show();
-    });
-    progress.reset();
-    plateLists.forget();
-    if (!made)
-        warn(tr("Make"), error);
-    refreshProjectTable();
+    startWork(Work::Make, std::unique_ptr<DatabaseWork>(new MakeProjectWork(database, project, std::move(shape))),
+              tr("Make"), false);
 }
 
 void ObservationDataManagementDBMainWindow::addImageEntry(const QString& path, const QString& shown)
@@ -241,8 +299,8 @@ void ObservationDataManagementDBMainWindow::on_projectsTableWidget_clicked(QMode
     if (projectName.isEmpty() || !database.isOpen())
         return;
     QString error;
-    for (const ImageRecord& image : ObservationStore(database).images(projectName, &error))
-        addImageEntry(image.path, fileNamePart(image.path));
+    for (const QString& image : ObservationStore(database).imagePaths(projectName, &error))
+        addImageEntry(image, fileNamePart(image));
     if (!error.isEmpty())
         warn(windowTitleText, error);
 }
@@ -272,30 +330,9 @@ bool ObservationDataManagementDBMainWindow::getImageUTC(QString imagePath, QStri
     return true;
 }
 
-bool ObservationDataManagementDBMainWindow::searchPolygonID(QString time, const DskShape& shape, QString imagePath,
-                                                            QString* error)
-{
-    ObservationSetup setup;
-    setup.targetName = targetName;
-    setup.bodyFixedFrame = bodyFixedFrame;
-    setup.spacecraftName = spacecraftName;
-    setup.instrumentId = instrumentId;
-    const ImageCoverage coverage = computeImageCoverage(shape, time, setup, imagePath);
-    if (!coverage.ok) {
-        *error = coverage.error;
-        return false;
-    }
-    polygonList = ObservationStore::plateListText(coverage.plates);
-    const QString project = currentProject();
-    if (!ObservationStore(database).recordImage(project, imagePath, time, coverage.plates, error))
-        return false;
-    plateLists.imageRecorded(project, imagePath, coverage.plates);
-    return true;
-}
-
 void ObservationDataManagementDBMainWindow::on_AddImagesPushButton_clicked()
 {
-    if (!requireDatabase())
+    if (!requireIdle(tr("Add images")) || !requireDatabase())
         return;
     const QString project = currentProject();
     if (project.isEmpty()) {
@@ -329,35 +366,23 @@ void ObservationDataManagementDBMainWindow::on_AddImagesPushButton_clicked()
     instrumentId = getInstID(record.instrumentKernel);
     shapeModelPath = record.shapeModel;
 
-    // Without the shape no image can be placed on it: nothing is recorded.
-    const QString fault = dskCheckFault(shapeModelPath);
-    if (!fault.isEmpty()) {
-        warn(tr("Add images"), tr("No image was added.\n%1").arg(fault));
-        return;
-    }
-    const DskShape shape(shapeModelPath);
-    // An unreadable model is refused with its reason; images of another body
-    // than the loaded target's would cover nothing of the project's shape.
-    QString mismatch;
-    if (!shapeModelsTarget(shape, targetName, &mismatch)) {
-        warn(tr("Add images"), tr("No image was added.\n%1").arg(mismatch));
-        return;
-    }
-
-    const ObservationStore store(database);
+    ObservationSetup setup;
+    setup.targetName = targetName;
+    setup.bodyFixedFrame = bodyFixedFrame;
+    setup.spacecraftName = spacecraftName;
+    setup.instrumentId = instrumentId;
+    // The images go into the kept map as they are recorded, on a copy that
+    // replaces it only when the run is committed. A map of another project
+    // (or of this one spelt in another case: the same tables) is dropped.
+    addMapVersion = ObservationStore(database).dataVersion();
+    const bool mapKept = plateLists.holds(project, addMapVersion);
+    if (!mapKept)
+        plateLists.forget();
     observedTimes.clear();
-    QStringList skipped;
-    for (const QString& image : images) {
-        QString error;
-        // Refused images are refused before their coverage is computed.
-        if (!store.canRecordImage(project, image, &error) || !getImageUTC(image, &error)
-            || !searchPolygonID(observedTimes.last(), shape, image, &error))
-            skipped << error;
-    }
-    // The list shows the project's images, the ones just added among them.
-    on_projectsTableWidget_clicked(QModelIndex());
-    if (!skipped.isEmpty())
-        warn(tr("Add images"), tr("These images were not added:\n%1").arg(skipped.join(QLatin1Char('\n'))));
+    startWork(Work::AddImages,
+              std::unique_ptr<DatabaseWork>(new AddImagesWork(database, project, images, shapeModelPath, setup,
+                                                              mapKept ? &plateLists.map() : nullptr)),
+              tr("Add images"), false);
 }
 
 void ObservationDataManagementDBMainWindow::on_ReadShapeModel_clicked()
@@ -382,9 +407,23 @@ void ObservationDataManagementDBMainWindow::on_searchRegionPushButton_clicked(bo
 PlateImageMap ObservationDataManagementDBMainWindow::getPLAndImageMap_slot()
 {
     const QString project = currentProject();
-    if (project.isEmpty() || !database.isOpen())
+    if (project.isEmpty() || !database.isOpen() || running != Work::None)
         return {};
-    return plateLists.lists(ObservationStore(database), project);
+    // Another connection (another instance, say) may have recorded images
+    // since the map was read: the map is read again, so that a pick never
+    // lists less than the file holds.
+    if (plateLists.holds(project, ObservationStore(database).dataVersion()))
+        return plateLists.map();
+    plateLists.forget();
+    // A small project's map is there at once; a large one's comes with a
+    // progress dialog, and the view searches again when it is ready.
+    answeringPick = true;
+    startWork(Work::ReadMap, std::unique_ptr<DatabaseWork>(new MapReadWork(database, project)), tr("Search region"),
+              true);
+    answeringPick = false;
+    if (running == Work::None && plateLists.holds(project, ObservationStore(database).dataVersion()))
+        return plateLists.map();
+    return {};
 }
 
 void ObservationDataManagementDBMainWindow::sendResultSearchImage_slot(QStringList images)

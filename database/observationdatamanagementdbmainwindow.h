@@ -10,9 +10,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "observationstore.h"
 #include "spicetoolkit.h"
 
+class DatabaseWork;
+class DatabaseWorkRunner;
 class DrawTargetModel;
 class DskShape;
 
@@ -46,6 +50,9 @@ signals:
     QString getBodyFixed_signal();
     void sendObservedAreas_signal(QStringList);
     void resetRegion_signal();
+    // The map a pick asked for was not ready then and is now: the view
+    // searches its region again.
+    void plateMapReady_signal();
 
 public slots:
     void openDBWindow_slot(QString path);
@@ -67,6 +74,14 @@ private slots:
     void on_UnloadpushButton_clicked();
 
 private:
+    // What runs in the window's long work, if anything.
+    enum class Work { None, AddImages, ReadMap, Make };
+    // Starts long work, the window's controls disabled until it ends.
+    void startWork(Work kind, std::unique_ptr<DatabaseWork> work, const QString& title, bool tryAtOnce);
+    void workFinished(DatabaseWork* work);
+    void workCancelled();
+    // False, after telling the user, while long work runs.
+    bool requireIdle(const QString& title);
     void closeDatabase();
     // False, after telling the user, when no database is open.
     bool requireDatabase();
@@ -83,7 +98,6 @@ private:
     // Add images, one image at a time.
     SpiceInt getInstID(QString kernelPath);
     bool getImageUTC(QString imagePath, QString* error);
-    bool searchPolygonID(QString time, const DskShape& shape, QString imagePath, QString* error);
 
     DrawTargetModel* targetModel = nullptr;
     QStringList observedTimes;
@@ -105,6 +119,13 @@ private:
     // The region search's plate lists, kept from one pick to the next and
     // brought up to date by Add images; read again after a Make or an Open.
     PlateImageListCache plateLists;
+    DatabaseWorkRunner* runner = nullptr;
+    Work running = Work::None;
+    // True while a pick's own map read runs in the pick: its answer goes
+    // back as the pick's, with no second search.
+    bool answeringPick = false;
+    // The data version the kept map was read at, when Add images adds to it.
+    qint64 addMapVersion = -1;
 };
 
 #endif

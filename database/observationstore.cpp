@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -188,24 +189,49 @@ bool ObservationStore::makeProject(const ProjectRecord& project, const DskShape&
 {
     if (!m_db.isOpen())
         return fail(error, QStringLiteral("no database is open"));
+    WriteGroup group(m_db, mode);
+    if (!group.begin(error))
+        return false;
+    ProjectWriter writer(m_db, project, shape);
+    if (!writer.start(error))
+        return false;
+    while (!writer.atEnd()) {
+        if (!writer.writeSome(1, error))
+            return false;
+        if (progress)
+            progress(writer.written(), writer.plateCount());
+    }
+    return group.commit(error);
+}
+
+ProjectWriter::ProjectWriter(QSqlDatabase database, const ProjectRecord& project, const DskShape& shape)
+    : m_db(database), m_project(project), m_shape(shape)
+{
+}
+
+ProjectWriter::~ProjectWriter() = default;
+
+bool ProjectWriter::start(QString* error)
+{
+    const ProjectRecord& project = m_project;
+    if (!m_db.isOpen())
+        return fail(error, QStringLiteral("no database is open"));
     if (project.name.isEmpty())
         return fail(error, QStringLiteral("the project has no name"));
     if (project.instrumentKernel.isEmpty())
         return fail(error, QStringLiteral("the project has no instrument kernel"));
     if (project.shapeModel.isEmpty())
         return fail(error, QStringLiteral("the project has no DSK shape model"));
-    if (!shape.isValid())
-        return fail(error, shape.errorText());
-    const QString clash = nameClash(project.name);
+    if (!m_shape.isValid())
+        return fail(error, m_shape.errorText());
+    ObservationStore store(m_db);
+    const QString clash = store.nameClash(project.name);
     if (!clash.isEmpty())
         return fail(error,
                     QStringLiteral("the name \"%1\" is taken in this database by %2").arg(project.name, clash));
-    if (!ensureProjectsTable(error))
+    if (!store.ensureProjectsTable(error))
         return false;
 
-    WriteGroup group(m_db, mode);
-    if (!group.begin(error))
-        return false;
     QSqlQuery query(m_db);
     if (!prepare(query, QStringLiteral("INSERT INTO \"Projects\" VALUES (?, ?, ?, ?, ?)"),
                  QStringLiteral("recording the project"), error))
@@ -218,8 +244,8 @@ bool ObservationStore::makeProject(const ProjectRecord& project, const DskShape&
     if (!run(query, QStringLiteral("recording the project"), error))
         return false;
 
-    const QString polygons = quotedIdentifier(polygonTable(project.name));
-    const QString images = quotedIdentifier(imageTable(project.name));
+    const QString polygons = ObservationStore::quotedIdentifier(ObservationStore::polygonTable(project.name));
+    const QString images = ObservationStore::quotedIdentifier(ObservationStore::imageTable(project.name));
     if (!query.exec(QStringLiteral("CREATE TABLE %1 (PolygonID int primary key, ImageList text default 'NULL', "
                                    "NormalVectorX text, NormalVectorY text, NormalVectorZ text)")
                         .arg(polygons)))
@@ -228,25 +254,129 @@ bool ObservationStore::makeProject(const ProjectRecord& project, const DskShape&
                         .arg(images)))
         return fail(error, QStringLiteral("the image table cannot be created: %1").arg(statementError(query)));
 
-    if (!prepare(query,
+    m_insert.reset(new QSqlQuery(m_db));
+    if (!prepare(*m_insert,
                  QStringLiteral("INSERT INTO %1 (PolygonID, NormalVectorX, NormalVectorY, NormalVectorZ) "
                                 "VALUES (?, ?, ?, ?)")
                      .arg(polygons),
                  QStringLiteral("writing the plates"), error))
         return false;
-    const int plates = shape.plateCount();
-    for (int p = 1; p <= plates; ++p) {
-        const double* n = shape.normal(p);
-        query.bindValue(0, p);
-        query.bindValue(1, normalText(n[0]));
-        query.bindValue(2, normalText(n[1]));
-        query.bindValue(3, normalText(n[2]));
-        if (!run(query, QStringLiteral("writing plate %1").arg(p), error))
+    m_plates = m_shape.plateCount();
+    return true;
+}
+
+bool ProjectWriter::writeSome(int plates, QString* error)
+{
+    if (!m_insert)
+        return fail(error, QStringLiteral("the project \"%1\" was not started").arg(m_project.name));
+    const int end = std::min(m_written + std::max(plates, 1), m_plates);
+    for (; m_written < end; ++m_written) {
+        const int p = m_written + 1;
+        const double* n = m_shape.normal(p);
+        m_insert->bindValue(0, p);
+        m_insert->bindValue(1, ObservationStore::normalText(n[0]));
+        m_insert->bindValue(2, ObservationStore::normalText(n[1]));
+        m_insert->bindValue(3, ObservationStore::normalText(n[2]));
+        if (!run(*m_insert, QStringLiteral("writing plate %1").arg(p), error))
             return false;
-        if (progress)
-            progress(p, plates);
     }
-    return group.commit(error);
+    return true;
+}
+
+QString appendedImageList(const QVariant& stored, const QString& imagePath)
+{
+    // A list written elsewhere may lack the separator after its last entry,
+    // or be SQL NULL or empty; its entries stay exactly as they are.
+    const QString list = stored.isNull() ? QString() : stored.toString();
+    const QString entry = imagePath + QLatin1Char(',');
+    if (list.isEmpty() || list == QLatin1String("NULL"))
+        return entry;
+    if (list.endsWith(QLatin1Char(',')))
+        return list + entry;
+    return list + QLatin1Char(',') + entry;
+}
+
+ImageRecorder::ImageRecorder(QSqlDatabase database, const QString& project, const QString& imagePath,
+                             const QString& observedTime, const QVector<int>& plates)
+    : m_db(database), m_project(project), m_path(imagePath), m_time(observedTime), m_plates(plates)
+{
+}
+
+ImageRecorder::~ImageRecorder() = default;
+
+bool ImageRecorder::start(QString* error)
+{
+    const ObservationStore store(m_db);
+    if (!m_db.isOpen())
+        return fail(error, QStringLiteral("no database is open"));
+    if (m_project.isEmpty())
+        return fail(error, QStringLiteral("no project is chosen"));
+    if (!store.tableExists(ObservationStore::polygonTable(m_project))
+        || !store.tableExists(ObservationStore::imageTable(m_project)))
+        return fail(error, QStringLiteral("the project \"%1\" has no tables in this database").arg(m_project));
+    // Its row keeps the first time and plates, so the lists must too.
+    if (!store.canRecordImage(m_project, m_path, error))
+        return false;
+
+    const QString polygons = ObservationStore::quotedIdentifier(ObservationStore::polygonTable(m_project));
+    const QString images = ObservationStore::quotedIdentifier(ObservationStore::imageTable(m_project));
+    const QString what = QStringLiteral("recording %1").arg(m_path);
+    QSqlQuery insert(m_db);
+    if (!prepare(insert, QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(images), what, error))
+        return false;
+    insert.addBindValue(text(m_path));
+    insert.addBindValue(text(ObservationStore::plateListText(m_plates)));
+    insert.addBindValue(text(m_time));
+    if (!run(insert, what, error))
+        return false;
+
+    m_select.reset(new QSqlQuery(m_db));
+    m_update.reset(new QSqlQuery(m_db));
+    m_select->setForwardOnly(true);
+    // A plate may stand in more than one row of a file written elsewhere:
+    // each row keeps its own entries, so each is updated on its own. A table
+    // without row ids has its PolygonID as key, which makes it one row.
+    m_byRowId = m_select->prepare(
+        QStringLiteral("SELECT rowid, ImageList FROM %1 WHERE PolygonID = ? ORDER BY rowid").arg(polygons));
+    if (m_byRowId) {
+        if (!prepare(*m_update, QStringLiteral("UPDATE %1 SET ImageList = ? WHERE rowid = ?").arg(polygons), what,
+                     error))
+            return false;
+    } else if (!prepare(*m_select, QStringLiteral("SELECT PolygonID, ImageList FROM %1 WHERE PolygonID = ?").arg(polygons),
+                        what, error)
+               || !prepare(*m_update, QStringLiteral("UPDATE %1 SET ImageList = ? WHERE PolygonID = ?").arg(polygons),
+                           what, error)) {
+        return false;
+    }
+    m_started = true;
+    return true;
+}
+
+bool ImageRecorder::writeSome(int plates, QString* error)
+{
+    if (!m_started)
+        return fail(error, QStringLiteral("recording %1 was not started").arg(m_path));
+    const QString what = QStringLiteral("recording %1").arg(m_path);
+    const int end = std::min(m_written + std::max(plates, 1), int(m_plates.size()));
+    for (; m_written < end; ++m_written) {
+        const int p = m_plates.at(m_written);
+        m_select->bindValue(0, p);
+        if (!run(*m_select, what, error))
+            return false;
+        // The rows are read before any is written: a row the update changes
+        // must not move under a statement still stepping.
+        QVector<QPair<QVariant, QVariant>> rows;
+        while (m_select->next())
+            rows.append({m_select->value(0), m_select->value(1)});
+        m_select->finish();
+        for (const auto& row : qAsConst(rows)) {
+            m_update->bindValue(0, appendedImageList(row.second, m_path));
+            m_update->bindValue(1, row.first);
+            if (!run(*m_update, what, error))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool ObservationStore::recordImage(const QString& project, const QString& imagePath, const QString& observedTime,
@@ -254,52 +384,12 @@ bool ObservationStore::recordImage(const QString& project, const QString& imageP
 {
     if (!m_db.isOpen())
         return fail(error, QStringLiteral("no database is open"));
-    if (project.isEmpty())
-        return fail(error, QStringLiteral("no project is chosen"));
-    if (!tableExists(polygonTable(project)) || !tableExists(imageTable(project)))
-        return fail(error, QStringLiteral("the project \"%1\" has no tables in this database").arg(project));
-
-    const QString polygons = quotedIdentifier(polygonTable(project));
-    const QString images = quotedIdentifier(imageTable(project));
     WriteGroup group(m_db, mode);
     if (!group.begin(error))
         return false;
-    // Its row keeps the first time and plates, so the lists must too.
-    if (!canRecordImage(project, imagePath, error))
+    ImageRecorder recorder(m_db, project, imagePath, observedTime, plates);
+    if (!recorder.start(error) || !recorder.writeSome(plates.size(), error))
         return false;
-
-    QSqlQuery query(m_db);
-    const QString what = QStringLiteral("recording %1").arg(imagePath);
-    if (!prepare(query, QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(images), what, error))
-        return false;
-    query.addBindValue(text(imagePath));
-    query.addBindValue(text(plateListText(plates)));
-    query.addBindValue(text(observedTime));
-    if (!run(query, what, error))
-        return false;
-
-    QSqlQuery select(m_db);
-    QSqlQuery update(m_db);
-    if (!prepare(select, QStringLiteral("SELECT ImageList FROM %1 WHERE PolygonID = ?").arg(polygons), what, error)
-        || !prepare(update, QStringLiteral("UPDATE %1 SET ImageList = ? WHERE PolygonID = ?").arg(polygons), what,
-                    error))
-        return false;
-    const QString entry = imagePath + QLatin1Char(',');
-    for (int p : plates) {
-        select.bindValue(0, p);
-        if (!run(select, what, error))
-            return false;
-        if (!select.next())
-            continue; // a plate without a row changes nothing
-        QString list = select.value(0).toString();
-        select.finish();
-        if (list == QLatin1String("NULL"))
-            list.clear();
-        update.bindValue(0, list + entry);
-        update.bindValue(1, p);
-        if (!run(update, what, error))
-            return false;
-    }
     return group.commit(error);
 }
 
@@ -375,6 +465,25 @@ QVector<ImageRecord> ObservationStore::images(const QString& project, QString* e
     return rows;
 }
 
+QStringList ObservationStore::imagePaths(const QString& project, QString* error) const
+{
+    QStringList paths;
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    // In the order of the table, as images() lists them (the path column
+    // alone could be read from its index, in the order of the paths); a
+    // table without row ids is in the order of its key either way.
+    const QString table = quotedIdentifier(imageTable(project));
+    if (!query.exec(QStringLiteral("SELECT Image FROM %1 ORDER BY rowid").arg(table))
+        && !query.exec(QStringLiteral("SELECT Image FROM %1").arg(table))) {
+        fail(error, QStringLiteral("the images of \"%1\" cannot be listed: %2").arg(project, statementError(query)));
+        return paths;
+    }
+    while (query.next())
+        paths << query.value(0).toString();
+    return paths;
+}
+
 QStringList ObservationStore::imagesCoveringPlates(const QString& project, const QVector<int>& plates,
                                                    QString* error) const
 {
@@ -399,27 +508,86 @@ QStringList ObservationStore::imagesCoveringPlates(const QString& project, const
 
 PlateImageMap ObservationStore::plateImageMap(const QString& project, QString* error) const
 {
-    PlateImageMap map;
+    PlateMapReader reader(m_db, project);
+    if (!reader.start(error))
+        return PlateImageMap();
+    while (!reader.atEnd())
+        if (!reader.readSome(4096, error))
+            return PlateImageMap();
+    return reader.map();
+}
+
+qint64 ObservationStore::dataVersion() const
+{
     QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("PRAGMA data_version")) || !query.next())
+        return -1;
+    bool ok = false;
+    const qint64 version = query.value(0).toLongLong(&ok);
+    return ok ? version : -1;
+}
+
+PlateMapReader::PlateMapReader(QSqlDatabase database, const QString& project) : m_db(database), m_project(project) {}
+
+PlateMapReader::~PlateMapReader() = default;
+
+bool PlateMapReader::start(QString* error)
+{
+    m_map = PlateImageMap();
+    m_read = 0;
+    m_atEnd = false;
+    const QString failure = QStringLiteral("the plates of \"%1\" cannot be read: %2");
+    m_query.reset(new QSqlQuery(m_db));
+    QSqlQuery& query = *m_query;
     // Rows read once need no copy kept for stepping back; the plate lists
     // of a mission run to gigabytes.
     query.setForwardOnly(true);
     // The images numbered in recording order first, so that the lists,
     // which grow in that order, need no order of their own. A table that
     // cannot be read this way only costs the map that saving.
-    const QString images = quotedIdentifier(imageTable(project));
+    const QString images = ObservationStore::quotedIdentifier(ObservationStore::imageTable(m_project));
     if (query.exec(QStringLiteral("SELECT Image FROM %1 ORDER BY rowid").arg(images))
         || query.exec(QStringLiteral("SELECT Image FROM %1").arg(images))) {
         while (query.next())
-            map.imageNumber(query.value(0).toString());
+            m_map.imageNumber(query.value(0).toString());
     }
-    if (!query.exec(QStringLiteral("SELECT PolygonID, ImageList FROM %1").arg(quotedIdentifier(polygonTable(project))))) {
-        fail(error, QStringLiteral("the plates of \"%1\" cannot be read: %2").arg(project, statementError(query)));
-        return PlateImageMap();
+    const QString polygons = ObservationStore::quotedIdentifier(ObservationStore::polygonTable(m_project));
+    // The count only gauges the progress: a read that finds more or fewer
+    // rows still reads them all.
+    if (query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(polygons)) && query.next())
+        m_rows = query.value(0).toInt();
+    if (!query.exec(QStringLiteral("SELECT PolygonID, ImageList FROM %1").arg(polygons))) {
+        const QString why = failure.arg(m_project, statementError(query));
+        m_query.reset();
+        return fail(error, why);
     }
-    while (query.next())
-        map.setPlateList(query.value(0).toString().toInt(nullptr, 10), query.value(1).toString());
-    return map;
+    return true;
+}
+
+bool PlateMapReader::readSome(int rows, QString* error)
+{
+    if (!m_query)
+        return fail(error, QStringLiteral("the plates of \"%1\" are not being read").arg(m_project));
+    for (int n = std::max(rows, 1); n > 0; --n) {
+        if (!m_query->next()) {
+            const QSqlError why = m_query->lastError();
+            m_query.reset();
+            m_atEnd = true;
+            if (why.type() != QSqlError::NoError)
+                return fail(error, QStringLiteral("the plates of \"%1\" cannot be read: %2")
+                                       .arg(m_project, why.text().trimmed()));
+            return true;
+        }
+        // A plate in more than one row (a file written elsewhere) lists the
+        // images of every row, as Add images keeps them all.
+        const int plate = m_query->value(0).toString().toInt(nullptr, 10);
+        if (m_map.hasPlate(plate))
+            m_map.appendPlateList(plate, m_query->value(1).toString());
+        else
+            m_map.setPlateList(plate, m_query->value(1).toString());
+        ++m_read;
+    }
+    return true;
 }
 
 bool ObservationStore::platesOfImage(const QString& project, const QString& imagePath, QStringList* plates,
@@ -442,7 +610,8 @@ bool ObservationStore::platesOfImage(const QString& project, const QString& imag
 
 PlateImageMap PlateImageListCache::lists(const ObservationStore& store, const QString& project, QString* error)
 {
-    if (m_valid && m_project == project)
+    const qint64 version = store.dataVersion();
+    if (holds(project, version))
         return m_map;
     forget();
     QString why;
@@ -452,10 +621,21 @@ PlateImageMap PlateImageListCache::lists(const ObservationStore& store, const QS
             *error = why;
         return read;
     }
-    m_map = std::move(read);
-    m_project = project;
-    m_valid = true;
+    keep(project, read, version);
     return m_map;
+}
+
+bool PlateImageListCache::holds(const QString& project, qint64 version) const
+{
+    return m_valid && m_project == project && version >= 0 && version == m_version;
+}
+
+void PlateImageListCache::keep(const QString& project, const PlateImageMap& map, qint64 version)
+{
+    m_map = map;
+    m_project = project;
+    m_version = version;
+    m_valid = true;
 }
 
 void PlateImageListCache::imageRecorded(const QString& project, const QString& imagePath, const QVector<int>& plates)
@@ -471,6 +651,7 @@ void PlateImageListCache::imageRecorded(const QString& project, const QString& i
 void PlateImageListCache::forget()
 {
     m_valid = false;
+    m_version = -1;
     m_project.clear();
     m_map = PlateImageMap();
 }

@@ -23,13 +23,16 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 #include "plateimagemap.h"
 
 class DskShape;
+class QSqlQuery;
 
 struct ProjectRecord
 {
@@ -99,6 +102,9 @@ public:
 
     // The image rows of a project, in the order SQLite returns them.
     QVector<ImageRecord> images(const QString& project, QString* error = nullptr) const;
+    // Their paths alone, in the same order: the plate lists of a thousand
+    // half-body images are a hundred megabytes not read for a listing.
+    QStringList imagePaths(const QString& project, QString* error = nullptr) const;
 
     // The images (full paths, as stored in the ImageList texts) covering any
     // of `plates`: in the order of the plates and, within a plate, of its
@@ -107,8 +113,9 @@ public:
                                      QString* error = nullptr) const;
 
     // The plate -> images map of every polygon row of a project (a row's
-    // PolygonID read as a decimal number, a later row of the same number
-    // replacing an earlier one), its images numbered in recording order.
+    // PolygonID read as a decimal number; a plate in more than one row lists
+    // the images of each, row after row), its images numbered in recording
+    // order.
     PlateImageMap plateImageMap(const QString& project, QString* error = nullptr) const;
 
     // The plates of the image stored under `imagePath`, as decimal texts in
@@ -116,6 +123,13 @@ public:
     // project has no such image.
     bool platesOfImage(const QString& project, const QString& imagePath, QStringList* plates,
                        QString* error = nullptr) const;
+
+    bool tableExists(const QString& table) const;
+
+    // SQLite's count of the changes other connections (of this process or
+    // another) have committed to the file, as this connection sees it; -1
+    // when it cannot be read.
+    qint64 dataVersion() const;
 
     // Table names of a project.
     static QString polygonTable(const QString& project) { return project; }
@@ -130,7 +144,6 @@ public:
 private:
     // The name a table matching `table` is stored under; empty when none.
     QString storedTableName(const QString& table) const;
-    bool tableExists(const QString& table) const;
     // The path under which the project holds the file `imagePath` names:
     // the same text, or another spelling of it (symbolic links, "..", ".",
     // repeated separators); empty when it holds none. False when the image
@@ -142,17 +155,121 @@ private:
     QSqlDatabase m_db;
 };
 
+// The text of an ImageList after `imagePath` is appended to the stored
+// value: every entry already there kept as it is, whatever ends the list
+// (a separator or none), SQL NULL, empty text and "NULL" counting as no
+// entry.
+QString appendedImageList(const QVariant& stored, const QString& imagePath);
+
+// Records one image in pieces, so that a caller can keep its window
+// answering between them: start() refuses what recordImage refuses and
+// writes the image-table row, each writeSome() appends the path to the lists
+// of some more of the plates. Runs inside whatever transaction the caller
+// keeps; a caller that gives up rolls that back.
+class ImageRecorder
+{
+public:
+    ImageRecorder(QSqlDatabase database, const QString& project, const QString& imagePath,
+                  const QString& observedTime, const QVector<int>& plates);
+    ~ImageRecorder();
+    ImageRecorder(const ImageRecorder&) = delete;
+    ImageRecorder& operator=(const ImageRecorder&) = delete;
+
+    bool start(QString* error = nullptr);
+    // Appends the path to the lists of the next `plates` plates (at least one).
+    bool writeSome(int plates, QString* error = nullptr);
+    bool atEnd() const { return m_written >= m_plates.size(); }
+    int written() const { return m_written; }
+    int plateCount() const { return m_plates.size(); }
+
+private:
+    QSqlDatabase m_db;
+    QString m_project;
+    QString m_path;
+    QString m_time;
+    QVector<int> m_plates;
+    std::unique_ptr<QSqlQuery> m_select;
+    std::unique_ptr<QSqlQuery> m_update;
+    bool m_byRowId = true;
+    bool m_started = false;
+    int m_written = 0;
+};
+
+// Reads a project's plate -> images map in pieces (see plateImageMap()).
+class PlateMapReader
+{
+public:
+    PlateMapReader(QSqlDatabase database, const QString& project);
+    ~PlateMapReader();
+    PlateMapReader(const PlateMapReader&) = delete;
+    PlateMapReader& operator=(const PlateMapReader&) = delete;
+
+    // Numbers the project's images and opens its plate rows.
+    bool start(QString* error = nullptr);
+    // Reads the next `rows` plate rows (at least one).
+    bool readSome(int rows, QString* error = nullptr);
+    bool atEnd() const { return m_atEnd; }
+    int rowsRead() const { return m_read; }
+    // The plate rows the table held when start() counted them.
+    int rowCount() const { return m_rows; }
+    const PlateImageMap& map() const { return m_map; }
+
+private:
+    QSqlDatabase m_db;
+    QString m_project;
+    std::unique_ptr<QSqlQuery> m_query;
+    PlateImageMap m_map;
+    bool m_atEnd = false;
+    int m_read = 0;
+    int m_rows = 0;
+};
+
+// Makes a project in pieces (see makeProject()): start() checks the record
+// and the shape, writes the project row and makes the two tables, each
+// writeSome() writes some more plate rows. Runs inside whatever transaction
+// the caller keeps.
+class ProjectWriter
+{
+public:
+    ProjectWriter(QSqlDatabase database, const ProjectRecord& project, const DskShape& shape);
+    ~ProjectWriter();
+    ProjectWriter(const ProjectWriter&) = delete;
+    ProjectWriter& operator=(const ProjectWriter&) = delete;
+
+    bool start(QString* error = nullptr);
+    bool writeSome(int plates, QString* error = nullptr);
+    bool atEnd() const { return m_written >= m_plates; }
+    int written() const { return m_written; }
+    int plateCount() const { return m_plates; }
+
+private:
+    QSqlDatabase m_db;
+    ProjectRecord m_project;
+    const DskShape& m_shape;
+    std::unique_ptr<QSqlQuery> m_insert;
+    int m_plates = 0;
+    int m_written = 0;
+};
+
 // The plate -> images map of one project, read from the file on first use
 // and kept: the region search asks for it on every pick, and reading every
 // plate row costs far more than the pick itself. An image recorded in the
-// kept project is added to the map in place; whoever changes the lists
-// otherwise or opens another file calls forget().
+// kept project through this connection is added to the map in place; a
+// change another connection commits to the file (SQLite's data version
+// moves) makes the map stale, and whoever changes the lists otherwise or
+// opens another file calls forget().
 class PlateImageListCache
 {
 public:
-    // The kept map when it is `project`'s, else the map read through
-    // `store` (kept unless the read failed).
+    // The kept map when it is `project`'s and the file has not changed
+    // since, else the map read through `store` (kept unless the read failed).
     PlateImageMap lists(const ObservationStore& store, const QString& project, QString* error = nullptr);
+    // True when the kept map is `project`'s and was read at data version
+    // `version`.
+    bool holds(const QString& project, qint64 version) const;
+    const PlateImageMap& map() const { return m_map; }
+    // Keeps `map`, read from `project`'s rows at data version `version`.
+    void keep(const QString& project, const PlateImageMap& map, qint64 version);
     // `imagePath` was recorded in `project` with `plates`.
     void imageRecorded(const QString& project, const QString& imagePath, const QVector<int>& plates);
     void forget();
@@ -160,6 +277,7 @@ public:
 private:
     bool m_valid = false;
     QString m_project;
+    qint64 m_version = -1;
     PlateImageMap m_map;
 };
 

@@ -86,9 +86,14 @@ int PlateImageMap::numberInList(Data& data, const QStringRef& path, int previous
 
 void PlateImageMap::setPlateList(int plate, const QString& imageList)
 {
+    writable().plates[plate] = Plate();
+    appendPlateList(plate, imageList);
+}
+
+void PlateImageMap::appendPlateList(int plate, const QString& imageList)
+{
     Data& data = writable();
     Plate& entry = data.plates[plate];
-    entry = Plate();
     if (imageList == QLatin1String("NULL"))
         return;
     int previous = -1;
@@ -144,6 +149,8 @@ QStringList PlateImageMap::imagesCovering(const QVector<int>& plates) const
     }
     return images;
 }
+
+bool PlateImageMap::hasPlate(int plate) const { return d->plates.contains(plate); }
 
 int PlateImageMap::plateCount() const { return d->plates.size(); }
 

@@ -42,6 +42,10 @@ public:
     // replacing what the map held for that plate.
     void setPlateList(int plate, const QString& imageList);
 
+    // A further row of the same plate (files written elsewhere may hold
+    // more than one): its images are added after those the plate has.
+    void appendPlateList(int plate, const QString& imageList);
+
     // An image recorded by Add images: appended to the lists of those of
     // `plates` the map has (the file changes no other plate either).
     void addImage(const QString& path, const QVector<int>& plates);
@@ -51,6 +55,7 @@ public:
     // "NULL" lists give nothing.
     QStringList imagesCovering(const QVector<int>& plates) const;
 
+    bool hasPlate(int plate) const;
     int plateCount() const;
     int imageCount() const;
     // Heap bytes the map holds, counted from its containers' sizes and

@@ -24,6 +24,9 @@ namespace {
 
 constexpr GLdouble farPlane = 1000.0;
 constexpr int animationPeriodMs = 200;
+// Far below any step the step box offers (whole seconds), far above the
+// rounding of epochs summed over a long animation.
+constexpr SpiceDouble endToleranceSeconds = 1e-3;
 
 // Index of the last catalogue entry of that name, -1 when there is none.
 int lastEntryNamed(const QVector<spacecraftParam>& list, const QString& name)
@@ -360,7 +363,12 @@ void drawGLWidget::drawReadoutText()
 void drawGLWidget::timerEvent(QTimerEvent* /*event*/)
 {
     if (currentET < endET && isAnimating) {
-        currentET += timeStep;
+        // Steps summed from the start fall short of the end by rounding
+        // (five steps of 60 s from 19:02:00 end 3e-8 s before 19:07:00), and
+        // a step that does not divide the span would pass it: a step ending
+        // within a millisecond of the end, or beyond it, ends on it.
+        const SpiceDouble next = currentET + timeStep;
+        currentET = next >= endET - endToleranceSeconds ? endET : next;
         lastET = currentET;
         isShadowDone = 0;
         isRestoreShadow = 0;

@@ -330,9 +330,15 @@ TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
     const QString database = dir.filePath("observations.db");
     window.openDBWindow_slot(database);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Make and Add images run with the window's controls disabled; the user
+    // waits for them to come back.
+    auto waitUntilIdle = [&window] {
+        EXPECT_TRUE(QTest::qWaitFor([&window] { return window.centralWidget()->isEnabled(); }, 60000));
+    };
     auto make = [&](const QString& name) {
         child<QLineEdit>(&window, "projectLineEdit")->setText(name);
         QTest::mouseClick(child<QPushButton>(&window, "MakepushButton"), Qt::LeftButton);
+        waitUntilIdle();
     };
     auto* files = child<QListWidget>(&window, "readFIleListWidget");
     auto* table = child<QTableWidget>(&window, "projectsTableWidget");
@@ -377,6 +383,7 @@ TEST_F(BrokenKernels, TheDatabaseWindowRefusesADamagedShapeModel)
         table->setCurrentCell(0, 0);
         answerer.chooseFiles({image});
         QTest::mouseClick(child<QPushButton>(&window, "AddImagesPushButton"), Qt::LeftButton);
+        waitUntilIdle();
         ASSERT_EQ(answerer.messages.size(), 2) << qPrintable(answerer.messages.join("\n"));
         EXPECT_TRUE(answerer.messages.last().contains("No image was added")) << qPrintable(answerer.messages.last());
         EXPECT_TRUE(answerer.messages.last().contains(shape + " cannot be read: " + c.reasonPart))

@@ -7,6 +7,7 @@
 #include "ui_mainwindow.h"
 
 #include "drawglwidget.h"
+#include "datasetloader.h"
 #include "instrumentonscmainwindow.h"
 
 #include "../support/hayabusadata.h"
@@ -63,6 +64,8 @@ private slots:
 
     void playButtonTogglesTheAnimation_data();
     void playButtonTogglesTheAnimation();
+    void animationEndsOnTheEndEpoch_data();
+    void animationEndsOnTheEndEpoch();
     void stepButtonsMoveByWholeSeconds_data();
     void stepButtonsMoveByWholeSeconds();
     void handEditsReachTheViewOnlyWhenStill_data();
@@ -129,6 +132,72 @@ void TestMainWindowControls::playButtonTogglesTheAnimation()
     QCOMPARE(view->animTimer->isActive(), animating == 1);
     QCOMPARE(got, sent);
     QCOMPARE(stops, scanStops);
+}
+
+void TestMainWindowControls::animationEndsOnTheEndEpoch_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QStringList>("frames");
+
+    // Five steps of 60 s from 19:03:00, summed, end some 3e-8 s before the
+    // epoch of 19:08:00 (checked below), which once took a sixth step.
+    QTest::newRow("a step that divides the span")
+        << "2005-10-13T19:03:00" << "2005-10-13T19:08:00" << 60
+        << QStringList{"2005-10-13T19:04:00", "2005-10-13T19:05:00", "2005-10-13T19:06:00", "2005-10-13T19:07:00",
+                       "2005-10-13T19:08:00"};
+    // The last step goes only up to the end.
+    QTest::newRow("a step that does not divide the span")
+        << "2005-10-13T19:03:00" << "2005-10-13T19:05:30" << 60
+        << QStringList{"2005-10-13T19:04:00", "2005-10-13T19:05:00", "2005-10-13T19:05:30"};
+}
+
+void TestMainWindowControls::animationEndsOnTheEndEpoch()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(int, step);
+    QFETCH(QStringList, frames);
+
+    window->loadDataSet(cameraKernels());
+    const auto etOf = [](const QString& utc) {
+        SpiceDouble et = 0;
+        utc2et_c(utc.toLatin1().constData(), &et);
+        return et;
+    };
+    if (QTest::currentDataTag() == QByteArray("a step that divides the span")) {
+        // The case is one where the summed steps fall short of the end.
+        SpiceDouble summed = etOf(start);
+        for (int i = 0; i < frames.size(); ++i)
+            summed += step;
+        QVERIFY(summed < etOf(end));
+    }
+
+    ui->timeStepspinBox->setValue(step);
+    ui->endUTCdateTimeEdit->setDateTime(utcTextToDateTime(end));
+    ui->startUTCdateTimeEdit->setDateTime(utcTextToDateTime(start));
+    QCOMPARE(view->currentET, etOf(start));
+    QCOMPARE(view->endET, etOf(end));
+
+    QStringList shown;
+    connect(view, &drawGLWidget::setWindowTime_signal, this, [&](SpiceDouble et) {
+        SpiceChar text[40];
+        et2utc_c(et, "ISOC", 3, sizeof text, text);
+        shown << QString::fromLatin1(text);
+    });
+    shown.clear();
+    ui->PlayAnimButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ui->PlayAnimButton->text(), QString(">"), 20000);
+
+    // Each frame once, in order, the last on the end epoch itself.
+    shown.removeDuplicates();
+    QStringList expected;
+    for (const QString& f : frames)
+        expected << f + ".000";
+    QCOMPARE(shown.mid(shown.indexOf(expected.first())), expected);
+    QCOMPARE(view->currentET, etOf(end));
+    QCOMPARE(ui->UTCtime->text(), end);
 }
 
 void TestMainWindowControls::stepButtonsMoveByWholeSeconds_data()

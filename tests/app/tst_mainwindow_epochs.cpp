@@ -211,6 +211,7 @@ private slots:
     void partlyCoveredEpochsShowTheCoveredHalfOnly_data();
     void partlyCoveredEpochsShowTheCoveredHalfOnly();
     void theWaitingFileAndTheEpochNoteAreBothReadable();
+    void aMessageWiderThanTheBarEndsInAnEllipsisWithItsWholeTextInTheToolTip();
     void shapeFilesWithoutTheirPairAreNamed_data();
     void shapeFilesWithoutTheirPairAreNamed();
 };
@@ -600,6 +601,58 @@ void TestMainWindowEpochs::theWaitingFileAndTheEpochNoteAreBothReadable()
     QCOMPARE(note->text(), note->note());
     QTRY_VERIFY(note->width() >= note->fontMetrics().horizontalAdvance(note->note()));
     QVERIFY(note->x() >= 0 && note->geometry().right() < bar->width());
+}
+
+void TestMainWindowEpochs::aMessageWiderThanTheBarEndsInAnEllipsisWithItsWholeTextInTheToolTip()
+{
+    // An OBJ of a long name without its MTL: the message names both.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString base = "itokawa_long_name_v2";
+    QVERIFY(QFile::copy(dataFile("shapes/itokawa_64q.obj"), dir.filePath(base + ".obj")));
+    window->loadDataSet(amicaKernels() << dir.filePath(base + ".obj"));
+
+    QStatusBar* bar = window->statusBar();
+    const StatusNote* note = window->epochCoverageLabel;
+    const QString whole = bar->currentMessage();
+    QVERIFY2(whole.contains(base + ".obj is not read, it waits for " + base + ".mtl"), qPrintable(whole));
+    const int needs = bar->fontMetrics().horizontalAdvance(whole);
+    const QChar ellipsis(0x2026);
+
+    // Wider than the bar (its window has a fixed size): it is drawn cut
+    // where the ellipsis shows, within its room, the whole text in the tool
+    // tip; the message itself stays whole.
+    QTRY_VERIFY(note->messageRect().width() < needs);
+    const QString shown = note->shownMessage();
+    QVERIFY2(shown.endsWith(ellipsis), qPrintable(shown));
+    QVERIFY(whole.startsWith(shown.chopped(1)));
+    QVERIFY(bar->fontMetrics().horizontalAdvance(shown) <= note->messageRect().width());
+    QTRY_COMPARE(bar->toolTip(), whole);
+    QCOMPARE(bar->currentMessage(), whole);
+    // What is drawn is the cut text: a bar of the same size showing the cut
+    // text as its own (it fits there) draws the same pixels.
+    QStatusBar plain;
+    plain.setFont(bar->font());
+    plain.setPalette(bar->palette());
+    plain.setSizeGripEnabled(false);
+    plain.resize(bar->size());
+    plain.showMessage(shown);
+    const QRect rect = note->messageRect();
+    QCOMPARE(bar->grab(rect).toImage().convertToFormat(QImage::Format_RGB32),
+             plain.grab(rect).toImage().convertToFormat(QImage::Format_RGB32));
+
+    // A message that fits is drawn whole, without a tool tip; the long one
+    // again is cut again.
+    bar->showMessage("Short enough");
+    QCOMPARE(note->shownMessage(), QString("Short enough"));
+    QCOMPARE(bar->toolTip(), QString());
+    bar->showMessage(whole);
+    QCOMPARE(note->shownMessage(), shown);
+    QCOMPARE(bar->toolTip(), whole);
+
+    // A message that goes takes the tool tip with it.
+    bar->clearMessage();
+    QCOMPARE(bar->toolTip(), QString());
 }
 
 void TestMainWindowEpochs::shapeFilesWithoutTheirPairAreNamed_data()

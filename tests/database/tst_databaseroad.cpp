@@ -96,6 +96,13 @@ QStringList listTexts(QListWidget* list)
     return texts;
 }
 
+// Long work runs with the window's controls disabled; the user waits for
+// them to come back.
+bool waitUntilIdle(QMainWindow* window)
+{
+    return QTest::qWaitFor([window] { return window->centralWidget()->isEnabled(); }, 240000);
+}
+
 void clickListEntry(QListWidget* list, const QString& text)
 {
     const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
@@ -244,6 +251,7 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     clickListEntry(files, "amica31.ti");
     db->findChild<QLineEdit*>("projectLineEdit")->setText(project);
     QTest::mouseClick(db->findChild<QPushButton*>("MakepushButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntilIdle(db));
     ASSERT_TRUE(answerer.messages.isEmpty()) << qPrintable(answerer.messages.join("\n"));
     ASSERT_EQ(projects->rowCount(), 1);
     EXPECT_EQ(projects->item(0, 1)->text(), "amica31.ti");
@@ -262,6 +270,7 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualItemRect(projects->item(0, 0)).center());
     answerer.chooseFiles({first, gap, timeless, second});
     QTest::mouseClick(db->findChild<QPushButton*>("AddImagesPushButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntilIdle(db));
     ASSERT_EQ(answerer.fileDialogs.size(), 1);
     EXPECT_EQ(answerer.fileDialogs[0].title, "Open Kernels or Kernel List Files");
     EXPECT_EQ(answerer.fileDialogs[0].filters, QStringList{"Spice Kernel Files(*.fit *.fits)"});
@@ -433,6 +442,8 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     ASSERT_GT(target, 0);
 
     QTest::mouseClick(view, Qt::LeftButton, {}, pixel);
+    // The first pick reads the map; the list comes when it is read.
+    ASSERT_TRUE(waitUntilIdle(db));
     QStringList expected;
     for (const QString& image :
          sql.column("SELECT ImageList FROM " + polygons + " WHERE PolygonID = " + QString::number(target))
@@ -456,6 +467,7 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     ASSERT_EQ(fitstest::writeCapturedImage(comma, "2005-10-13T19:03:00.000", 8), 0);
     answerer.chooseFiles({first, comma, again});
     QTest::mouseClick(db->findChild<QPushButton*>("AddImagesPushButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntilIdle(db));
     ASSERT_EQ(answerer.messages.size(), 2) << qPrintable(answerer.messages.join("\n"));
     const QString refusals = answerer.messages.last();
     EXPECT_TRUE(refusals.contains(first + " is already in the project")) << qPrintable(refusals);
@@ -479,6 +491,7 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     const QString linked = dir.filePath("imglink/amica_1903.fits");
     answerer.chooseFiles({linked});
     QTest::mouseClick(db->findChild<QPushButton*>("AddImagesPushButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntilIdle(db));
     ASSERT_EQ(answerer.messages.size(), 3) << qPrintable(answerer.messages.join("\n"));
     EXPECT_TRUE(answerer.messages.last().contains(linked + " is the file already in the project \"" + project +
                                                   "\" as " + first))
@@ -492,6 +505,7 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     ASSERT_EQ(projects->rowCount(), 1);
     QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualItemRect(projects->item(0, 0)).center());
     QTest::mouseClick(view, Qt::LeftButton, {}, pixel);
+    ASSERT_TRUE(waitUntilIdle(db));
     EXPECT_EQ(listTexts(images), expected + QStringList{again}) << target;
 
     // The first image's plates in red, for a look at the window.

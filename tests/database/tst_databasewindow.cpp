@@ -22,12 +22,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
-#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -95,6 +96,14 @@ protected:
             clickListEntry(files, pickedRow);
         child<QLineEdit>(window.get(), "projectLineEdit")->setText(name);
         QTest::mouseClick(child<QPushButton>(window.get(), "MakepushButton"), Qt::LeftButton);
+        waitUntilIdle();
+    }
+
+    // Long work runs with the window's controls disabled; the user waits
+    // for them to come back.
+    void waitUntilIdle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return window->centralWidget()->isEnabled(); }, 60000));
     }
 
     QTemporaryDir dir;
@@ -237,34 +246,6 @@ TEST_F(DatabaseWindow, MakeRecordsThePickedKernelAndRefusesWhatItCannotMake)
     EXPECT_EQ(table->rowCount(), 3);
 }
 
-// Watches for the progress bar Make shows as a window of its own: its range,
-// every value it takes, and what the temporary folder holds once it shows.
-class ProgressWatcher : public QObject
-{
-public:
-    explicit ProgressWatcher(const QString& tempFolder) : temp(tempFolder) { qApp->installEventFilter(this); }
-    ~ProgressWatcher() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        auto* bar = qobject_cast<QProgressBar*>(object);
-        if (event->type() != QEvent::Show || !bar || !bar->isWindow() || bars.contains(bar))
-            return false;
-        bars << bar;
-        range = {bar->minimum(), bar->maximum()};
-        values << bar->value();
-        tempEntries = QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        connect(bar, &QProgressBar::valueChanged, this, [this](int value) { values << value; });
-        return false;
-    }
-
-    QString temp;
-    QVector<QPointer<QProgressBar>> bars;
-    QPair<int, int> range;
-    QVector<int> values;
-    QStringList tempEntries;
-};
-
 // Points the temporary folder elsewhere for the life of the object.
 class TemporaryFolder
 {
@@ -287,31 +268,38 @@ private:
     bool had;
 };
 
-TEST_F(DatabaseWindow, MakeShowsItsProgressOverThePlatesAndCopiesNoModel)
+TEST_F(DatabaseWindow, MakeWritesWithTheControlsWaitingAndCopiesNoModel)
 {
     openNewDatabase();
     window->sendLoadKernels_slot({amicaIk, phobosDsk});
     const QString temp = dir.filePath("temporary");
     {
         TemporaryFolder folder(temp);
-        ProgressWatcher watcher(temp);
+        // Looked at on every turn of the event loop while Make runs.
+        QStringList inTemp;
+        bool makeEnabled = false;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            if (window->centralWidget()->isEnabled())
+                return;
+            inTemp << QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            makeEnabled = makeEnabled || child<QPushButton>(window.get(), "MakepushButton")->isEnabled();
+        });
+        sampler.start(0);
         make(0, "alpha");
+        sampler.stop();
         EXPECT_TRUE(answerer.messages.isEmpty()) << qPrintable(answerer.messages.join("\n"));
-        ASSERT_EQ(watcher.bars.size(), 1);
-        // The bar counts the 840 plates written, one by one, up to the full bar.
-        EXPECT_EQ(watcher.range, qMakePair(0, 840));
-        QVector<int> written(840);
-        std::iota(written.begin(), written.end(), 1);
-        EXPECT_EQ(watcher.values, written);
+        EXPECT_FALSE(makeEnabled);
         // Make reads the normals alone: no temporary copy of the model is made.
-        EXPECT_TRUE(watcher.tempEntries.isEmpty()) << qPrintable(watcher.tempEntries.join(" "));
-        // The bar goes with the Make that showed it.
-        EXPECT_TRUE(watcher.bars.first().isNull());
+        EXPECT_TRUE(inTemp.isEmpty()) << qPrintable(inTemp.join(" "));
+        EXPECT_EQ(child<QTableWidget>(window.get(), "projectsTableWidget")->rowCount(), 1);
+        // Its progress window goes with it.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return window->findChildren<QProgressDialog*>().isEmpty(); }, 5000));
 
-        // A refused Make shows none.
+        // A refused Make starts nothing.
         make(0, "alpha");
         EXPECT_EQ(answerer.messages.size(), 1);
-        EXPECT_EQ(watcher.bars.size(), 1);
+        EXPECT_TRUE(window->findChildren<QProgressDialog*>().isEmpty());
     }
     EXPECT_TRUE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
@@ -392,6 +380,7 @@ TEST_F(DatabaseWindow, AddImagesNeedsAProjectAndItsShape)
     clickCell(table, 0, 0);
     answerer.chooseFiles({image});
     QTest::mouseClick(child<QPushButton>(window.get(), "AddImagesPushButton"), Qt::LeftButton);
+    waitUntilIdle();
     ASSERT_EQ(answerer.fileDialogs.size(), 1);
     ASSERT_EQ(answerer.messages.size(), 2);
     EXPECT_TRUE(answerer.messages.last().contains("No image was added")) << qPrintable(answerer.messages.last());
@@ -477,15 +466,33 @@ TEST_F(DatabaseWindow, SearchRegionWaitsForAProjectAndAModelThenAlternates)
         db.rows("UPDATE alpha SET ImageList = '/i/z.fits,' WHERE PolygonID = 2");
     }
     auto* images = child<QListWidget>(window.get(), "imagesListWidget");
-    QTest::mouseClick(child<DatabaseDrawGL>(window.get(), "targetOpenGLWidget"), Qt::LeftButton, {}, QPoint(210, 210));
+    auto* view = child<DatabaseDrawGL>(window.get(), "targetOpenGLWidget");
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(210, 210));
     EXPECT_EQ(listTexts(images), QStringList{"/i/a.fits"});
+
+    // Another connection to the file (another instance of the program)
+    // records an image over the same plate: the next pick lists it.
+    {
+        SqlReadBack db(path);
+        db.rows("INSERT INTO \"alphaImages\" VALUES ('/i/b.fits', '2', '2005-10-13T19:03:00')");
+        db.rows("UPDATE alpha SET ImageList = ImageList || '/i/b.fits,' WHERE PolygonID = 2");
+    }
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(210, 210));
+    EXPECT_EQ(listTexts(images), (QStringList{"/i/a.fits", "/i/b.fits"}));
     QTest::mouseClick(child<QPushButton>(window.get(), "resetRegionButton"), Qt::LeftButton);
     EXPECT_EQ(images->count(), 0);
 
-    // The other file: its own lists are searched.
+    // The other file, opened after a pick: nothing found in the first one
+    // stays shown, neither the images nor the picked plate.
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(210, 210));
+    ASSERT_EQ(images->count(), 2);
+    EXPECT_GT(QColor(view->grabFrameBuffer().pixel(210, 210)).blue(), 200);
     window->openDBWindow_slot(other);
+    EXPECT_EQ(images->count(), 0);
+    const QColor afterOpen(view->grabFrameBuffer().pixel(210, 210));
+    EXPECT_EQ(afterOpen.red(), afterOpen.blue()) << qPrintable(afterOpen.name());
     clickCell(child<QTableWidget>(window.get(), "projectsTableWidget"), 0, 0);
-    QTest::mouseClick(child<DatabaseDrawGL>(window.get(), "targetOpenGLWidget"), Qt::LeftButton, {}, QPoint(210, 210));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(210, 210));
     EXPECT_EQ(listTexts(images), QStringList{"/i/z.fits"});
     EXPECT_TRUE(answerer.messages.isEmpty()) << qPrintable(answerer.messages.join("\n"));
 }

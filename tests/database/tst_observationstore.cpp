@@ -240,6 +240,96 @@ TEST_F(StoreTest, ImageListsGrowInOrder)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// The entries of a stored list as a reader takes them: split at ",", the
+// piece after a final separator being no entry; "NULL", empty text and SQL
+// NULL hold none.
+QStringList entriesOf(const QVariant& stored)
+{
+    if (stored.isNull())
+        return {};
+    const QString text = stored.toString();
+    if (text.isEmpty() || text == "NULL")
+        return {};
+    QStringList entries = text.split(',');
+    if (entries.last().isEmpty())
+        entries.removeLast();
+    return entries;
+}
+
+TEST_F(StoreTest, ListsWrittenElsewhereKeepEveryEntryOfEveryRow)
+{
+    // A project's tables as another program may leave them: no key on the
+    // plate number, so a plate can stand in two rows, and lists with or
+    // without the separator after their last entry.
+    QSqlQuery q(QSqlDatabase::database("check"));
+    ASSERT_TRUE(q.exec("CREATE TABLE Projects (ProjectName text, InstrumentKernel text, ShapeModel text, "
+                       "Version text, KernelFiles text)"));
+    ASSERT_TRUE(q.exec("INSERT INTO Projects VALUES ('F', '/k/amica.ti', '" + dsk + "', '1.00', '')"));
+    ASSERT_TRUE(q.exec("CREATE TABLE F (PolygonID int, ImageList text default 'NULL', NormalVectorX text, "
+                       "NormalVectorY text, NormalVectorZ text)"));
+    ASSERT_TRUE(q.exec("CREATE TABLE FImages (Image int primary key, PolygonID text, ObservedTime text)"));
+    struct Row
+    {
+        const char* what;
+        int plate;
+        QVariant list;
+    };
+    const Row rows[] = {
+        {"no separator after the last entry", 1, "/f/D.fits"},
+        {"two entries, no final separator", 2, "/f/A.fits,/f/B.fits"},
+        {"the same plate in a second row", 2, "/f/C.fits,"},
+        {"empty text", 3, ""},
+        {"SQL NULL", 4, QVariant(QVariant::String)},
+        {"the text NULL", 5, "NULL"},
+        {"an empty entry inside", 6, "/f/E.fits,,/f/F.fits,"},
+        {"blanks around an entry", 7, " /f/G.fits ,"},
+        {"a plate no image covers", 8, "/f/H.fits"},
+    };
+    QSqlQuery insert(QSqlDatabase::database("check"));
+    ASSERT_TRUE(insert.prepare("INSERT INTO F (PolygonID, ImageList) VALUES (?, ?)"));
+    for (const Row& r : rows) {
+        insert.bindValue(0, r.plate);
+        insert.bindValue(1, r.list);
+        ASSERT_TRUE(insert.exec()) << r.what;
+    }
+
+    QString error;
+    const QVector<int> covered = {1, 2, 3, 4, 5, 6, 7};
+    ASSERT_TRUE(store->recordImage("F", "/new/X.fits", "t1", covered, &error)) << error.toStdString();
+    ASSERT_TRUE(store->recordImage("F", "/new/Y.fits", "t2", {1, 2}, &error)) << error.toStdString();
+
+    QSqlQuery read(QSqlDatabase::database("check"));
+    ASSERT_TRUE(read.exec("SELECT PolygonID, ImageList FROM F ORDER BY rowid"));
+    int k = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(read.next());
+        ASSERT_EQ(read.value(0).toInt(), r.plate);
+        QStringList expected = entriesOf(r.list);
+        if (covered.contains(r.plate))
+            expected << "/new/X.fits";
+        if (r.plate == 1 || r.plate == 2)
+            expected << "/new/Y.fits";
+        const QString stored = read.value(1).toString();
+        if (!covered.contains(r.plate)) {
+            EXPECT_EQ(stored, r.list.toString());
+            continue;
+        }
+        // Entry by entry: every one that was there, as it was, then the new.
+        EXPECT_EQ(entriesOf(stored), expected) << stored.toStdString();
+        EXPECT_TRUE(stored.endsWith(',')) << stored.toStdString();
+        ++k;
+    }
+    EXPECT_EQ(k, 8);
+    EXPECT_FALSE(read.next());
+
+    // A search over the two rows of plate 2 lists what both rows hold.
+    const PlateImageMap map = store->plateImageMap("F", &error);
+    EXPECT_EQ(map.imagesCovering({2}),
+              QStringList({"/f/A.fits", "/f/B.fits", "/new/X.fits", "/new/Y.fits", "/f/C.fits"}));
+    EXPECT_EQ(map.imagesCovering({1}), QStringList({"/f/D.fits", "/new/X.fits", "/new/Y.fits"}));
+}
+
 TEST_F(StoreTest, ImagesThatWouldBreakTheListsAreRefusedAndChangeNothing)
 {
     QString error;
@@ -477,13 +567,13 @@ TEST_F(StoreTest, TheKeptMapListsWhatTheFileHoldsAfterEveryAdd)
     }
     // What the picks above were checked against, for a reader of the test.
     EXPECT_EQ(fileLists().value(1), "/img/late.fits,/img/early.fits,/img/late.fits,/img/new1.fits,/img/stray.fits,");
-    // The map is brought up to date, not read again: a change made behind
-    // the store's back before an Add stays unseen.
+    // A change another connection commits (another instance of the
+    // program, say) is seen at the next pick: the map is read again.
     const QStringList plate3 = listedImages(fileLists(), {3});
     ASSERT_TRUE(q.exec("UPDATE P SET ImageList = ImageList || '/img/unseen.fits,' WHERE PolygonID = 3"));
     ASSERT_TRUE(store->recordImage("P", "/img/last.fits", "t", {2}, &error)) << error.toStdString();
     cache.imageRecorded("P", "/img/last.fits", {2});
-    EXPECT_EQ(cache.lists(*store, "P").imagesCovering({3}), plate3);
+    EXPECT_EQ(cache.lists(*store, "P").imagesCovering({3}), plate3 + QStringList{"/img/unseen.fits"});
     EXPECT_EQ(cache.lists(*store, "P").imagesCovering({2}), listedImages(fileLists(), {2}));
     ASSERT_TRUE(q.exec("UPDATE P SET ImageList = '" + plate3.join(',') + ",' WHERE PolygonID = 3"));
 

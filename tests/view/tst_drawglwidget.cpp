@@ -326,14 +326,14 @@ void TestDrawGLWidget::timerTickAdvancesUntilTheEnd()
     QCOMPARE(finished.count(), 0);
     QCOMPARE(frames.count(), 1);
 
-    // 1060 < 1100: one more step, past the end.
+    // 1060 < 1100: one more step, only up to the end.
     QCoreApplication::sendEvent(view, &tick);
-    QCOMPARE(view->currentET, 1120.0);
+    QCOMPARE(view->currentET, 1100.0);
     QCOMPARE(finished.count(), 0);
 
-    // At or past the end the epoch stays, the animation ends and the frame is drawn.
+    // At the end the epoch stays, the animation ends and the frame is drawn.
     QCoreApplication::sendEvent(view, &tick);
-    QCOMPARE(view->currentET, 1120.0);
+    QCOMPARE(view->currentET, 1100.0);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(int(view->isAnimating), 0);
     QVERIFY(!view->animTimer->isActive());

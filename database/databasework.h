@@ -1,0 +1,249 @@
+#ifndef DATABASEWORK_H
+#define DATABASEWORK_H
+
+// The database window's long work (adding images, reading the region
+// search's map, making a project), cut into pieces of a few milliseconds
+// that a timer runs on the GUI thread, with a progress dialog and a Cancel.
+//
+// Why pieces on the GUI thread and not a worker thread: the coverage calls
+// the toolkit for every plate, and the toolkit keeps global state without
+// locks (its error state, its file table, its kernel pool). The main window
+// calls it at any time on the GUI thread (an animation step, every read-out),
+// so a worker would need one lock around every toolkit call of the whole
+// application, and the GUI thread would wait on it for as long as the worker
+// held it. Pieces run between the main window's own calls instead, each
+// short enough that both windows keep repainting and answering. Only the
+// commit that ends a writing run, SQLite's alone, goes to a thread of its
+// own (see WorkTransaction::commitApart).
+//
+// A writing piece of work keeps one transaction from its first write to its
+// last; Cancel, a failure of the whole or a window that goes rolls it back,
+// so the file is left byte for byte as it was.
+
+#include "imagecoverage.h"
+#include "observationstore.h"
+#include "plateimagemap.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+
+#include <memory>
+
+#include <QProgressDialog>
+class QWidget;
+
+// A damaged DSK can stop the toolkit outright, so the model is read apart
+// (by the kernel check, in a process of its own) before the window's toolkit
+// opens it. Empty when it read through (or is not there, which the shape
+// itself reports); else the reason.
+QString dskFileFault(const QString& path);
+
+class DatabaseWork
+{
+public:
+    virtual ~DatabaseWork();
+    // Does the next piece, a few milliseconds at most; false once the work
+    // has ended (finished, or failed with error()).
+    virtual bool advance() = 0;
+    virtual int done() const = 0;
+    virtual int total() const = 0;
+    // What the progress dialog says.
+    virtual QString stage() const = 0;
+    // Why the work as a whole failed; empty when it did not.
+    const QString& error() const { return m_error; }
+    // True while the work waits for something done apart (its commit): the
+    // runner then leaves the event loop its turn at once.
+    virtual bool waiting() const { return false; }
+    // False once dropping the work could not undo it (its commit has begun).
+    virtual bool cancellable() const { return true; }
+
+protected:
+    QString m_error;
+};
+
+// One transaction on a connection: begun by begin(), committed by commit(),
+// rolled back when the object goes without a commit.
+class WorkTransaction
+{
+public:
+    explicit WorkTransaction(QSqlDatabase db);
+    ~WorkTransaction();
+    bool begin(QString* error);
+    bool commit(QString* error);
+    bool isOpen() const { return m_open; }
+
+    // Commits on a thread of its own: the file's sync, which makes most of
+    // a large commit's time (some 0.4 s for two images over a thousand
+    // recorded), would stop the window. SQLite serialises its connections
+    // itself; the GUI thread leaves this one alone until the commit is done
+    // (every control that would use it is disabled meanwhile). Where the
+    // connection's own library cannot be reached, the commit runs here.
+    void commitApart();
+    bool committing() const;
+    // After committing() turned false: whether it went through, else why
+    // not (the transaction is then rolled back).
+    bool finishCommit(QString* error);
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
+    struct Apart;
+    std::unique_ptr<Apart> m_apart;
+};
+
+// The images of one Add images run, recorded in one transaction.
+class AddImagesWork : public DatabaseWork
+{
+public:
+    // `map` is the project's kept map when there is one (the images recorded
+    // are added to a copy of it); `shapePath` is the project's DSK, checked,
+    // read and indexed in the first pieces (a DSK that cannot serve, or
+    // models another body than the setup's target, fails the run before
+    // anything is written).
+    AddImagesWork(QSqlDatabase db, const QString& project, const QStringList& images, const QString& shapePath,
+                  const ObservationSetup& setup, const PlateImageMap* map);
+    ~AddImagesWork() override;
+
+    bool advance() override;
+    int done() const override;
+    int total() const override;
+    QString stage() const override;
+    bool waiting() const override { return m_phase == Phase::Committing; }
+    bool cancellable() const override { return m_phase != Phase::Committing && m_phase != Phase::Ended; }
+
+    // Once finished: the images not added, each with its reason.
+    const QStringList& skipped() const { return m_skipped; }
+    // Once finished: the number of images recorded, and the kept map with
+    // them added (when one was given).
+    int recordedCount() const { return m_recorded; }
+    bool hasMap() const { return m_hasMap; }
+    const PlateImageMap& map() const { return m_map; }
+
+private:
+    enum class Phase { CheckShape, ReadShape, IndexShape, Begin, NextImage, Scan, Record, Commit, Committing, Ended };
+    void skip(const QString& why);
+    bool savepoint(const char* statement);
+
+    QSqlDatabase m_db;
+    QString m_project;
+    QStringList m_images;
+    QString m_shapePath;
+    std::unique_ptr<DskShape> m_shape;
+    ObservationSetup m_setup;
+    WorkTransaction m_transaction;
+    Phase m_phase = Phase::CheckShape;
+    int m_index = -1;
+    QString m_time;
+    std::unique_ptr<CoverageScan> m_scan;
+    QVector<int> m_plates;
+    std::unique_ptr<ImageRecorder> m_recorder;
+    QStringList m_skipped;
+    int m_recorded = 0;
+    bool m_hasMap = false;
+    PlateImageMap m_map;
+};
+
+// The region search's map of a project, read row by row.
+class MapReadWork : public DatabaseWork
+{
+public:
+    MapReadWork(QSqlDatabase db, const QString& project);
+    bool advance() override;
+    int done() const override { return m_reader.rowsRead(); }
+    int total() const override { return m_reader.rowCount(); }
+    QString stage() const override;
+
+    const QString& project() const { return m_project; }
+    // The file's data version when the read began: the map holds at least
+    // what the file held then.
+    qint64 version() const { return m_version; }
+    const PlateImageMap& map() const { return m_reader.map(); }
+
+private:
+    QSqlDatabase m_db;
+    QString m_project;
+    PlateMapReader m_reader;
+    qint64 m_version = -1;
+    bool m_started = false;
+};
+
+// A new project: its row, its tables and a row per plate, in one transaction.
+class MakeProjectWork : public DatabaseWork
+{
+public:
+    MakeProjectWork(QSqlDatabase db, const ProjectRecord& project, std::unique_ptr<DskShape> shape);
+    ~MakeProjectWork() override;
+    bool advance() override;
+    int done() const override { return m_writer.written(); }
+    int total() const override { return m_plates; }
+    QString stage() const override;
+    bool waiting() const override { return m_transaction.committing(); }
+    bool cancellable() const override { return !m_committed; }
+
+private:
+    bool m_committed = false;
+    std::unique_ptr<DskShape> m_shape;
+    ProjectWriter m_writer;
+    WorkTransaction m_transaction;
+    int m_plates = 0;
+    bool m_started = false;
+};
+
+// Runs one piece of work at a time: pieces back to back for at most a slice
+// of time, then back to the event loop. A progress dialog, parented to the
+// window, shows how far it is once the work has run for a moment; its Cancel
+// drops the work (rolling back what it wrote).
+class DatabaseWorkRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DatabaseWorkRunner(QWidget* window);
+    ~DatabaseWorkRunner() override;
+
+    // Starts `work` under the dialog title `title`; false when work runs.
+    bool start(std::unique_ptr<DatabaseWork> work, const QString& title);
+    bool isRunning() const { return bool(m_work); }
+    // Runs a slice at once, not waiting for the event loop: work that ends
+    // within it has ended when this returns.
+    void runNow();
+    // Drops the running work, as its Cancel does.
+    void cancel();
+    // Ends the running work at once, as a window that goes must: work that
+    // can still be undone is dropped, work whose commit has begun is run to
+    // its end here (finished() is emitted).
+    void stop();
+    QProgressDialog* dialog() const { return m_dialog; }
+
+    // The longest a slice may run before the event loop has its turn, and
+    // how long work runs before its dialog shows.
+    static constexpr int sliceMs = 25;
+    static constexpr int dialogDelayMs = 300;
+    static constexpr int waitPollMs = 10;
+
+signals:
+    // The work ended by itself (it may have failed: see its error()); it
+    // is deleted once the receivers have returned.
+    void finished(DatabaseWork* work);
+    // The work was dropped by Cancel, nothing of it kept.
+    void cancelled();
+
+private:
+    void runSlice();
+    void showProgress();
+
+    QWidget* m_window;
+    std::unique_ptr<DatabaseWork> m_work;
+    QPointer<QProgressDialog> m_dialog;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    bool m_uncancellable = false;
+};
+
+#endif
