@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -269,6 +270,10 @@ TEST_F(DatabaseLongWork, CancelPartWayLeavesTheFileAsItWas)
         120000));
     QPushButton* cancel = dialog->findChild<QPushButton*>();
     ASSERT_NE(cancel, nullptr);
+    // The screen as the user sees it mid-run, for a look at the dialog.
+    QDir().mkpath(QUILL_ARTIFACT_DIR);
+    const QString shot = QString(QUILL_ARTIFACT_DIR) + "/database-add-progress.png";
+    EXPECT_TRUE(window->screen()->grabWindow(0).save(shot)) << qPrintable(shot);
     EXPECT_EQ(cancel->text(), "Cancel");
     QTest::mouseClick(cancel, Qt::LeftButton);
     ASSERT_TRUE(waitUntilIdle());
