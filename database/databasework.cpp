@@ -259,6 +259,7 @@ bool AddImagesWork::advance()
             skip(why);
             return true;
         }
+        m_times << m_time;
         m_scan.reset(new CoverageScan(*m_shape, m_time, m_setup, image));
         m_phase = Phase::Scan;
         return true;
@@ -311,6 +312,7 @@ bool AddImagesWork::advance()
         m_recorder.reset();
         savepoint("RELEASE image");
         ++m_recorded;
+        m_lastPlateList = ObservationStore::plateListText(m_plates);
         if (m_hasMap)
             m_map.addImage(m_images.at(m_index), m_plates);
         m_phase = Phase::NextImage;

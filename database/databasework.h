@@ -122,6 +122,10 @@ public:
     // Once finished: the number of images recorded, and the kept map with
     // them added (when one was given).
     int recordedCount() const { return m_recorded; }
+    // Once finished: the "UTC_0" texts of the images whose time was read, in
+    // their order, and the plate list of the last image recorded.
+    const QStringList& times() const { return m_times; }
+    const QString& lastPlateList() const { return m_lastPlateList; }
     bool hasMap() const { return m_hasMap; }
     const PlateImageMap& map() const { return m_map; }
 
@@ -144,6 +148,8 @@ private:
     QVector<int> m_plates;
     std::unique_ptr<ImageRecorder> m_recorder;
     QStringList m_skipped;
+    QStringList m_times;
+    QString m_lastPlateList;
     int m_recorded = 0;
     bool m_hasMap = false;
     PlateImageMap m_map;

@@ -132,6 +132,9 @@ void ObservationDataManagementDBMainWindow::workFinished(DatabaseWork* work)
             emit plateMapReady_signal();
     } else if (kind == Work::AddImages) {
         auto* add = static_cast<AddImagesWork*>(work);
+        observedTimes = add->times();
+        if (add->recordedCount() > 0)
+            polygonList = add->lastPlateList();
         const QString project = currentProject();
         if (add->error().isEmpty() && add->hasMap())
             plateLists.keep(project, add->map(), addMapVersion);
