@@ -343,7 +343,9 @@ int AddImagesWork::done() const
 {
     if (m_phase == Phase::Ended || m_phase == Phase::Commit || m_phase == Phase::Committing)
         return total();
-    const int image = std::max(m_index, 0);
+    // Between two images the last one is finished: counting it as begun
+    // would take the bar back.
+    const int image = std::max(m_phase == Phase::NextImage ? m_index + 1 : m_index, 0);
     int within = 0;
     if (m_phase == Phase::Scan && m_scan && m_scan->plateCount() > 0)
         within = int(qint64(perImage / 2) * m_scan->scanned() / m_scan->plateCount());
