@@ -176,6 +176,10 @@ protected:
         return msopck(msopckCommand("./CKsetFile.txt", ckDataFileName(path(kernel)), path(kernel)).arguments);
     }
 
+    // The window's setup and data files of the long run; the epochs as the
+    // data files give them.
+    void writeLongRunInputs(std::vector<SpiceDouble>* spkEpochs, std::vector<SpiceDouble>* ckEpochs);
+
     QTemporaryDir m_dir;
 };
 
@@ -1070,14 +1074,12 @@ void expectWholeCk(const QString& kernel, const std::vector<SpiceDouble>& epochs
     unload_c(kernel.toUtf8().constData());
 }
 
-TEST_F(UtilityRun, KernelsArePublishedWholeOrNotAtAllWhenTheirWritesFailPartWay)
+void UtilityRun::writeLongRunInputs(std::vector<SpiceDouble>* spkEpochs, std::vector<SpiceDouble>* ckEpochs)
 {
-    // As on a disk that fills during the run: the writes fail from a size on,
-    // before the first record, in the middle, at the close.
     QStringList spkTimes;
     QStringList ckTimes;
-    const std::vector<SpiceDouble> spkEpochs = longRunEpochs("2005-10-13T00:00:00", 60.0, &spkTimes);
-    const std::vector<SpiceDouble> ckEpochs = longRunEpochs("2005-10-13T03:00:00", 1.0, &ckTimes);
+    *spkEpochs = longRunEpochs("2005-10-13T00:00:00", 60.0, &spkTimes);
+    *ckEpochs = longRunEpochs("2005-10-13T03:00:00", 1.0, &ckTimes);
     QString states;
     QString attitudes;
     for (int i = 0; i < longRun; ++i) {
@@ -1093,6 +1095,15 @@ TEST_F(UtilityRun, KernelsArePublishedWholeOrNotAtAllWhenTheirWritesFailPartWay)
     write("run1.txt", states);
     write("CKsetFile.txt", ckSetup(-130000, "J2000"));
     write("att.txt", attitudes);
+}
+
+TEST_F(UtilityRun, KernelsArePublishedWholeOrNotAtAllWhenTheirWritesFailPartWay)
+{
+    // As on a disk that fills during the run: the writes fail from a size on,
+    // before the first record, in the middle, at the close.
+    std::vector<SpiceDouble> spkEpochs;
+    std::vector<SpiceDouble> ckEpochs;
+    writeLongRunInputs(&spkEpochs, &ckEpochs);
     const QStringList inputs = entries();
 
     struct Program
@@ -1271,25 +1282,9 @@ TEST_F(UtilityRun, AFileThatAppearsAtTheOutputNameMeanwhileIsKept)
     // a file put at the kernel's name in that time is someone else's. Each
     // program is stopped as soon as its temporary shows, the file is put in
     // place, and the program goes on.
-    QStringList spkTimes;
-    QStringList ckTimes;
-    longRunEpochs("2005-10-13T00:00:00", 60.0, &spkTimes);
-    longRunEpochs("2005-10-13T03:00:00", 1.0, &ckTimes);
-    QString states;
-    QString attitudes;
-    for (int i = 0; i < longRun; ++i) {
-        states += spkTimes[i];
-        for (double component : longRunState(i))
-            states += QString(" %1").arg(component, 0, 'g', 17);
-        states += "\n";
-        double q[4];
-        longRunQuaternion(i, q);
-        attitudes += quaternionLine(ckTimes[i].toLatin1().constData(), q);
-    }
-    write("SPKsetFile.txt", setupText(spkSetupLines(spkSetup("J2000"))));
-    write("run1.txt", states);
-    write("CKsetFile.txt", ckSetup(-130000, "J2000"));
-    write("att.txt", attitudes);
+    std::vector<SpiceDouble> spkEpochs;
+    std::vector<SpiceDouble> ckEpochs;
+    writeLongRunInputs(&spkEpochs, &ckEpochs);
     for (const bool ck : {false, true}) {
         SCOPED_TRACE(ck ? "msopck" : "mkspk");
         const QString kernel = path(ck ? "att.bc" : "run1.bsp");
