@@ -179,6 +179,9 @@ protected:
     // The window's setup and data files of the long run; the epochs as the
     // data files give them.
     void writeLongRunInputs(std::vector<SpiceDouble>* spkEpochs, std::vector<SpiceDouble>* ckEpochs);
+    // Three states and two attitudes, and the CK setup file, for runs whose
+    // kernels are not read back.
+    void writeShortRunInputs();
 
     QTemporaryDir m_dir;
 };
@@ -675,18 +678,23 @@ TEST_F(UtilityRun, FailuresSayWhyExitNonZeroAndLeaveNoKernel)
     }
 }
 
-TEST_F(UtilityRun, PathsTheToolkitCannotTakeAreRefusedAndLeaveNoFileAnywhere)
+void UtilityRun::writeShortRunInputs()
 {
-    // A folder with a long name: the toolkit would cut a longer path inside
-    // it and make the kernel beside it, in the run's folder.
-    const QString deep = folder() + "/" + QString("d").repeated(230);
-    ASSERT_TRUE(QDir().mkpath(deep));
     QString spkEditor;
     for (int m = 0; m < 3; ++m)
         spkEditor += editorLine(et("2005-10-13T00:00:00") + 60.0 * m, m, 2 * m, 3) + "\n";
     write("run1.txt", dataText(spkDataLines(spkEditor)));
     write("att.txt", "2005-10-13T00:00:00 0.5 0.5 0.5 0.5\n2005-10-13T00:01:00 0.5 -0.5 0.5 0.5\n");
     write("CKsetFile.txt", ckSetup(-130000, "J2000"));
+}
+
+TEST_F(UtilityRun, PathsTheToolkitCannotTakeAreRefusedAndLeaveNoFileAnywhere)
+{
+    // A folder with a long name: the toolkit would cut a longer path inside
+    // it and make the kernel beside it, in the run's folder.
+    const QString deep = folder() + "/" + QString("d").repeated(230);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    writeShortRunInputs();
     ASSERT_TRUE(QFile::copy(path("CKsetFile.txt"), deep + "/CKsetFile.txt"));
     // The toolkit drops the blank and would load the other one.
     ASSERT_TRUE(QFile::copy(lsk, path("naif0012.tls ")));
@@ -761,12 +769,7 @@ TEST_F(UtilityRun, AKernelPathOfTheStatedLimitIsMadeWhateverTheProcessId)
     const int room = 242 - (folder() + "/").toUtf8().size();
     if (room < 8)
         GTEST_SKIP() << "the test folder's path is too long for a kernel name beside it";
-    QString spkEditor;
-    for (int m = 0; m < 3; ++m)
-        spkEditor += editorLine(et("2005-10-13T00:00:00") + 60.0 * m, m, 2 * m, 3) + "\n";
-    write("run1.txt", dataText(spkDataLines(spkEditor)));
-    write("att.txt", "2005-10-13T00:00:00 0.5 0.5 0.5 0.5\n2005-10-13T00:01:00 0.5 -0.5 0.5 0.5\n");
-    write("CKsetFile.txt", ckSetup(-130000, "J2000"));
+    writeShortRunInputs();
     const QString spk = path(QString("s").repeated(room - 4) + ".bsp");
     const QString ck = path(QString("c").repeated(room - 3) + ".bc");
     ASSERT_EQ(spk.toUtf8().size(), 242);
