@@ -2,7 +2,6 @@
 #include "ui_inputandmakeckkernelwindow.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -103,16 +102,12 @@ bool InputAndMakeCKKernelWindow::makeKernelFiles(const QString& kernelPath, QStr
         return false;
     }
     // A utility run on a stale data file would make a kernel from old data.
-    if (!kernelfiles::writeTextFile(dataFile, kernelfiles::dataText(lines), error))
-        return false;
-    writtenDataFiles.insert(QFileInfo(dataFile).absoluteFilePath(), kernelfiles::stampOf(dataFile));
-    return true;
+    return writtenDataFiles.write(dataFile, lines, error);
 }
 
 bool InputAndMakeCKKernelWindow::wroteDataFile(const QString& dataFile) const
 {
-    const auto written = writtenDataFiles.constFind(QFileInfo(dataFile).absoluteFilePath());
-    return written != writtenDataFiles.constEnd() && *written == kernelfiles::stampOf(dataFile);
+    return writtenDataFiles.holds(dataFile);
 }
 
 void InputAndMakeCKKernelWindow::releaseSetupFileAfterRun()

@@ -1,7 +1,6 @@
 #ifndef INPUTANDMAKECKKERNELWINDOW_H
 #define INPUTANDMAKECKKERNELWINDOW_H
 
-#include <QHash>
 #include <QMainWindow>
 #include <QProcess>
 #include <QString>
@@ -89,8 +88,7 @@ private:
     QString setupFileName;
     QProcess msopckProcess;
     QString commandLine;
-    // The data files this window wrote, by absolute path, as it left them.
-    QHash<QString, kernelfiles::FileStamp> writtenDataFiles;
+    kernelfiles::WrittenDataFiles writtenDataFiles;
     QProcess removeProcess;
 };
 

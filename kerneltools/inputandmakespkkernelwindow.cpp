@@ -2,7 +2,6 @@
 #include "ui_inputandmakespkkernelwindow.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -104,16 +103,12 @@ bool InputAndMakeSPKKernelWindow::makeKernelFiles(const QString& kernelPath, QSt
         return false;
     }
     // A utility run on a stale data file would make a kernel from old data.
-    if (!kernelfiles::writeTextFile(dataFile, kernelfiles::dataText(lines), error))
-        return false;
-    writtenDataFiles.insert(QFileInfo(dataFile).absoluteFilePath(), kernelfiles::stampOf(dataFile));
-    return true;
+    return writtenDataFiles.write(dataFile, lines, error);
 }
 
 bool InputAndMakeSPKKernelWindow::wroteDataFile(const QString& dataFile) const
 {
-    const auto written = writtenDataFiles.constFind(QFileInfo(dataFile).absoluteFilePath());
-    return written != writtenDataFiles.constEnd() && *written == kernelfiles::stampOf(dataFile);
+    return writtenDataFiles.holds(dataFile);
 }
 
 void InputAndMakeSPKKernelWindow::releaseSetupFileAfterRun()

@@ -1,7 +1,6 @@
 #ifndef INPUTANDMAKESPKKERNELWINDOW_H
 #define INPUTANDMAKESPKKERNELWINDOW_H
 
-#include <QHash>
 #include <QMainWindow>
 #include <QProcess>
 #include <QString>
@@ -81,8 +80,7 @@ private:
     QString setupFileName;
     QProcess mkspkProcess;
     QString commandLine;
-    // The data files this window wrote, by absolute path, as it left them.
-    QHash<QString, kernelfiles::FileStamp> writtenDataFiles;
+    kernelfiles::WrittenDataFiles writtenDataFiles;
 };
 
 #endif

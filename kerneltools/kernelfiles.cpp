@@ -463,6 +463,20 @@ FileStamp stampOf(const QString& path)
     return stamp;
 }
 
+bool WrittenDataFiles::write(const QString& path, const QStringList& lines, QString* error)
+{
+    if (!writeTextFile(path, dataText(lines), error))
+        return false;
+    m_stamps.insert(QFileInfo(path).absoluteFilePath(), stampOf(path));
+    return true;
+}
+
+bool WrittenDataFiles::holds(const QString& path) const
+{
+    const auto written = m_stamps.constFind(QFileInfo(path).absoluteFilePath());
+    return written != m_stamps.constEnd() && *written == stampOf(path);
+}
+
 namespace {
 
 QString linkNote(const QString& path)

@@ -4,6 +4,7 @@
 // Texts and files the kernel tools hand to the NAIF utilities mkspk and
 // msopck, as plain functions a test can drive without a window.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -78,6 +79,21 @@ struct FileStamp
     bool operator==(const FileStamp& other) const;
 };
 FileStamp stampOf(const QString& path);
+
+// The data files a window wrote, by absolute path, as it left them: one still
+// as written is the window's own to write again.
+class WrittenDataFiles
+{
+public:
+    // Writes the data file text of `lines` as writeTextFile does, and keeps
+    // the stamp of what it wrote.
+    bool write(const QString& path, const QStringList& lines, QString* error);
+    // Whether the file at `path` is one written here, unchanged since.
+    bool holds(const QString& path) const;
+
+private:
+    QHash<QString, FileStamp> m_stamps;
+};
 
 // Why Create does not write the data file `dataFile` that something else
 // occupies without the user's word (`agreed` false), or at all (a folder, say);

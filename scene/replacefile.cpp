@@ -1,5 +1,7 @@
 #include "replacefile.h"
 
+#include "filetemporaries.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -7,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -15,55 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The temporary is "." + name + ".part" + the process id in seven digits
-// (Linux's largest process id has seven), so a later write of the same file
-// knows a leftover of a run that was killed for what it is.
-constexpr std::size_t pidDigits = 7;
-
-std::string temporaryPrefix(const std::string& name)
-{
-    return "." + name + ".part";
-}
-
-std::string paddedPid(long pid)
-{
-    std::string digits = std::to_string(pid);
-    if (digits.size() < pidDigits)
-        digits.insert(0, pidDigits - digits.size(), '0');
-    return digits;
-}
-
-bool processAlive(long pid)
-{
-    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-}
-
-// Removes temporaries of this same file left by writes whose process is gone
-// (killed with a signal no program can catch); every other file stays.
-void removeStaleTemporaries(const std::string& folder, const std::string& name)
-{
-    const std::string prefix = temporaryPrefix(name);
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string entryName = entry->d_name;
-        if (entryName.size() != prefix.size() + pidDigits || entryName.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const std::string digits = entryName.substr(prefix.size());
-        if (digits.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const long pid = std::strtol(digits.c_str(), nullptr, 10);
-        if (pid == static_cast<long>(::getpid()) || processAlive(pid))
-            continue;
-        const std::string path = folder + entryName;
-        struct stat info;
-        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
-            ::unlink(path.c_str());
-    }
-    ::closedir(dir);
-}
 
 // The system's words for an error, with what a file-size limit is: a write
 // past it fails with "File too large" alone, which does not say that the
@@ -126,8 +78,8 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty())
         return failWith(error, path, QString(), EISDIR);
-    removeStaleTemporaries(folder, name);
-    const std::string temporary = folder + temporaryPrefix(name) + paddedPid(::getpid());
+    filetemporaries::removeStaleTemporaries(folder, name);
+    const std::string temporary = filetemporaries::temporaryPath(folder, name);
     ::unlink(temporary.c_str()); // a leftover of a killed run with this same process id
 
     // QSaveFile would do the same steps but drops the errors of the flush to

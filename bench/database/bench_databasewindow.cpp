@@ -26,6 +26,7 @@
 #include "../../tests/support/fitstestfiles.h"
 #include "../../tests/support/hayabusadata.h"
 #include "../../tests/support/modalanswerer.h"
+#include "recordedimages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -225,6 +226,15 @@ double longestGapMs(WindowOnFile& w, const std::function<void()>& start, double*
     return double(longest);
 }
 
+// The longest gap while the window adds `images`, chosen in its file dialog.
+double longestGapAddingImages(WindowOnFile& w, const QStringList& images, double* seconds,
+                              const std::function<void()>& onTick = {})
+{
+    w.answerer.chooseFiles(images);
+    auto* add = w.window.findChild<QPushButton*>("AddImagesPushButton");
+    return longestGapMs(w, [add] { add->click(); }, seconds, onTick);
+}
+
 void BM_AddImages(benchmark::State& state)
 {
     Shared& s = shared();
@@ -233,9 +243,7 @@ void BM_AddImages(benchmark::State& state)
     double gap = 0, seconds = 0;
     for (auto _ : state) {
         WindowOnFile w(file);
-        w.answerer.chooseFiles(s.images.mid(0, 2));
-        auto* add = w.window.findChild<QPushButton*>("AddImagesPushButton");
-        gap = longestGapMs(w, [add] { add->click(); }, &seconds);
+        gap = longestGapAddingImages(w, s.images.mid(0, 2), &seconds);
         if (!w.answerer.messages.isEmpty())
             state.SkipWithError(qPrintable(w.answerer.messages.join("; ")));
     }
@@ -290,9 +298,7 @@ void BM_Cancel(benchmark::State& state)
         const QByteArray before = fileBytes(file);
         {
             WindowOnFile w(file);
-            w.answerer.chooseFiles(s.images.mid(1, 2));
-            auto* add = w.window.findChild<QPushButton*>("AddImagesPushButton");
-            gap = longestGapMs(w, [add] { add->click(); }, &seconds, [&w] {
+            gap = longestGapAddingImages(w, s.images.mid(1, 2), &seconds, [&w] {
                 for (QProgressDialog* d : w.window.findChildren<QProgressDialog*>())
                     if (d->isVisible() && d->labelText().contains("Image 2 of 2"))
                         if (QPushButton* cancel = d->findChild<QPushButton*>())
@@ -307,16 +313,9 @@ void BM_Cancel(benchmark::State& state)
     state.counters["under_half_second"] = gap < 500;
 }
 
-void sizes(benchmark::internal::Benchmark* b)
-{
-    b->ArgNames({"images"});
-    for (int images : {200, 500, 1000})
-        b->Arg(images);
-}
-
-BENCHMARK(BM_FirstPick)->Apply(sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cancel)->Apply(sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddImages)->Apply(sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPick)->Apply(recordedImages)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cancel)->Apply(recordedImages)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddImages)->Apply(recordedImages)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

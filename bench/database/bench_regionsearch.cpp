@@ -30,6 +30,7 @@
 #include "spicetoolkit.h"
 
 #include "../../tests/support/hayabusadata.h"
+#include "recordedimages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -305,24 +306,17 @@ void BM_FirstPickAfterAdd(benchmark::State& state)
     state.counters["add_store_s"] = storeSeconds;
 }
 
-void sizes(benchmark::internal::Benchmark* b)
-{
-    b->ArgNames({"images"});
-    for (int images : {200, 500, 1000})
-        b->Arg(images);
-}
-
 void sizesAndPicks(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"images", "selected"});
-    for (int images : {200, 500, 1000})
+    for (int images : recordedImageCounts)
         for (int selected : {1, 10, 100})
             b->Args({images, selected});
 }
 
-BENCHMARK(BM_MapFromFile)->Apply(sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapFromFile)->Apply(recordedImages)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeptPick)->Apply(sizesAndPicks)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstPickAfterAdd)->Apply(sizes)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPickAfterAdd)->Apply(recordedImages)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <signal.h>
@@ -18,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "filetemporaries.h"
 #include "spicetoolkit.h"
 
 namespace kernelutilities {
@@ -37,8 +37,7 @@ constexpr std::size_t longestToolkitPath = 255;
 // the process id in seven digits (Linux's largest process id has seven), 13
 // bytes more, and that temporary path goes to the toolkit: so kernel paths
 // get one limit of their own, whatever the process id.
-constexpr std::size_t pidDigits = 7;
-constexpr std::size_t temporaryExtraBytes = 1 + 5 + pidDigits;
+constexpr std::size_t temporaryExtraBytes = filetemporaries::extraBytes;
 constexpr std::size_t longestKernelPath = longestToolkitPath - temporaryExtraBytes;
 
 std::string countOf(std::size_t count, const char* one, const char* many)
@@ -636,53 +635,6 @@ std::string writeFailureCause(const std::string& path)
     }
 }
 
-namespace {
-
-// Whether a process of that id runs: one that does not can own no temporary.
-bool processAlive(long pid)
-{
-    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-}
-
-std::string paddedPid(long pid)
-{
-    std::string digits = std::to_string(pid);
-    if (digits.size() < pidDigits)
-        digits.insert(0, pidDigits - digits.size(), '0');
-    return digits;
-}
-
-// Removes the temporaries of the same output that earlier runs left when a
-// signal no program can catch (SIGKILL) or one that stops it at once
-// (SIGQUIT) ended them: "." + name + ".part" + seven digits, a regular file,
-// whose process is gone. Anyone else's file is left alone, and so is the
-// temporary of a run still going.
-void removeStaleTemporaries(const std::string& folder, const std::string& name)
-{
-    const std::string prefix = "." + name + ".part";
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string entryName = entry->d_name;
-        if (entryName.size() != prefix.size() + pidDigits || entryName.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const std::string digits = entryName.substr(prefix.size());
-        if (digits.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const long pid = std::strtol(digits.c_str(), nullptr, 10);
-        if (pid == static_cast<long>(::getpid()) || processAlive(pid))
-            continue;
-        const std::string path = folder + entryName;
-        struct stat info;
-        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
-            ::unlink(path.c_str());
-    }
-    ::closedir(dir);
-}
-
-} // namespace
-
 std::size_t longestKernelPathBytes()
 {
     return longestKernelPath;
@@ -709,8 +661,8 @@ PendingKernel::PendingKernel(std::string finalPath)
                              "choose a name or folder at least "
                            + countOf(m_final.size() - longestKernelPath, "byte", "bytes") + " shorter");
     requireToolkitPath("the output file", m_final, "choose another name or folder");
-    m_temporary = folder + "." + name + ".part" + paddedPid(::getpid());
-    removeStaleTemporaries(folder, name);
+    m_temporary = filetemporaries::temporaryPath(folder, name);
+    filetemporaries::removeStaleTemporaries(folder, name);
     ::unlink(m_temporary.c_str()); // a leftover of a killed run with the same process id
 
     // A run stopped by a signal leaves no half-written kernel behind.

@@ -7,6 +7,7 @@
 #include "../support/damagedkernels.h"
 #include "../support/hayabusadata.h"
 #include "../support/kernelpool.h"
+#include "../support/opendescriptors.h"
 #include "../support/textkernels.h"
 
 #include <gtest/gtest.h>
@@ -604,17 +605,6 @@ TEST_F(DataSetLoaderTest, DamagedKernelsAreNamedAndTheDataSetLoads)
     EXPECT_EQ(state.coverageStartUTC, "2005-10-13T19:02:36");
     EXPECT_EQ(textsOf(events, Kind::SpacecraftFound), QStringList({"HAYABUSA"}));
     EXPECT_EQ(state.targetName, "ITOKAWA");
-}
-
-// The number of this process's descriptors open on the file.
-int descriptorsOn(const QString& path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    int n = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : fds.entryList(QDir::Files | QDir::System))
-        n += QFileInfo(fds.filePath(fd)).symLinkTarget() == target ? 1 : 0;
-    return n;
 }
 
 // An SPK whose first summary record lies beyond its end: the toolkit opens

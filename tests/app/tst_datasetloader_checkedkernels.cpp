@@ -7,6 +7,7 @@
 #include "../support/damagedkernels.h"
 #include "../support/hayabusadata.h"
 #include "../support/manybodyspk.h"
+#include "../support/opendescriptors.h"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +31,6 @@ QStringList warningsOf(const DataSetLoadEvents& events)
             out << e.text + QStringLiteral(": ") + e.lines.join(QStringLiteral(" | "));
     }
     return out;
-}
-
-// The number of this process's descriptors open on the file.
-int descriptorsOn(const QString& path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    int n = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : fds.entryList(QDir::Files | QDir::System))
-        n += QFileInfo(fds.filePath(fd)).symLinkTarget() == target ? 1 : 0;
-    return n;
 }
 
 class CheckedKernelsLoad : public ::testing::Test

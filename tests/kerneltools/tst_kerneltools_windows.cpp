@@ -157,6 +157,17 @@ private:
         giveKernels(ck);
     }
 
+    // Both windows with a data set and one record each, and stand-in programs
+    // that only leave "ran" behind, for what happens before a program runs.
+    void readyToCreate(InputAndMakeSPKKernelWindow& spk, InputAndMakeCKKernelWindow& ck)
+    {
+        useUtility("mkspk", "touch ran");
+        useUtility("msopck", "touch ran");
+        giveDataSet(spk, ck);
+        spk.findChild<QTextEdit*>("SPKtextEdit")->setPlainText("2010-01-01T00:00:00 1 2 3");
+        ck.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90");
+    }
+
     static void removeWorkFiles()
     {
         for (const QString& name :
@@ -979,13 +990,9 @@ private slots:
     // the programs never replace: the user is told it is kept, and nothing runs.
     void createKeepsAnExistingKernelAndSaysSoBeforeAnythingRuns()
     {
-        useUtility("mkspk", "touch ran");
-        useUtility("msopck", "touch ran");
         InputAndMakeSPKKernelWindow spk;
         InputAndMakeCKKernelWindow ck;
-        giveDataSet(spk, ck);
-        spk.findChild<QTextEdit*>("SPKtextEdit")->setPlainText("2010-01-01T00:00:00 1 2 3");
-        ck.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90");
+        readyToCreate(spk, ck);
         const struct
         {
             QWidget* window;
@@ -1019,13 +1026,9 @@ private slots:
     // someone else's until the user agrees to lose it.
     void createReplacesAnotherDataFileOnlyWhenTheUserAgrees()
     {
-        useUtility("mkspk", "touch ran");
-        useUtility("msopck", "touch ran");
         InputAndMakeSPKKernelWindow spk;
         InputAndMakeCKKernelWindow ck;
-        giveDataSet(spk, ck);
-        spk.findChild<QTextEdit*>("SPKtextEdit")->setPlainText("2010-01-01T00:00:00 1 2 3");
-        ck.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2010-01-01T00:00:00 180 0 -90");
+        readyToCreate(spk, ck);
         QVERIFY(QDir().mkpath(work.filePath("kernels")));
         const QString elsewhere = work.filePath("leapseconds copy.tls");
         const struct

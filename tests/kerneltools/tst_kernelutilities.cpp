@@ -176,6 +176,13 @@ protected:
         return msopck(msopckCommand("./CKsetFile.txt", ckDataFileName(path(kernel)), path(kernel)).arguments);
     }
 
+    // The window's setup and data files of the long run; the epochs as the
+    // data files give them.
+    void writeLongRunInputs(std::vector<SpiceDouble>* spkEpochs, std::vector<SpiceDouble>* ckEpochs);
+    // Three states and two attitudes, and the CK setup file, for runs whose
+    // kernels are not read back.
+    void writeShortRunInputs();
+
     QTemporaryDir m_dir;
 };
 
@@ -671,18 +678,23 @@ TEST_F(UtilityRun, FailuresSayWhyExitNonZeroAndLeaveNoKernel)
     }
 }
 
-TEST_F(UtilityRun, PathsTheToolkitCannotTakeAreRefusedAndLeaveNoFileAnywhere)
+void UtilityRun::writeShortRunInputs()
 {
-    // A folder with a long name: the toolkit would cut a longer path inside
-    // it and make the kernel beside it, in the run's folder.
-    const QString deep = folder() + "/" + QString("d").repeated(230);
-    ASSERT_TRUE(QDir().mkpath(deep));
     QString spkEditor;
     for (int m = 0; m < 3; ++m)
         spkEditor += editorLine(et("2005-10-13T00:00:00") + 60.0 * m, m, 2 * m, 3) + "\n";
     write("run1.txt", dataText(spkDataLines(spkEditor)));
     write("att.txt", "2005-10-13T00:00:00 0.5 0.5 0.5 0.5\n2005-10-13T00:01:00 0.5 -0.5 0.5 0.5\n");
     write("CKsetFile.txt", ckSetup(-130000, "J2000"));
+}
+
+TEST_F(UtilityRun, PathsTheToolkitCannotTakeAreRefusedAndLeaveNoFileAnywhere)
+{
+    // A folder with a long name: the toolkit would cut a longer path inside
+    // it and make the kernel beside it, in the run's folder.
+    const QString deep = folder() + "/" + QString("d").repeated(230);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    writeShortRunInputs();
     ASSERT_TRUE(QFile::copy(path("CKsetFile.txt"), deep + "/CKsetFile.txt"));
     // The toolkit drops the blank and would load the other one.
     ASSERT_TRUE(QFile::copy(lsk, path("naif0012.tls ")));
@@ -757,12 +769,7 @@ TEST_F(UtilityRun, AKernelPathOfTheStatedLimitIsMadeWhateverTheProcessId)
     const int room = 242 - (folder() + "/").toUtf8().size();
     if (room < 8)
         GTEST_SKIP() << "the test folder's path is too long for a kernel name beside it";
-    QString spkEditor;
-    for (int m = 0; m < 3; ++m)
-        spkEditor += editorLine(et("2005-10-13T00:00:00") + 60.0 * m, m, 2 * m, 3) + "\n";
-    write("run1.txt", dataText(spkDataLines(spkEditor)));
-    write("att.txt", "2005-10-13T00:00:00 0.5 0.5 0.5 0.5\n2005-10-13T00:01:00 0.5 -0.5 0.5 0.5\n");
-    write("CKsetFile.txt", ckSetup(-130000, "J2000"));
+    writeShortRunInputs();
     const QString spk = path(QString("s").repeated(room - 4) + ".bsp");
     const QString ck = path(QString("c").repeated(room - 3) + ".bc");
     ASSERT_EQ(spk.toUtf8().size(), 242);
@@ -1070,14 +1077,12 @@ void expectWholeCk(const QString& kernel, const std::vector<SpiceDouble>& epochs
     unload_c(kernel.toUtf8().constData());
 }
 
-TEST_F(UtilityRun, KernelsArePublishedWholeOrNotAtAllWhenTheirWritesFailPartWay)
+void UtilityRun::writeLongRunInputs(std::vector<SpiceDouble>* spkEpochs, std::vector<SpiceDouble>* ckEpochs)
 {
-    // As on a disk that fills during the run: the writes fail from a size on,
-    // before the first record, in the middle, at the close.
     QStringList spkTimes;
     QStringList ckTimes;
-    const std::vector<SpiceDouble> spkEpochs = longRunEpochs("2005-10-13T00:00:00", 60.0, &spkTimes);
-    const std::vector<SpiceDouble> ckEpochs = longRunEpochs("2005-10-13T03:00:00", 1.0, &ckTimes);
+    *spkEpochs = longRunEpochs("2005-10-13T00:00:00", 60.0, &spkTimes);
+    *ckEpochs = longRunEpochs("2005-10-13T03:00:00", 1.0, &ckTimes);
     QString states;
     QString attitudes;
     for (int i = 0; i < longRun; ++i) {
@@ -1093,6 +1098,15 @@ TEST_F(UtilityRun, KernelsArePublishedWholeOrNotAtAllWhenTheirWritesFailPartWay)
     write("run1.txt", states);
     write("CKsetFile.txt", ckSetup(-130000, "J2000"));
     write("att.txt", attitudes);
+}
+
+TEST_F(UtilityRun, KernelsArePublishedWholeOrNotAtAllWhenTheirWritesFailPartWay)
+{
+    // As on a disk that fills during the run: the writes fail from a size on,
+    // before the first record, in the middle, at the close.
+    std::vector<SpiceDouble> spkEpochs;
+    std::vector<SpiceDouble> ckEpochs;
+    writeLongRunInputs(&spkEpochs, &ckEpochs);
     const QStringList inputs = entries();
 
     struct Program
@@ -1271,25 +1285,9 @@ TEST_F(UtilityRun, AFileThatAppearsAtTheOutputNameMeanwhileIsKept)
     // a file put at the kernel's name in that time is someone else's. Each
     // program is stopped as soon as its temporary shows, the file is put in
     // place, and the program goes on.
-    QStringList spkTimes;
-    QStringList ckTimes;
-    longRunEpochs("2005-10-13T00:00:00", 60.0, &spkTimes);
-    longRunEpochs("2005-10-13T03:00:00", 1.0, &ckTimes);
-    QString states;
-    QString attitudes;
-    for (int i = 0; i < longRun; ++i) {
-        states += spkTimes[i];
-        for (double component : longRunState(i))
-            states += QString(" %1").arg(component, 0, 'g', 17);
-        states += "\n";
-        double q[4];
-        longRunQuaternion(i, q);
-        attitudes += quaternionLine(ckTimes[i].toLatin1().constData(), q);
-    }
-    write("SPKsetFile.txt", setupText(spkSetupLines(spkSetup("J2000"))));
-    write("run1.txt", states);
-    write("CKsetFile.txt", ckSetup(-130000, "J2000"));
-    write("att.txt", attitudes);
+    std::vector<SpiceDouble> spkEpochs;
+    std::vector<SpiceDouble> ckEpochs;
+    writeLongRunInputs(&spkEpochs, &ckEpochs);
     for (const bool ck : {false, true}) {
         SCOPED_TRACE(ck ? "msopck" : "mkspk");
         const QString kernel = path(ck ? "att.bc" : "run1.bsp");

@@ -78,6 +78,18 @@ void expectFinite(const char* what, double et, const double* values, int n)
     }
 }
 
+// The pointing of `instrument` at `ticks`, where a CK holds one, read as
+// `expectFinite` reads; `when` is what a report names.
+void expectPointingFinite(const char* what, SpiceInt instrument, SpiceDouble ticks, double when)
+{
+    SpiceDouble cmat[3][3];
+    SpiceDouble clock = 0;
+    SpiceBoolean found = SPICEFALSE;
+    ckgp_c(instrument, ticks, 1.0, "J2000", cmat, &clock, &found);
+    if (found)
+        expectFinite(what, when, &cmat[0][0], 9);
+}
+
 // The epochs spread over each interval of a window.
 std::vector<double> spread(SpiceCell& window)
 {
@@ -145,14 +157,8 @@ void applicationReads(double et)
 
     SpiceDouble ticks = 0;
     sce2c_c(bus, et, &ticks);
-    if (!failed_c()) {
-        SpiceDouble cmat[3][3];
-        SpiceDouble clock = 0;
-        SpiceBoolean found = SPICEFALSE;
-        ckgp_c(bus, ticks, 1.0, "J2000", cmat, &clock, &found);
-        if (found)
-            expectFinite("attitude", et, &cmat[0][0], 9);
-    }
+    if (!failed_c())
+        expectPointingFinite("attitude", bus, ticks, et);
     reset_c();
 
     SpiceDouble point[3] = {};
@@ -197,14 +203,12 @@ void ckReads(const char* file, std::vector<double>& epochs)
         Cell cover(SPICE_DP, 20000);
         ckcov_c(file, instrument, SPICEFALSE, "INTERVAL", 0.0, "SCLK", &cover.cell);
         for (const double ticks : spread(cover.cell)) {
+            expectPointingFinite("pointing", instrument, ticks, ticks);
+            reset_c();
             SpiceDouble cmat[3][3];
             SpiceDouble av[3];
             SpiceDouble clock = 0;
             SpiceBoolean found = SPICEFALSE;
-            ckgp_c(instrument, ticks, 1.0, "J2000", cmat, &clock, &found);
-            if (found)
-                expectFinite("pointing", ticks, &cmat[0][0], 9);
-            reset_c();
             ckgpav_c(instrument, ticks, 1.0, "J2000", cmat, av, &clock, &found);
             if (found) {
                 expectFinite("pointing", ticks, &cmat[0][0], 9);

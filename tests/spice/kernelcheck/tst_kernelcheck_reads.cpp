@@ -11,6 +11,7 @@
 #include "../../support/damagedkernels.h"
 #include "../../support/hayabusadata.h"
 #include "../../support/laterreads.h"
+#include "../../support/vetteddamage.h"
 
 #include <gtest/gtest.h>
 
@@ -198,27 +199,14 @@ TEST(KernelCheckReads, WhatTheCheckAcceptsTheApplicationCanRead)
     QTemporaryDir base;
     const QString dir = base.path() + QStringLiteral("/d\u00e9g\u00e2t' \u5c0f\u60d1\u661f");
     ASSERT_TRUE(QDir().mkpath(dir));
-    QStringList paths;
-    for (const Row& row : rows) {
-        paths << write(row, dir);
-        ASSERT_FALSE(paths.last().isEmpty()) << row.name;
-    }
-    const QVector<KernelVerdict> verdicts = KernelVetter().check(paths);
-    ASSERT_EQ(verdicts.size(), paths.size());
-    for (int i = 0; i < paths.size(); ++i) {
-        const Row& row = rows[i];
-        SCOPED_TRACE(row.name);
-        if (row.expect == Expect::Refused) {
-            EXPECT_FALSE(verdicts[i].accepted);
-            EXPECT_TRUE(verdicts[i].reason.contains(QLatin1String(row.reasonPart))) << verdicts[i].reason.toStdString();
-        }
+    vetteddamage::checkRows(rows, dir, write, [](const Row& row, const KernelVerdict& verdict, const QString& path) {
         if (row.expect == Expect::Accepted) {
-            EXPECT_TRUE(verdicts[i].accepted) << verdicts[i].reason.toStdString();
+            EXPECT_TRUE(verdict.accepted) << verdict.reason.toStdString();
         }
-        if (verdicts[i].accepted) {
-            EXPECT_EQ(laterreads::howTheyDied(paths[i]), QString()) << "accepted, then the reads died";
+        if (verdict.accepted) {
+            EXPECT_EQ(laterreads::howTheyDied(path), QString()) << "accepted, then the reads died";
         }
-    }
+    });
 }
 
 // Sound files of every type whose records the check lists, written by the

@@ -15,6 +15,7 @@
 #include "../../support/hayabusadata.h"
 #include "../../support/laterreads.h"
 #include "../../support/textkernels.h"
+#include "../../support/vetteddamage.h"
 
 #include <gtest/gtest.h>
 
@@ -241,23 +242,10 @@ protected:
 
 TEST_F(KernelCheckValues, DamagedDataWordsAreRefusedOrReadCleanly)
 {
-    QStringList paths;
-    for (const Row& row : rows) {
-        paths << writeDamaged(row, dir);
-        ASSERT_FALSE(paths.last().isEmpty()) << row.name;
-    }
-    const QVector<KernelVerdict> verdicts = KernelVetter().check(paths);
-    ASSERT_EQ(verdicts.size(), paths.size());
-    for (int i = 0; i < paths.size(); ++i) {
-        const Row& row = rows[i];
-        SCOPED_TRACE(row.name);
-        if (row.expect == Expect::Refused) {
-            EXPECT_FALSE(verdicts[i].accepted);
-            EXPECT_TRUE(verdicts[i].reason.contains(QLatin1String(row.reasonPart))) << verdicts[i].reason.toStdString();
-        }
-        if (verdicts[i].accepted)
-            expectReadCleanly(paths[i]);
-    }
+    vetteddamage::checkRows(rows, dir, writeDamaged, [](const Row&, const KernelVerdict& verdict, const QString& path) {
+        if (verdict.accepted)
+            expectReadCleanly(path);
+    });
 }
 
 // The shared examples of damage inside the data, each refused with a
