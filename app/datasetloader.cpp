@@ -15,7 +15,6 @@
 #include <QTime>
 
 #include <algorithm>
-#include <set>
 #include <vector>
 
 namespace {
@@ -116,11 +115,13 @@ bool isCellOverflow(const QByteArray& shortMessage)
 // Each body's segment spans in an SPK, in the file's order, read in one pass
 // over its summaries: the coverage of every body the file gives, which the
 // toolkit's coverage lookup would read the whole file once per body to find.
-QHash<SpiceInt, QVector<QPair<SpiceDouble, SpiceDouble>>> segmentSpansOf(const QByteArray& file)
+// *whole tells whether the walk read every summary.
+QHash<SpiceInt, QVector<QPair<SpiceDouble, SpiceDouble>>> segmentSpansOf(const QByteArray& file, bool* whole)
 {
     QHash<SpiceInt, QVector<QPair<SpiceDouble, SpiceDouble>>> spans;
     SpiceErrorProbe probe;
     SpiceInt handle = 0;
+    *whole = false;
     dafopr_c(file.constData(), &handle);
     if (probe.failed())
         return spans;
@@ -136,6 +137,7 @@ QHash<SpiceInt, QVector<QPair<SpiceDouble, SpiceDouble>>> segmentSpansOf(const Q
         spans[ic[0]].append({dc[0], dc[1]});
         daffna_c(&more);
     }
+    *whole = !probe.failed();
     // Nothing had failed before the walk, so clearing the flag hides no one
     // else's failure, and lets the close run.
     reset_c();
@@ -143,27 +145,6 @@ QHash<SpiceInt, QVector<QPair<SpiceDouble, SpiceDouble>>> segmentSpansOf(const Q
     return spans;
 }
 
-// The `room` smallest bodies an SPK's summaries give, in increasing order,
-// as a cell of that room lists them first.
-std::vector<SpiceInt> firstBodiesOf(SpiceInt handle, int room)
-{
-    std::set<SpiceInt> bodies;
-    dafbfs_c(handle);
-    SpiceBoolean more = SPICEFALSE;
-    daffna_c(&more);
-    while (more && !failed_c()) {
-        SpiceDouble summary[5] = {};
-        SpiceDouble dc[2] = {};
-        SpiceInt ic[6] = {};
-        dafgs_c(summary);
-        dafus_c(summary, 2, 6, dc, ic);
-        bodies.insert(ic[0]);
-        if (int(bodies.size()) > room)
-            bodies.erase(std::prev(bodies.end()));
-        daffna_c(&more);
-    }
-    return std::vector<SpiceInt>(bodies.begin(), bodies.end());
-}
 constexpr int windowCellRoom = 2048; // 1024 windows of one object
 
 } // namespace
@@ -415,6 +396,9 @@ int DataSetLoader::getSPKInfo(const QString& spkPath)
 {
     const QByteArray file = toolkitPath(spkPath);
 
+    bool spansWhole = false;
+    const QHash<SpiceInt, QVector<QPair<SpiceDouble, SpiceDouble>>> spans = segmentSpansOf(file, &spansWhole);
+
     std::vector<SpiceInt> idStorage(SPICE_CELL_CTRLSZ + idCellRoom);
     SpiceCell ids{SPICE_INT, 0, idCellRoom, 0, SPICETRUE, SPICEFALSE, SPICEFALSE,
                   idStorage.data(), idStorage.data() + SPICE_CELL_CTRLSZ};
@@ -435,10 +419,11 @@ int DataSetLoader::getSPKInfo(const QString& spkPath)
         reset_c();
         if (overflowed) {
             // More bodies than the cell holds: spkobj_c gives none of them,
-            // so they are read from the summaries, the first the cell holds.
-            const std::vector<SpiceInt> first = firstBodiesOf(handle, idCellRoom);
-            listed = !probe.failed();
-            reset_c();
+            // so they are taken from the summaries, the first the cell holds.
+            listed = spansWhole;
+            QList<SpiceInt> first = spans.keys();
+            std::sort(first.begin(), first.end());
+            first = first.mid(0, idCellRoom);
             scard_c(0, &ids);
             std::copy(first.begin(), first.end(), static_cast<SpiceInt*>(ids.data));
             ids.card = SpiceInt(first.size());
@@ -463,7 +448,6 @@ int DataSetLoader::getSPKInfo(const QString& spkPath)
 
     const QByteArray picture = m_state.coveragePicture.toLatin1();
     const QVector<SpiceInt> idsSoFar = known;
-    const QHash<SpiceInt, QVector<QPair<SpiceDouble, SpiceDouble>>> spans = segmentSpansOf(file);
     for (const SpiceInt id : idsSoFar) {
         if (id < 0) {
             char name[24] = {};
