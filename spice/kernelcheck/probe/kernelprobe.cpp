@@ -301,14 +301,18 @@ Failure probeTextKernel(const std::string& path, Loading& loading)
     // as it will once the toolkit has loaded them all: it is read first.
     const std::string leapsecondsBefore = leapseconds();
     std::vector<std::string> files;
-    for (const std::string& name : names)
-        files.push_back(substitute(name, symbols, values));
-    std::stable_partition(files.begin(), files.end(), [](const std::string& file) {
+    std::vector<std::string> others;
+    for (const std::string& name : names) {
+        const std::string file = substitute(name, symbols, values);
         struct stat info{};
-        return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && isLeapseconds(file);
-    });
+        const bool lsk = stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && isLeapseconds(file);
+        (lsk ? files : others).push_back(file);
+    }
+    const size_t leapsecondsKernels = files.size();
+    files.insert(files.end(), others.begin(), others.end());
     Failure inner;
-    for (const std::string& file : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
         if (std::find(loading.canonical.begin(), loading.canonical.end(), canonical(file)) !=
             loading.canonical.end())
             inner.reason = "it is a text kernel already being loaded, which would load it again for ever";
@@ -320,7 +324,7 @@ Failure probeTextKernel(const std::string& path, Loading& loading)
                 (*loading.hook)(file, namedByText(file, nearestFirst));
             }
             inner = probeFile(file, loading);
-            if (inner.empty() && isLeapseconds(file))
+            if (inner.empty() && i < leapsecondsKernels)
                 useLeapseconds(file);
         }
         if (!inner.empty()) {
