@@ -174,9 +174,7 @@ void InputAndMakeCKKernelWindow::on_saveCKDataButton_clicked()
     // about when it is someone else's.
     const QString dataFile = kernelfiles::ckDataFileName(path);
     bool agreed = false;
-    const kernelfiles::Occupant occupant = kernelfiles::occupantOf(dataFile);
-    if ((occupant == kernelfiles::Occupant::PlainFile || occupant == kernelfiles::Occupant::Link)
-        && !wroteDataFile(dataFile) && kernelfiles::fileClash(path, dataFile, setupFileName).isEmpty()) {
+    if (kernelfiles::dataFileNeedsAgreement(path, dataFile, setupFileName, wroteDataFile(dataFile))) {
         if (QMessageBox::question(this, "Create CK Kernel", kernelfiles::replaceDataFileQuestion(dataFile),
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             != QMessageBox::Yes)

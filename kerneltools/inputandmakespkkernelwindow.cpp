@@ -153,9 +153,7 @@ void InputAndMakeSPKKernelWindow::on_saveSPKDataButton_clicked()
     // about when it is someone else's.
     const QString dataFile = kernelfiles::spkDataFileName(path);
     bool agreed = false;
-    const kernelfiles::Occupant occupant = kernelfiles::occupantOf(dataFile);
-    if ((occupant == kernelfiles::Occupant::PlainFile || occupant == kernelfiles::Occupant::Link)
-        && !wroteDataFile(dataFile) && kernelfiles::fileClash(path, dataFile, setupFileName).isEmpty()) {
+    if (kernelfiles::dataFileNeedsAgreement(path, dataFile, setupFileName, wroteDataFile(dataFile))) {
         if (QMessageBox::question(this, "Create SPK Kernel", kernelfiles::replaceDataFileQuestion(dataFile),
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             != QMessageBox::Yes)

@@ -522,6 +522,14 @@ QString replaceDataFileQuestion(const QString& dataFile)
         .arg(dataFile);
 }
 
+bool dataFileNeedsAgreement(const QString& kernelPath, const QString& dataFile, const QString& setupFile,
+                            bool wroteIt)
+{
+    const Occupant occupant = occupantOf(dataFile);
+    return (occupant == Occupant::PlainFile || occupant == Occupant::Link) && !wroteIt
+           && fileClash(kernelPath, dataFile, setupFile).isEmpty();
+}
+
 bool writeSetupFile(const QString& path, const QString& text, QString* error)
 {
     // Written through a link, the file it points to would be rewritten; put

@@ -102,6 +102,11 @@ private:
 QString dataFileRefusal(const QString& dataFile, bool agreed);
 // The question put to the user before an occupied data file is replaced.
 QString replaceDataFileQuestion(const QString& dataFile);
+// Whether Create must ask before it writes `dataFile` for `kernelPath`: a
+// file or a link is there that the window did not write (`wroteIt` false),
+// and nothing else stops the run first (a clash of the files' names).
+bool dataFileNeedsAgreement(const QString& kernelPath, const QString& dataFile, const QString& setupFile,
+                            bool wroteIt);
 
 // Writes text to a file in the locale's codec, replacing the file only once
 // the new text is wholly written: on failure the old file stays as it was,
