@@ -24,10 +24,7 @@ StatusNote::StatusNote(QStatusBar* statusBar) : QLabel(statusBar), bar(statusBar
 {
     bar->addPermanentWidget(this);
     bar->installEventFilter(this);
-    connect(bar, &QStatusBar::messageChanged, this, [this] {
-        fit();
-        fitMessage();
-    });
+    connect(bar, &QStatusBar::messageChanged, this, [this] { fit(); });
     fit();
 }
 
@@ -96,10 +93,8 @@ bool StatusNote::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == bar && event->type() == QEvent::Paint && paintCutMessage())
         return true;
-    if (watched == bar && event->type() == QEvent::Resize) {
+    if (watched == bar && event->type() == QEvent::Resize)
         fit();
-        fitMessage();
-    }
     return QLabel::eventFilter(watched, event);
 }
 
@@ -134,6 +129,7 @@ void StatusNote::fit()
     if (shown != text())
         setText(shown);
     setVisible(!shown.isEmpty());
-    // The note's room is the message's.
+    // The note's room is the message's: the message is fitted with it,
+    // whatever called for the fit.
     fitMessage();
 }
