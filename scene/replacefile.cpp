@@ -78,9 +78,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty())
         return failWith(error, path, QString(), EISDIR);
-    filetemporaries::removeStaleTemporaries(folder, name);
-    const std::string temporary = filetemporaries::temporaryPath(folder, name);
-    ::unlink(temporary.c_str()); // a leftover of a killed run with this same process id
+    const std::string temporary = filetemporaries::clearedTemporaryPath(folder, name);
 
     // QSaveFile would do the same steps but drops the errors of the flush to
     // disk and of the close, which is where a network file system reports a

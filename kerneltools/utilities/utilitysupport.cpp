@@ -661,9 +661,7 @@ PendingKernel::PendingKernel(std::string finalPath)
                              "choose a name or folder at least "
                            + countOf(m_final.size() - longestKernelPath, "byte", "bytes") + " shorter");
     requireToolkitPath("the output file", m_final, "choose another name or folder");
-    m_temporary = filetemporaries::temporaryPath(folder, name);
-    filetemporaries::removeStaleTemporaries(folder, name);
-    ::unlink(m_temporary.c_str()); // a leftover of a killed run with the same process id
+    m_temporary = filetemporaries::clearedTemporaryPath(folder, name);
 
     // A run stopped by a signal leaves no half-written kernel behind.
     std::memcpy(pendingTemporary, m_temporary.c_str(), m_temporary.size() + 1);

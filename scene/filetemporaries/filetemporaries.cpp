@@ -62,4 +62,12 @@ void removeStaleTemporaries(const std::string& folder, const std::string& name)
     ::closedir(dir);
 }
 
+std::string clearedTemporaryPath(const std::string& folder, const std::string& name)
+{
+    removeStaleTemporaries(folder, name);
+    const std::string temporary = temporaryPath(folder, name);
+    ::unlink(temporary.c_str());
+    return temporary;
+}
+
 } // namespace filetemporaries

@@ -22,6 +22,11 @@ std::string temporaryPath(const std::string& folder, const std::string& name);
 // the temporary of a run still going.
 void removeStaleTemporaries(const std::string& folder, const std::string& name);
 
+// The temporary a write of `name` in `folder` is to go through, cleared
+// first: the stale temporaries above removed, and a leftover of this same
+// path (a killed run whose process id this one has again) too.
+std::string clearedTemporaryPath(const std::string& folder, const std::string& name);
+
 } // namespace filetemporaries
 
 #endif
