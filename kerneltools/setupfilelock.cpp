@@ -67,7 +67,8 @@ bool SetupFileLock::removeLeftover()
 
 QString SetupFileLock::refusal() const
 {
-    const QString lockFile = lockPath();
+    // In full, for a user who may have to delete it from another folder.
+    const QString lockFile = QFileInfo(lockPath()).absoluteFilePath();
     qint64 pid = 0;
     QString host;
     QString application;

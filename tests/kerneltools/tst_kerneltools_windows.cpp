@@ -1140,7 +1140,9 @@ private slots:
         QVERIFY2(first.makeKernel(kernels[0], &error), qPrintable(error));
         // The second Create while the first run goes on is refused, saying why.
         QVERIFY(!second.makeKernel(kernels[1], &error));
-        QVERIFY2(error.contains("./CKsetFile.txt is in use"), qPrintable(error));
+        QVERIFY2(error.contains("./CKsetFile.txt is in use")
+                     && error.contains(QFileInfo("./CKsetFile.txt.lock").absoluteFilePath()),
+                 qPrintable(error));
         QVERIFY(!QFile::exists("./second.txt"));
         QTRY_VERIFY_WITH_TIMEOUT(!first.utilityRunning(), 20000);
         QVERIFY2(second.makeKernel(kernels[1], &error), qPrintable(error));
@@ -1171,6 +1173,7 @@ private slots:
         window.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2005-10-13T19:06:00 180 0 -90\n"
                                                                  "2005-10-13T19:07:00 170 5 -80");
         const QString lockFile = "./CKsetFile.txt.lock";
+        const QString lockPath = QFileInfo(lockFile).absoluteFilePath();
         const qint64 twoDays = 2 * 24 * 3600;
         // Another computer's lock, in QLockFile's words: process, program,
         // host, machine id, boot id.
@@ -1186,12 +1189,12 @@ private slots:
             QStringList named;
         } cases[] = {
             {"empty, two days old", "", twoDays, false, true, {}},
-            {"words that name no holder, two days old", QByteArray("\x7f\x01 junk\0\xff", 10), twoDays, false, true,
+            {"words that name no holder, two days old", QByteArray("\x7f\x01 junk\0\xff", 9), twoDays, false, true,
              {}},
-            {"empty, made a moment ago", "", 0, false, false, {lockFile, "a moment ago"}},
-            {"empty, two days old, held by its writer", "", twoDays, true, false, {lockFile, "delete"}},
+            {"empty, made a moment ago", "", 0, false, false, {lockPath, "a moment ago"}},
+            {"empty, two days old, held by its writer", "", twoDays, true, false, {lockPath, "delete " + lockPath}},
             {"another computer's, two days old", otherHost, twoDays, false, false,
-             {lockFile, "farhost.example", "quillnova2 (process 4242)", "delete"}},
+             {lockPath, "farhost.example", "quillnova2 (process 4242)", "delete " + lockPath}},
         };
         int made = 0;
         for (const auto& c : cases) {
