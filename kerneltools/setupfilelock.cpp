@@ -40,25 +40,26 @@ QString SetupFileLock::lockPath() const
     return path + ".lock";
 }
 
-bool SetupFileLock::namesNoHolder() const
+bool SetupFileLock::isLeftover() const
 {
     qint64 pid = 0;
     QString host;
     QString application;
-    return QFileInfo::exists(lockPath()) && !lock->getLockInfo(&pid, &host, &application);
+    return QFileInfo::exists(lockPath()) && !lock->getLockInfo(&pid, &host, &application)
+           && ageMs(lockPath()) > leftoverAgeMs;
 }
 
 bool SetupFileLock::removeLeftover()
 {
     if (!QFileInfo::exists(lockPath()))
         return true;
-    if (!namesNoHolder() || ageMs(lockPath()) <= leftoverAgeMs)
+    if (!isLeftover())
         return false;
     // Two Creates removing the same leftover at once: the later removal could
     // take the lock the earlier one has just made. Removers take turns under
     // the guard QLockFile itself uses for stale locks, and look again there.
     QLockFile guard(lockPath() + ".rmlock");
-    if (!guard.tryLock(0) || !namesNoHolder() || ageMs(lockPath()) <= leftoverAgeMs)
+    if (!guard.tryLock(0) || !isLeftover())
         return false;
     // The removal takes the file's system lock first, which a holder still
     // writing its name holds: that holder keeps its file.
@@ -73,7 +74,7 @@ QString SetupFileLock::refusal() const
     QString host;
     QString application;
     if (!lock->getLockInfo(&pid, &host, &application)) {
-        if (QFileInfo::exists(lockFile) && ageMs(lockFile) <= leftoverAgeMs)
+        if (QFileInfo::exists(lockFile) && !isLeftover())
             return QString("The setup file %1 is in use: its lock file %2 was made a moment ago and does not name "
                            "its holder yet. Nothing was written: Create again in a few seconds.")
                 .arg(path, lockFile);

@@ -37,7 +37,9 @@ public:
 
 private:
     QString lockPath() const;
-    bool namesNoHolder() const;
+    // Names no holder (empty, unreadable) and is older than a holder takes to
+    // write its name.
+    bool isLeftover() const;
     bool removeLeftover();
     QString refusal() const;
 
