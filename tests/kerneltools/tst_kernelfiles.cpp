@@ -9,13 +9,19 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <utime.h>
+
 #include "kernelfiles.h"
+#include "setupfilelock.h"
 #include "../support/filesizelimit.h"
 #include "spicetoolkit.h"
 
@@ -748,3 +754,47 @@ TEST_F(KernelFiles, UtilityCommandsKeepPathsWholeAndReadTheirProgramFromSettings
 }
 
 } // namespace
+
+// Creates that meet one leftover lock at the same moment, each removing it
+// to take its place: the lock goes to one of them alone. A removal that came
+// after another's new lock was made would let two runs write one setup file.
+TEST(SetupFileLockLeftover, CreatesMeetingOneLeftoverLockLetOneHolderIn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString setup = dir.filePath("CKsetFile.txt");
+    const QByteArray lockFile = QFile::encodeName(setup + ".lock");
+    constexpr int creates = 8;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        QFile leftover(setup + ".lock");
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        leftover.close();
+        const time_t twoDaysAgo = time(nullptr) - 2 * 24 * 3600;
+        const utimbuf times{twoDaysAgo, twoDaysAgo};
+        ASSERT_EQ(::utime(lockFile.constData(), &times), 0);
+
+        std::vector<std::unique_ptr<SetupFileLock>> locks;
+        for (int i = 0; i < creates; ++i)
+            locks.push_back(std::make_unique<SetupFileLock>(setup));
+        std::atomic<int> ready{0};
+        std::atomic<int> holders{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < creates; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < creates)
+                    std::this_thread::yield();
+                QString error;
+                if (locks[i]->acquire(&error))
+                    ++holders;
+            });
+        for (std::thread& t : threads)
+            t.join();
+        // All still hold what they took.
+        EXPECT_EQ(holders.load(), 1);
+        for (auto& lock : locks)
+            lock->release();
+        ASSERT_FALSE(QFile::exists(setup + ".lock"));
+    }
+}

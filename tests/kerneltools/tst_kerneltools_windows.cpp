@@ -30,6 +30,11 @@
 #include "../support/kernelpool.h"
 #include "../support/modalanswerer.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <utime.h>
+
 namespace {
 QString readFile(const QString& path)
 {
@@ -1135,7 +1140,9 @@ private slots:
         QVERIFY2(first.makeKernel(kernels[0], &error), qPrintable(error));
         // The second Create while the first run goes on is refused, saying why.
         QVERIFY(!second.makeKernel(kernels[1], &error));
-        QVERIFY2(error.contains("./CKsetFile.txt is in use"), qPrintable(error));
+        QVERIFY2(error.contains("./CKsetFile.txt is in use")
+                     && error.contains(QFileInfo("./CKsetFile.txt.lock").absoluteFilePath()),
+                 qPrintable(error));
         QVERIFY(!QFile::exists("./second.txt"));
         QTRY_VERIFY_WITH_TIMEOUT(!first.utilityRunning(), 20000);
         QVERIFY2(second.makeKernel(kernels[1], &error), qPrintable(error));
@@ -1145,6 +1152,85 @@ private slots:
             QCOMPARE(ckInstruments(kernels[i]), QList<SpiceInt>{ids[i]});
         }
         QVERIFY(!QFile::exists("./CKsetFile.txt.lock"));
+    }
+
+    // A lock file whose holder cannot be checked must not refuse every Create
+    // for good: one that names no holder (a crash, a power cut before its
+    // words reached the disk) is a leftover once it is a few seconds old;
+    // one made on another computer sharing the folder is named, with its
+    // host and process, in a refusal that says how to clear it.
+    void aLockWhoseHolderCannotBeCheckedLeavesAWayForward()
+    {
+        qputenv("QUILL_TEST_MSOPCK", QUILL_MSOPCK);
+        useUtility("msopck", "exec \"$QUILL_TEST_MSOPCK\" \"$@\"");
+        const QString sclk = data(hayabusa::sclk);
+        furnsh_c(sclk.toUtf8().constData());
+        InputAndMakeCKKernelWindow window;
+        window.setCKParam_slot("HAYABUSA_HP", -130102);
+        window.setLSKFile_slot(QUILL_SHARED_DATA "/generic/naif0012.tls");
+        window.setSCLKFile_slot(sclk);
+        window.setFKFile_slot(data(hayabusa::hpFk));
+        window.findChild<QTextEdit*>("CKtextEdit")->setPlainText("2005-10-13T19:06:00 180 0 -90\n"
+                                                                 "2005-10-13T19:07:00 170 5 -80");
+        const QString lockFile = "./CKsetFile.txt.lock";
+        const QString lockPath = QFileInfo(lockFile).absoluteFilePath();
+        const qint64 twoDays = 2 * 24 * 3600;
+        // Another computer's lock, in QLockFile's words: process, program,
+        // host, machine id, boot id.
+        const QByteArray otherHost = "4242\nquillnova2\nfarhost.example\n0123456789abcdef0123456789abcdef\n"
+                                     "01234567-89ab-cdef-0123-456789abcdef\n";
+        const struct
+        {
+            const char* name;
+            QByteArray words;
+            qint64 age;
+            bool systemLocked; // by a holder still writing its words
+            bool taken;
+            QStringList named;
+        } cases[] = {
+            {"empty, two days old", "", twoDays, false, true, {}},
+            {"words that name no holder, two days old", QByteArray("\x7f\x01 junk\0\xff", 9), twoDays, false, true,
+             {}},
+            {"empty, made a moment ago", "", 0, false, false, {lockPath, "a moment ago"}},
+            {"empty, two days old, held by its writer", "", twoDays, true, false, {lockPath, "delete " + lockPath}},
+            {"another computer's, two days old", otherHost, twoDays, false, false,
+             {lockPath, "farhost.example", "quillnova2 (process 4242)", "delete " + lockPath}},
+        };
+        int made = 0;
+        for (const auto& c : cases) {
+            QFile lock(lockFile);
+            QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            lock.write(c.words);
+            lock.close();
+            const time_t when = time(nullptr) - c.age;
+            const utimbuf times{when, when};
+            QVERIFY(::utime(lockFile.toLocal8Bit().constData(), &times) == 0);
+            const int holder = c.systemLocked ? ::open(lockFile.toLocal8Bit().constData(), O_RDWR) : -1;
+            if (c.systemLocked)
+                QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
+
+            const QString kernel = work.filePath(QString("made%1.bc").arg(made));
+            QString error;
+            const bool created = window.makeKernel(kernel, &error);
+            if (holder >= 0)
+                ::close(holder);
+            QVERIFY2(created == c.taken, qPrintable(QString(c.name) + ": " + error));
+            if (c.taken) {
+                QTRY_VERIFY_WITH_TIMEOUT(!window.utilityRunning(), 20000);
+                QVERIFY2(QFileInfo(kernel).isFile(), c.name);
+                QCOMPARE(ckInstruments(kernel), QList<SpiceInt>{-130102});
+                QVERIFY2(!QFile::exists(lockFile), c.name);
+                ++made;
+                continue;
+            }
+            for (const QString& word : c.named)
+                QVERIFY2(error.contains(word), qPrintable(QString(c.name) + ": " + error));
+            // The holder's file is kept as it was, and nothing is written.
+            QCOMPARE(QFileInfo(lockFile).size(), qint64(c.words.size()));
+            QVERIFY(!QFile::exists("./made" + QString::number(made) + ".txt"));
+            QVERIFY(!QFileInfo(kernel).exists());
+            QFile::remove(lockFile);
+        }
     }
 };
 

@@ -15,7 +15,9 @@
 #include <QThread>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include "../support/failingsync.h"
 #include "../support/filesizelimit.h"
 #include "../support/hayabusadata.h"
 #include "kernelfiles.h"
@@ -85,10 +88,12 @@ private:
 };
 
 ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& folder,
-                      rlim_t sizeLimit = RLIM_INFINITY, bool shellSignal = false)
+                      rlim_t sizeLimit = RLIM_INFINITY, bool shellSignal = false,
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     SizeLimitedProcess process(sizeLimit, shellSignal);
     process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     ProgramRun run;
@@ -1179,21 +1184,28 @@ TEST_F(UtilityRun, AKernelThatCannotBeWrittenIsRefusedWithACauseTheUserCanActOn)
                       "2005-10-13T00:02:00 1 2 3 0 0 0\n");
     write("att.txt", "2005-10-13T00:00:00 1 0 0 0\n2005-10-13T00:01:00 1 0 0 0\n");
     write("CKsetFile.txt", ckSetup(-130000, "J2000"));
+    // The kernels' folder, where the flush to the disk fails when a case
+    // says so: the disk then refuses what the writes seemed to take.
+    ASSERT_TRUE(QDir(folder()).mkdir("flushed"));
+    const QString noFlush = "the kernel was not written whole: " + QString::fromLocal8Bit(std::strerror(EIO));
     const struct
     {
         const char* name;
         bool ck;
         QString kernel;
         QString message;
+        bool flushFails;
     } cases[] = {
         {"missing folder", false, path("no such folder/run1.bsp"),
-         "the folder '" + path("no such folder") + "' does not exist"},
+         "the folder '" + path("no such folder") + "' does not exist", false},
         {"missing folder", true, path("no such folder/att.bc"),
-         "the folder '" + path("no such folder") + "' does not exist"},
+         "the folder '" + path("no such folder") + "' does not exist", false},
         {"a file where a folder belongs", false, path("run1.txt/run1.bsp"),
-         "'" + path("run1.txt") + "' (or a folder above it) is no folder"},
+         "'" + path("run1.txt") + "' (or a folder above it) is no folder", false},
         {"a file where a folder belongs", true, path("att.txt/att.bc"),
-         "'" + path("att.txt") + "' (or a folder above it) is no folder"},
+         "'" + path("att.txt") + "' (or a folder above it) is no folder", false},
+        {"the flush to the disk fails", false, path("flushed/run1.bsp"), noFlush, true},
+        {"the flush to the disk fails", true, path("flushed/att.bc"), noFlush, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.ck ? "msopck: " : "mkspk: ") + c.name);
@@ -1201,7 +1213,13 @@ TEST_F(UtilityRun, AKernelThatCannotBeWrittenIsRefusedWithACauseTheUserCanActOn)
         setup.outputSPKFileName = c.kernel;
         write("SPKsetFile.txt", setupText(spkSetupLines(setup)));
         const QStringList before = allFiles();
-        const ProgramRun run = c.ck ? msopck({"./CKsetFile.txt", "./att.txt", c.kernel}) : windowMkspk();
+        const QProcessEnvironment environment =
+            c.flushFails ? failingsync::environment(QUILL_FAILING_SYNC_SHIM, path("flushed"), "fsync")
+                         : QProcessEnvironment::systemEnvironment();
+        const QStringList arguments = c.ck ? QStringList{"./CKsetFile.txt", "./att.txt", c.kernel}
+                                           : mkspkCommand("./SPKsetFile.txt", "./run1.txt").arguments;
+        const ProgramRun run = runProgram(c.ck ? QUILL_MSOPCK : QUILL_MKSPK, arguments, folder(), RLIM_INFINITY,
+                                          false, environment);
         EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
         EXPECT_TRUE(run.output.contains(c.message)) << run.output.toStdString();
         EXPECT_EQ(allFiles(), before);

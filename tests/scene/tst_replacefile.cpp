@@ -3,6 +3,8 @@
 // the temporaries of killed writers of the same file are cleared away.
 #include "replacefile.h"
 
+#include "../support/failingsync.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -47,15 +49,7 @@ TEST(ReplaceFile, AFailedFlushToDiskOrCloseIsAFailedWriteAndKeepsTheOldFile)
         SCOPED_TRACE(failing);
         put(path, "the old text");
         QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // LD_PRELOAD splits at blanks, so the library goes by its name and
-        // its folder, which may hold blanks, by the search path.
-        const QFileInfo shim(QUILL_FAILING_SYNC_SHIM);
-        environment.insert("LD_PRELOAD", shim.fileName());
-        environment.insert("LD_LIBRARY_PATH", shim.absolutePath());
-        environment.insert("QUILL_FAIL_SYNC_IN", QDir(dir.path()).canonicalPath());
-        environment.insert("QUILL_FAIL_ONLY", failing);
-        run.setProcessEnvironment(environment);
+        run.setProcessEnvironment(failingsync::environment(QUILL_FAILING_SYNC_SHIM, dir.path(), failing));
         run.start(QUILL_REPLACE_FILE_RUN, {path, "the new text"});
         ASSERT_TRUE(run.waitForFinished(30000));
         const QString output = QString::fromLocal8Bit(run.readAllStandardOutput());
