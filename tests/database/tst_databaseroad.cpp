@@ -650,14 +650,21 @@ TEST_F(DatabaseRoad, AnAddKeepsTheDataSetItStartedWith)
         main.ui->action_Read_Kernels->trigger();
     });
     answerer.chooseFiles({});
-    ASSERT_EQ(answerer.messages.size(), 1) << qPrintable(answerer.messages.join("\n"));
-    EXPECT_TRUE(answerer.messages.first().startsWith("Can't Load Kernel | ")) << qPrintable(answerer.messages.first());
-    EXPECT_TRUE(answerer.messages.first().contains("the database window is adding images with the loaded data set"))
-        << qPrintable(answerer.messages.first());
+    EXPECT_EQ(answerer.messages.size(), 1) << qPrintable(answerer.messages.join("\n"));
+    const QString refusal = answerer.messages.value(0);
+    EXPECT_TRUE(refusal.startsWith("Can't Load Kernel | ")) << qPrintable(refusal);
+    EXPECT_TRUE(refusal.contains("the database window is adding images with the loaded data set"))
+        << qPrintable(refusal);
     EXPECT_FALSE(kernelpool::holds(turned));
     EXPECT_FALSE(main.loadState.allLoadedFiles.contains(turned));
     // Every image, with what it covers without the load.
-    EXPECT_EQ(recorded("refused"), expectedPlates);
+    const QMap<QString, QString> refused = recorded("refused");
+    EXPECT_EQ(refused.keys().join('\n'), imagePaths.join('\n'));
+    for (const QString& image : imagePaths) {
+        SCOPED_TRACE(qPrintable(image));
+        EXPECT_EQ(refused.value(image).count(',') + 1, expectedPlates.value(image).count(',') + 1);
+        EXPECT_TRUE(refused.value(image) == expectedPlates.value(image));
+    }
 
     // The run over, the same load goes through.
     answerer.chooseFiles({turned});
@@ -673,13 +680,14 @@ TEST_F(DatabaseRoad, AnAddKeepsTheDataSetItStartedWith)
         std::string why;
         EXPECT_TRUE(furnishWhole(QFile::encodeName(turned).constData(), &why)) << why;
     });
-    ASSERT_EQ(answerer.messages.size(), 2) << qPrintable(answerer.messages.join("\n"));
-    const QString report = answerer.messages.last();
+    EXPECT_EQ(answerer.messages.size(), 2) << qPrintable(answerer.messages.join("\n"));
+    const QString report = answerer.messages.value(answerer.messages.size() - 1);
     const QMap<QString, QString> stopped = recorded("stopped");
     for (const QString& image : imagePaths) {
         SCOPED_TRACE(qPrintable(image));
         if (stopped.contains(image)) {
-            EXPECT_EQ(stopped.value(image), expectedPlates.value(image));
+            EXPECT_EQ(stopped.value(image).count(',') + 1, expectedPlates.value(image).count(',') + 1);
+            EXPECT_TRUE(stopped.value(image) == expectedPlates.value(image));
             EXPECT_FALSE(report.contains(image)) << qPrintable(report);
         } else {
             EXPECT_TRUE(report.contains(image + ": not added: the loaded kernels changed")) << qPrintable(report);
@@ -688,7 +696,7 @@ TEST_F(DatabaseRoad, AnAddKeepsTheDataSetItStartedWith)
         }
     }
     // The first two were placed before the load; the third was in hand.
-    EXPECT_EQ(stopped.keys(), imagePaths.mid(0, 2));
+    EXPECT_EQ(stopped.keys().join('\n'), imagePaths.mid(0, 2).join('\n'));
 }
 
 } // namespace

@@ -429,9 +429,12 @@ TEST_F(DatabaseWindow, AddImagesHoldsTheKernelPoolUntilItsRunEnds)
         {"failed", "gone", [this] { waitUntilIdle(); }, 1},
         {"cancelled", "alpha",
          [this] {
+             // Its Cancel, before the dialog has had time to show.
              auto* progress = window->findChild<QProgressDialog*>();
              ASSERT_NE(progress, nullptr);
-             progress->cancel();
+             auto* cancel = progress->findChild<QPushButton*>();
+             ASSERT_NE(cancel, nullptr);
+             cancel->click();
              waitUntilIdle();
          },
          0},
