@@ -175,6 +175,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     }
 
+    // A new database file, typed into the main window and opened there;
+    // true once the database window shows.
+    bool openTypedDatabase(const QString& file)
+    {
+        QTest::keyClicks(main.ui->DBPathlineEdit, file);
+        QTest::mouseClick(main.ui->OpenDBpushButton, Qt::LeftButton);
+        return QTest::qWaitForWindowExposed(main.dbWindow);
+    }
+
     QTemporaryDir dir;
     ModalAnswerer answerer;
     MainWindow main;
@@ -235,12 +244,9 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     // The observer of the coverage is the spacecraft itself, not Itokawa (2025143).
     EXPECT_EQ(main.getSCID_slot(), -130);
 
-    // A new database file, typed into the main window and opened there.
     const QString dbFile = dir.filePath("observations.db");
-    QTest::keyClicks(main.ui->DBPathlineEdit, dbFile);
-    QTest::mouseClick(main.ui->OpenDBpushButton, Qt::LeftButton);
+    ASSERT_TRUE(openTypedDatabase(dbFile));
     ObservationDataManagementDBMainWindow* db = main.dbWindow;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(db));
     auto* files = db->findChild<QListWidget*>("readFIleListWidget");
     auto* projects = db->findChild<QTableWidget*>("projectsTableWidget");
     auto* images = db->findChild<QListWidget*>("imagesListWidget");
@@ -603,10 +609,8 @@ TEST_F(DatabaseRoad, AnAddKeepsTheDataSetItStartedWith)
     }
 
     const QString dbFile = dir.filePath("observations.db");
-    QTest::keyClicks(main.ui->DBPathlineEdit, dbFile);
-    QTest::mouseClick(main.ui->OpenDBpushButton, Qt::LeftButton);
+    ASSERT_TRUE(openTypedDatabase(dbFile));
     ObservationDataManagementDBMainWindow* db = main.dbWindow;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(db));
     auto* files = db->findChild<QListWidget*>("readFIleListWidget");
     auto* projects = db->findChild<QTableWidget*>("projectsTableWidget");
     SqlReadBack sql(dbFile);

@@ -63,7 +63,8 @@ private slots:
         // An unload refused, then (the box off without a hold) a load refused.
         for (const bool loaded : {true, false}) {
             {
-                const KernelPoolHold hold(QStringLiteral("the database window is adding images with the loaded data set"));
+                const KernelPoolHold hold(
+                    QStringLiteral("the database window is adding images with the loaded data set"));
                 box->click();
                 QCOMPARE(box->isChecked(), loaded);
                 QCOMPARE(kernelpool::holds(lsk), loaded);
