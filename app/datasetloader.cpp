@@ -1,5 +1,6 @@
 #include "datasetloader.h"
 
+#include "kernelpoolhold.h"
 #include "kernelreads.h"
 #include "kernelvetter.h"
 #include "meshreader.h"
@@ -162,6 +163,17 @@ void DataSetLoader::warn(const QString& title, const QStringList& lines)
     emitEvent(DataSetLoadEvent::Warning, title, lines);
 }
 
+bool DataSetLoader::refuseWhilePoolHeld()
+{
+    // Work that computes with the kernels loaded now would go on with
+    // another geometry: nothing of the data set is loaded.
+    const QString refusal = kernelPoolRefusal();
+    if (refusal.isEmpty())
+        return false;
+    warn(QStringLiteral("Can't Load Kernel"), {refusal});
+    return true;
+}
+
 DataSetLoadEvents DataSetLoader::load(const QStringList& chosenPaths)
 {
     m_events.clear();
@@ -169,6 +181,8 @@ DataSetLoadEvents DataSetLoader::load(const QStringList& chosenPaths)
     m_state.coverageChanged = 0;
     m_state.newSpacecraft = 0;
     if (chosenPaths.isEmpty())
+        return m_events;
+    if (refuseWhilePoolHeld())
         return m_events;
 
     QStringList dskPaths;
@@ -718,7 +732,7 @@ void DataSetLoader::reloadTorlundPck()
         const QByteArray file = toolkitPath(pck);
         {
             SpiceErrorProbe probe;
-            unload_c(file.constData());
+            unloadKernel(file.constData());
         }
         std::string why;
         if (!furnishWhole(file.constData(), &why))

@@ -147,6 +147,9 @@ public:
     // The whole load of the chosen paths (in dialog order). An empty list
     // only clears the per-load flags.
     DataSetLoadEvents load(const QStringList& chosenPaths);
+    // True, with a warning among the events, while work holds the toolkit's
+    // kernel pool (see kernelpoolhold.h): a load then loads nothing.
+    bool refuseWhilePoolHeld();
 
     // The steps of a load, usable one by one; each appends to events().
     int getSPKInfo(const QString& spkPath);

@@ -203,6 +203,13 @@ void MainWindow::on_action_Read_Kernels_triggered()
 
 void MainWindow::readDataSet()
 {
+    // Told before the files are chosen, not after.
+    DataSetLoader loader(loadState);
+    if (loader.refuseWhilePoolHeld()) {
+        for (const DataSetLoadEvent& event : loader.events())
+            replayLoadEvent(event);
+        return;
+    }
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, tr("Open Kernels or Kernel List Files"), QDir::homePath(),
         tr("Spice Kernel Files(*.bds *.bc *.bsp *.tpc *.bpm *.ti *.TF *.tsc *.tls *.tpc *.txt *.obj *.mtl)"));

@@ -1,5 +1,6 @@
 #include "databasework.h"
 
+#include "kernelpoolhold.h"
 #include "kernelvetter.h"
 
 #include <QFileInfo>
@@ -184,7 +185,8 @@ bool WorkTransaction::finishCommit(QString* error)
 
 AddImagesWork::AddImagesWork(QSqlDatabase db, const QString& project, const QStringList& images,
                              const QString& shapePath, const ObservationSetup& setup, const PlateImageMap* map)
-    : m_db(db), m_project(project), m_images(images), m_shapePath(shapePath), m_setup(setup), m_transaction(db)
+    : m_db(db), m_project(project), m_images(images), m_shapePath(shapePath), m_setup(setup), m_transaction(db),
+      m_poolGeneration(kernelPoolGeneration())
 {
     if (map) {
         m_hasMap = true;
@@ -205,6 +207,16 @@ void AddImagesWork::skip(const QString& why)
     m_scan.reset();
     m_recorder.reset();
     m_phase = Phase::NextImage;
+}
+
+void AddImagesWork::stopOnPoolChange()
+{
+    for (int k = m_index; k < m_images.size(); ++k)
+        m_skipped << QObject::tr("%1: not added: the loaded kernels changed while the images were added")
+                         .arg(m_images.at(k));
+    m_scan.reset();
+    m_index = int(m_images.size());
+    m_phase = Phase::Commit;
 }
 
 bool AddImagesWork::savepoint(const char* statement)
@@ -270,6 +282,12 @@ bool AddImagesWork::advance()
             m_scan->scanSome(scanPiece);
         if (!m_scan->atEnd())
             return true;
+        // The spacecraft and the instrument were placed with the pool as it
+        // stands now, perhaps not as it stood at the click.
+        if (kernelPoolGeneration() != m_poolGeneration) {
+            stopOnPoolChange();
+            return true;
+        }
         {
             const ImageCoverage coverage = m_scan->result();
             if (!coverage.ok) {

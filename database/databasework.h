@@ -132,6 +132,10 @@ public:
 private:
     enum class Phase { CheckShape, ReadShape, IndexShape, Begin, NextImage, Scan, Record, Commit, Committing, Ended };
     void skip(const QString& why);
+    // The kernel pool changed since the run began (a road that loads kernels
+    // without asking the pool's hold): the image in hand and every later one
+    // are named and not added; those recorded before stay.
+    void stopOnPoolChange();
     bool savepoint(const char* statement);
 
     QSqlDatabase m_db;
@@ -153,6 +157,7 @@ private:
     int m_recorded = 0;
     bool m_hasMap = false;
     PlateImageMap m_map;
+    quint64 m_poolGeneration = 0;
 };
 
 // The region search's map of a project, read row by row.

@@ -4,6 +4,7 @@
 #include "databasedrawgl.h"
 #include "databasework.h"
 #include "imagecoverage.h"
+#include "kernelpoolhold.h"
 #include "observationstore.h"
 #include "slotbinding.h"
 
@@ -120,6 +121,8 @@ void ObservationDataManagementDBMainWindow::workFinished(DatabaseWork* work)
 {
     const Work kind = running;
     running = Work::None;
+    // Before any message: the user may load while one is shown.
+    poolHold.reset();
     ui->centralwidget->setEnabled(true);
     if (kind == Work::ReadMap) {
         auto* read = static_cast<MapReadWork*>(work);
@@ -158,6 +161,7 @@ void ObservationDataManagementDBMainWindow::workFinished(DatabaseWork* work)
 void ObservationDataManagementDBMainWindow::workCancelled()
 {
     running = Work::None;
+    poolHold.reset();
     ui->centralwidget->setEnabled(true);
 }
 
@@ -382,6 +386,7 @@ void ObservationDataManagementDBMainWindow::on_AddImagesPushButton_clicked()
     if (!mapKept)
         plateLists.forget();
     observedTimes.clear();
+    poolHold.reset(new KernelPoolHold(tr("the database window is adding images with the loaded data set")));
     startWork(Work::AddImages,
               std::unique_ptr<DatabaseWork>(new AddImagesWork(database, project, images, shapeModelPath, setup,
                                                               mapKept ? &plateLists.map() : nullptr)),

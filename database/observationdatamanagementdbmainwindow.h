@@ -19,6 +19,7 @@ class DatabaseWork;
 class DatabaseWorkRunner;
 class DrawTargetModel;
 class DskShape;
+class KernelPoolHold;
 
 namespace Ui {
 class ObservationDataManagementDBMainWindow;
@@ -120,6 +121,9 @@ private:
     // brought up to date by Add images; read again after a Make or an Open.
     PlateImageListCache plateLists;
     DatabaseWorkRunner* runner = nullptr;
+    // Taken by Add images for its run: every image is placed with the data
+    // set in force at the click, so no road loads or unloads kernels meanwhile.
+    std::unique_ptr<KernelPoolHold> poolHold;
     Work running = Work::None;
     // True while a pick's own map read runs in the pick: its answer goes
     // back as the pick's, with no second search.

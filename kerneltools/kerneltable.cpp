@@ -8,6 +8,7 @@
 
 #include "kernelfiles.h"
 #include "kernelmainwindow.h"
+#include "kernelpoolhold.h"
 #include "kernelvetter.h"
 #include "spiceerrorprobe.h"
 #include "spicetoolkit.h"
@@ -57,8 +58,16 @@ KernelSwitch switchKernel(QTableWidget* table, int row, const QString& path)
     if (!box)
         return KernelSwitch::Nothing;
     const QByteArray name = path.toUtf8();
+    const QString refusal = kernelPoolRefusal();
+    if (!refusal.isEmpty()) {
+        // The box goes back to what the pool still holds.
+        const QSignalBlocker quiet(box);
+        box->setChecked(!box->isChecked());
+        QMessageBox::warning(table->window(), QStringLiteral("Can't Load Kernel"), refusal);
+        return KernelSwitch::Refused;
+    }
     if (!box->isChecked()) {
-        unload_c(name.constData());
+        unloadKernel(name.constData());
         return KernelSwitch::Unloaded;
     }
     if (!QFileInfo::exists(path))

@@ -35,7 +35,9 @@ enum class KernelSwitch { Nothing, Loaded, Unloaded, Refused };
 // Loads the kernel when the row's box is checked, else unloads it. A file
 // that is not there is not loaded: the toolkit would list it all the same.
 // A file the kernel check refuses is not loaded either: its box is cleared
-// and a warning names it and says why (Refused).
+// and a warning names it and says why (Refused). While work holds the
+// kernel pool (kernelpoolhold.h) nothing is loaded or unloaded: the box goes
+// back and a warning says why (Refused).
 KernelSwitch switchKernel(QTableWidget* table, int row, const QString& path);
 
 #endif

@@ -1,5 +1,6 @@
 #include "spiceerrorprobe.h"
 
+#include "kernelpoolhold.h"
 #include "spicetoolkit.h"
 
 namespace {
@@ -51,6 +52,9 @@ bool furnishWhole(const char* file, std::string* why)
         return false; // an earlier failure is the caller's to see
     SpiceInt before = 0;
     ktotal_c("ALL", &before);
+    // Counted even when refused: a text kernel's variables may have been
+    // assigned before the toolkit stopped.
+    noteKernelPoolChange();
     furnsh_c(file);
     if (!probe.failed())
         return true;
@@ -70,4 +74,10 @@ bool furnishWhole(const char* file, std::string* why)
     if (after > before)
         unload_c(file);
     return false;
+}
+
+void unloadKernel(const char* file)
+{
+    noteKernelPoolChange();
+    unload_c(file);
 }

@@ -38,4 +38,7 @@ private:
 // a file a text kernel brought and the text kernel itself.
 bool furnishWhole(const char* file, std::string* why = nullptr);
 
+// unload_c, counted as a change of the pool (see kernelpoolhold.h).
+void unloadKernel(const char* file);
+
 #endif

@@ -2,6 +2,7 @@
 // here for kernel list files, broken input and model routing. Runs under two
 // time zones (see CMakeLists.txt): nothing in a load may depend on local time.
 #include "datasetloader.h"
+#include "kernelpoolhold.h"
 #include "spicetoolkit.h"
 
 #include "../support/damagedkernels.h"
@@ -238,6 +239,31 @@ TEST_F(DataSetLoaderTest, LaterLoadsAddWithoutReloading)
     state.coverageChanged = 1;
     EXPECT_TRUE(load({}).isEmpty());
     EXPECT_EQ(state.coverageChanged, 0);
+    EXPECT_EQ(kernelpool::count(), before + 2);
+}
+
+TEST_F(DataSetLoaderTest, NothingLoadsWhileWorkHoldsTheKernelPool)
+{
+    load({lsk, pck});
+    const SpiceInt before = kernelpool::count();
+    const QStringList loaded = state.loadedKernels;
+    {
+        const KernelPoolHold hold(QStringLiteral("the database window is adding images with the loaded data set"));
+        const DataSetLoadEvents events = load({sclk, hpFk, amicaSpk0, itokawaObj, itokawaMtl, itokawaDsk});
+        // The refusal alone, naming what holds the pool: no file opened,
+        // loaded or routed, nothing derived.
+        ASSERT_EQ(kinds(events), QStringList{"Warning"}) << show(kinds(events));
+        EXPECT_EQ(events[0].text, "Can't Load Kernel");
+        ASSERT_EQ(events[0].lines.size(), 1);
+        EXPECT_TRUE(events[0].lines[0].contains("the database window is adding images with the loaded data set"))
+            << events[0].lines[0].toStdString();
+        EXPECT_EQ(kernelpool::count(), before);
+        EXPECT_EQ(state.loadedKernels, loaded);
+        EXPECT_TRUE(state.allLoadedFiles.size() == loaded.size() && state.modelFiles.isEmpty());
+    }
+    // Once the hold goes, the same load goes through.
+    const DataSetLoadEvents events = load({sclk, hpFk});
+    EXPECT_TRUE(ofKind(events, Kind::Warning).isEmpty());
     EXPECT_EQ(kernelpool::count(), before + 2);
 }
 

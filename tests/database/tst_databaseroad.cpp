@@ -8,10 +8,13 @@
 
 #include "databasedrawgl.h"
 #include "drawglwidget.h"
+#include "imagecoverage.h"
 #include "observationdatamanagementdbmainwindow.h"
+#include "spiceerrorprobe.h"
 
 #include "../support/fitstestfiles.h"
 #include "../support/hayabusadata.h"
+#include "../support/kernelpool.h"
 #include "../support/modalanswerer.h"
 #include "../support/qtappsuite.h"
 #include "../support/sqlreadback.h"
@@ -26,6 +29,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -35,9 +39,12 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -168,6 +175,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     }
 
+    // A new database file, typed into the main window and opened there;
+    // true once the database window shows.
+    bool openTypedDatabase(const QString& file)
+    {
+        QTest::keyClicks(main.ui->DBPathlineEdit, file);
+        QTest::mouseClick(main.ui->OpenDBpushButton, Qt::LeftButton);
+        return QTest::qWaitForWindowExposed(main.dbWindow);
+    }
+
     QTemporaryDir dir;
     ModalAnswerer answerer;
     MainWindow main;
@@ -228,12 +244,9 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     // The observer of the coverage is the spacecraft itself, not Itokawa (2025143).
     EXPECT_EQ(main.getSCID_slot(), -130);
 
-    // A new database file, typed into the main window and opened there.
     const QString dbFile = dir.filePath("observations.db");
-    QTest::keyClicks(main.ui->DBPathlineEdit, dbFile);
-    QTest::mouseClick(main.ui->OpenDBpushButton, Qt::LeftButton);
+    ASSERT_TRUE(openTypedDatabase(dbFile));
     ObservationDataManagementDBMainWindow* db = main.dbWindow;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(db));
     auto* files = db->findChild<QListWidget*>("readFIleListWidget");
     auto* projects = db->findChild<QTableWidget*>("projectsTableWidget");
     auto* images = db->findChild<QListWidget*>("imagesListWidget");
@@ -516,6 +529,178 @@ TEST_F(DatabaseRoad, ProjectImagesAndRegionSearchOnTheRealDataSet)
     const QString shot = QString(QUILL_ARTIFACT_DIR) + "/database-window.png";
     EXPECT_TRUE(db->screen()->grabWindow(db->winId()).save(shot)) << qPrintable(shot);
     EXPECT_EQ(answerer.messages.size(), 3) << qPrintable(answerer.messages.join("\n"));
+}
+
+
+// An SPK that puts HAYABUSA 90 degrees further round Itokawa (about J2000's
+// z axis) than the real one does, over the first AMICA slice: loaded after
+// the real SPKs, it wins, and the images see another side or nothing.
+bool writeTurnedSpk(const QString& path)
+{
+    SpiceDouble first = 0, last = 0;
+    str2et_c("2005-10-13T19:02:40", &first);
+    str2et_c("2005-10-13T19:06:55", &last);
+    std::vector<SpiceDouble> epochs;
+    std::vector<std::array<SpiceDouble, 6>> states;
+    SpiceErrorProbe probe;
+    for (SpiceDouble et = first; et <= last + 1e-6; et += 5) {
+        SpiceDouble s[6], lt = 0;
+        spkezr_c("HAYABUSA", et, "J2000", "NONE", "ITOKAWA", s, &lt);
+        epochs.push_back(et);
+        states.push_back({-s[1], s[0], s[2], -s[4], s[3], s[5]});
+    }
+    SpiceInt handle = 0;
+    const QByteArray name = QFile::encodeName(path);
+    spkopn_c(name.constData(), "turned", 0, &handle);
+    spkw09_c(handle, -130, 2025143, "J2000", first, epochs.back(), "HAYABUSA TURNED 90 DEG", 7, SpiceInt(epochs.size()),
+             reinterpret_cast<SpiceDouble(*)[6]>(states.data()), epochs.data());
+    spkcls_c(handle);
+    return !probe.failed();
+}
+
+// Unloads a kernel when the test ends, however it ends: the pool is the
+// process's, shared with the tests that follow.
+struct UnloadAtEnd
+{
+    QByteArray file;
+    ~UnloadAtEnd() { unload_c(file.constData()); }
+};
+
+TEST_F(DatabaseRoad, AnAddKeepsTheDataSetItStartedWith)
+{
+    using namespace hayabusa;
+    QStringList kernels;
+    for (const char* k : join({baseKernels(), {amicaIk}, amicaSlices()}))
+        kernels << dataFile(k);
+    const QString dsk = dataFile(itokawaDsk);
+    main.loadDataSet(kernels + QStringList{dsk});
+    ASSERT_TRUE(answerer.messages.isEmpty()) << qPrintable(answerer.messages.join("\n"));
+
+    const QString turned = dir.filePath("turned hayabusa.bsp");
+    ASSERT_TRUE(writeTurnedSpk(turned));
+    const UnloadAtEnd unloadTurned{QFile::encodeName(turned)};
+
+    // Five images in the first slice, and what each covers with the data set
+    // as loaded: the coverage the window's own runs compute, here in one go
+    // before anything else is loaded.
+    const char* utcs[] = {"2005-10-13T19:03:00", "2005-10-13T19:04:00", "2005-10-13T19:05:00",
+                          "2005-10-13T19:06:00", "2005-10-13T19:06:30"};
+    QStringList imagePaths;
+    QMap<QString, QString> expectedPlates;
+    {
+        ObservationSetup setup;
+        setup.targetName = main.getTargetName_slot();
+        setup.bodyFixedFrame = main.getBodyFixed_slot();
+        setup.spacecraftName = main.getSCName_slot();
+        setup.instrumentId = readInstrumentId(dataFile(amicaIk));
+        const DskShape shape(dsk);
+        for (const char* utc : utcs) {
+            const QString image = dir.filePath(QString("amica %1.fits").arg(QString(utc).mid(11, 8).remove(':')));
+            ASSERT_EQ(fitstest::writeCapturedImage(image, utc, 8), 0);
+            const ImageCoverage coverage = computeImageCoverage(shape, utc, setup, image);
+            ASSERT_TRUE(coverage.ok) << qPrintable(coverage.error);
+            ASSERT_GT(coverage.plates.size(), 1000);
+            QStringList plates;
+            for (int p : coverage.plates)
+                plates << QString::number(p);
+            imagePaths << image;
+            expectedPlates.insert(image, plates.join(','));
+        }
+    }
+
+    const QString dbFile = dir.filePath("observations.db");
+    ASSERT_TRUE(openTypedDatabase(dbFile));
+    ObservationDataManagementDBMainWindow* db = main.dbWindow;
+    auto* files = db->findChild<QListWidget*>("readFIleListWidget");
+    auto* projects = db->findChild<QTableWidget*>("projectsTableWidget");
+    SqlReadBack sql(dbFile);
+    ASSERT_TRUE(sql.isOpen());
+
+    // Adds the five images to a new project; when the run works on its
+    // third image, `meddle` runs.
+    auto addWhileMeddling = [&](const QString& project, const std::function<void()>& meddle) {
+        clickListEntry(files, "amica31.ti");
+        db->findChild<QLineEdit*>("projectLineEdit")->setText(project);
+        QTest::mouseClick(db->findChild<QPushButton*>("MakepushButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntilIdle(db));
+        const QList<QTableWidgetItem*> row = projects->findItems(project, Qt::MatchExactly);
+        ASSERT_EQ(row.size(), 1);
+        QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualItemRect(row.first()).center());
+        answerer.chooseFiles(imagePaths);
+        QTest::mouseClick(db->findChild<QPushButton*>("AddImagesPushButton"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [db] {
+                const auto* progress = db->findChild<QProgressDialog*>();
+                // Its plates still being found, not yet recorded.
+                return progress && progress->labelText().startsWith("Image 3 of 5")
+                       && progress->labelText().endsWith("finding the plates it shows");
+            },
+            120000));
+        meddle();
+        ASSERT_TRUE(waitUntilIdle(db));
+    };
+    // What the project's image table holds: image -> plate list.
+    auto recorded = [&sql](const QString& project) {
+        QMap<QString, QString> plates;
+        for (const QVariantList& r : sql.rows("SELECT Image, PolygonID FROM \"" + project + "Images\""))
+            plates.insert(r.value(0).toString(), r.value(1).toString());
+        return plates;
+    };
+
+    // The user loads the turned SPK through the main window's menu: refused,
+    // with the reason, and nothing of it loaded.
+    addWhileMeddling("refused", [&] {
+        answerer.chooseFiles({turned});
+        main.ui->action_Read_Kernels->trigger();
+    });
+    answerer.chooseFiles({});
+    EXPECT_EQ(answerer.messages.size(), 1) << qPrintable(answerer.messages.join("\n"));
+    const QString refusal = answerer.messages.value(0);
+    EXPECT_TRUE(refusal.startsWith("Can't Load Kernel | ")) << qPrintable(refusal);
+    EXPECT_TRUE(refusal.contains("the database window is adding images with the loaded data set"))
+        << qPrintable(refusal);
+    EXPECT_FALSE(kernelpool::holds(turned));
+    EXPECT_FALSE(main.loadState.allLoadedFiles.contains(turned));
+    // Every image, with what it covers without the load.
+    const QMap<QString, QString> refused = recorded("refused");
+    EXPECT_EQ(refused.keys().join('\n'), imagePaths.join('\n'));
+    for (const QString& image : imagePaths) {
+        SCOPED_TRACE(qPrintable(image));
+        EXPECT_EQ(refused.value(image).count(',') + 1, expectedPlates.value(image).count(',') + 1);
+        EXPECT_TRUE(refused.value(image) == expectedPlates.value(image));
+    }
+
+    // The run over, the same load goes through.
+    answerer.chooseFiles({turned});
+    main.ui->action_Read_Kernels->trigger();
+    EXPECT_TRUE(kernelpool::holds(turned));
+    EXPECT_EQ(answerer.messages.size(), 1) << qPrintable(answerer.messages.join("\n"));
+    unloadKernel(QFile::encodeName(turned).constData());
+
+    // A road that loads without asking: the run sees the pool change and
+    // stops, the images computed before it recorded as they are, the others
+    // named and not recorded at all.
+    addWhileMeddling("stopped", [&] {
+        std::string why;
+        EXPECT_TRUE(furnishWhole(QFile::encodeName(turned).constData(), &why)) << why;
+    });
+    EXPECT_EQ(answerer.messages.size(), 2) << qPrintable(answerer.messages.join("\n"));
+    const QString report = answerer.messages.value(answerer.messages.size() - 1);
+    const QMap<QString, QString> stopped = recorded("stopped");
+    for (const QString& image : imagePaths) {
+        SCOPED_TRACE(qPrintable(image));
+        if (stopped.contains(image)) {
+            EXPECT_EQ(stopped.value(image).count(',') + 1, expectedPlates.value(image).count(',') + 1);
+            EXPECT_TRUE(stopped.value(image) == expectedPlates.value(image));
+            EXPECT_FALSE(report.contains(image)) << qPrintable(report);
+        } else {
+            EXPECT_TRUE(report.contains(image + ": not added: the loaded kernels changed")) << qPrintable(report);
+            EXPECT_EQ(sql.column("SELECT COUNT(*) FROM \"stopped\" WHERE ImageList LIKE '%" + image + ",%'"),
+                      QStringList{"0"});
+        }
+    }
+    // The first two were placed before the load; the third was in hand.
+    EXPECT_EQ(stopped.keys().join('\n'), imagePaths.mid(0, 2).join('\n'));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // pixels the test places them on.
 #include "databasedrawgl.h"
 #include "drawTargetModel.h"
+#include "kernelpoolhold.h"
 #include "observationdatamanagementdbmainwindow.h"
 #include "observationstore.h"
 
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -32,6 +34,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numeric>
 
@@ -390,6 +393,76 @@ TEST_F(DatabaseWindow, AddImagesNeedsAProjectAndItsShape)
     EXPECT_EQ(db.column("SELECT DISTINCT ImageList FROM alpha"), QStringList{"NULL"});
 }
 
+TEST_F(DatabaseWindow, AddImagesHoldsTheKernelPoolUntilItsRunEnds)
+{
+    const QString path = openNewDatabase();
+    window->sendLoadKernels_slot({amicaIk, phobosDsk});
+    make(0, "alpha");
+    make(0, "gone");
+    {
+        SqlReadBack db(path);
+        db.rows("UPDATE Projects SET ShapeModel = '" + dir.filePath("gone.bds") + "' WHERE ProjectName = 'gone'");
+    }
+    // An image without a time: the run goes through to its end, adding nothing.
+    const QString image = writeText("image.fits", "not read");
+
+    // What the pool's hold said whenever a message box was up: the user may
+    // load kernels from the main window while one is.
+    QStringList refusalsUnderBoxes;
+    QTimer boxWatch;
+    QObject::connect(&boxWatch, &QTimer::timeout, [&refusalsUnderBoxes] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(w) && w->isVisible())
+                refusalsUnderBoxes << kernelPoolRefusal();
+    });
+    boxWatch.start(0);
+
+    struct End
+    {
+        const char* how;
+        const char* project;
+        std::function<void()> end;
+        int messages; // message boxes the end shows
+    };
+    const End ends[] = {
+        {"finished", "alpha", [this] { waitUntilIdle(); }, 1},
+        {"failed", "gone", [this] { waitUntilIdle(); }, 1},
+        {"cancelled", "alpha",
+         [this] {
+             // Its Cancel, before the dialog has had time to show.
+             auto* progress = window->findChild<QProgressDialog*>();
+             ASSERT_NE(progress, nullptr);
+             auto* cancel = progress->findChild<QPushButton*>();
+             ASSERT_NE(cancel, nullptr);
+             cancel->click();
+             waitUntilIdle();
+         },
+         0},
+        {"window closed", "alpha", [this] { window.reset(); }, 0},
+    };
+    for (const End& e : ends) {
+        SCOPED_TRACE(e.how);
+        const int before = answerer.messages.size();
+        auto* table = child<QTableWidget>(window.get(), "projectsTableWidget");
+        const QList<QTableWidgetItem*> row = table->findItems(e.project, Qt::MatchExactly);
+        ASSERT_EQ(row.size(), 1);
+        clickCell(table, row.first()->row(), 0);
+        ASSERT_TRUE(kernelPoolRefusal().isEmpty());
+        answerer.chooseFiles({image});
+        QTest::mouseClick(child<QPushButton>(window.get(), "AddImagesPushButton"), Qt::LeftButton);
+        ASSERT_FALSE(window->centralWidget()->isEnabled());
+        EXPECT_TRUE(kernelPoolRefusal().contains("the database window is adding images with the loaded data set"))
+            << qPrintable(kernelPoolRefusal());
+        e.end();
+        EXPECT_TRUE(kernelPoolRefusal().isEmpty()) << qPrintable(kernelPoolRefusal());
+        EXPECT_EQ(answerer.messages.size(), before + e.messages) << qPrintable(answerer.messages.join("\n"));
+    }
+    boxWatch.stop();
+    EXPECT_EQ(refusalsUnderBoxes.size(), refusalsUnderBoxes.count(QString()))
+        << qPrintable(refusalsUnderBoxes.join("\n"));
+    EXPECT_FALSE(refusalsUnderBoxes.isEmpty());
+}
+
 // The view looks from (0, 0, 1) at the origin with a 30-degree field over
 // its 420 x 420 pixels. A widget pixel (y downward) and a depth z give the
 // model point that shows there.
@@ -467,7 +540,13 @@ TEST_F(DatabaseWindow, SearchRegionWaitsForAProjectAndAModelThenAlternates)
     }
     auto* images = child<QListWidget>(window.get(), "imagesListWidget");
     auto* view = child<DatabaseDrawGL>(window.get(), "targetOpenGLWidget");
-    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(210, 210));
+    // A pick whose map must be read first answers once it is read, the
+    // window's controls coming back: the user waits for that.
+    auto pick = [this, view] {
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(210, 210));
+        waitUntilIdle();
+    };
+    pick();
     EXPECT_EQ(listTexts(images), QStringList{"/i/a.fits"});
 
     // Another connection to the file (another instance of the program)
@@ -477,14 +556,14 @@ TEST_F(DatabaseWindow, SearchRegionWaitsForAProjectAndAModelThenAlternates)
         db.rows("INSERT INTO \"alphaImages\" VALUES ('/i/b.fits', '2', '2005-10-13T19:03:00')");
         db.rows("UPDATE alpha SET ImageList = ImageList || '/i/b.fits,' WHERE PolygonID = 2");
     }
-    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(210, 210));
+    pick();
     EXPECT_EQ(listTexts(images), (QStringList{"/i/a.fits", "/i/b.fits"}));
     QTest::mouseClick(child<QPushButton>(window.get(), "resetRegionButton"), Qt::LeftButton);
     EXPECT_EQ(images->count(), 0);
 
     // The other file, opened after a pick: nothing found in the first one
     // stays shown, neither the images nor the picked plate.
-    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(210, 210));
+    pick();
     ASSERT_EQ(images->count(), 2);
     EXPECT_GT(QColor(view->grabFrameBuffer().pixel(210, 210)).blue(), 200);
     window->openDBWindow_slot(other);
@@ -492,7 +571,7 @@ TEST_F(DatabaseWindow, SearchRegionWaitsForAProjectAndAModelThenAlternates)
     const QColor afterOpen(view->grabFrameBuffer().pixel(210, 210));
     EXPECT_EQ(afterOpen.red(), afterOpen.blue()) << qPrintable(afterOpen.name());
     clickCell(child<QTableWidget>(window.get(), "projectsTableWidget"), 0, 0);
-    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(210, 210));
+    pick();
     EXPECT_EQ(listTexts(images), QStringList{"/i/z.fits"});
     EXPECT_TRUE(answerer.messages.isEmpty()) << qPrintable(answerer.messages.join("\n"));
 }
