@@ -619,6 +619,27 @@ std::string checkTicksAndStarts(const Words& w, long long count, long long ticks
     return why;
 }
 
+// Records of pointing from the segment's start: each a unit quaternion
+// first, then (from `ratesAt`, when not negative) an angular velocity, every
+// word a finite number.
+std::string checkPointingRecords(const Words& w, long long count, long long size, long long ratesAt)
+{
+    WordStream records = w.stream(0, count * size);
+    for (long long i = 0; i < count; ++i) {
+        const double* r = records.take(size);
+        if (!r)
+            return w.unread();
+        std::string why = notFinite(r, size);
+        if (why.empty())
+            why = quaternionProblem(r);
+        if (why.empty() && ratesAt >= 0)
+            why = rateWords(r + ratesAt);
+        if (!why.empty())
+            return w.record(i, why);
+    }
+    return std::string();
+}
+
 // CK types 1 and 3: pointing at listed ticks, type 3 with the starts of the
 // intervals it interpolates over, each of them one of the ticks.
 std::string checkTaggedPointing(const Words& w, const DafSegment& s, std::vector<double>* ticks)
@@ -635,17 +656,9 @@ std::string checkTaggedPointing(const Words& w, const DafSegment& s, std::vector
         n * (record + 1) + std::floor((n - 1) / 100) + indexWords != double(w.size))
         return w.notFitting();
     const long long count = (long long)n;
-    WordStream records = w.stream(0, count * record);
-    for (long long i = 0; i < count; ++i) {
-        const double* r = records.take(record);
-        if (!r)
-            return w.unread();
-        std::string why = quaternionProblem(r);
-        if (why.empty() && record == 7)
-            why = rateWords(r + 4);
-        if (!why.empty())
-            return w.record(i, why);
-    }
+    const std::string why = checkPointingRecords(w, count, record, record == 7 ? 4 : -1);
+    if (!why.empty())
+        return why;
     return checkTicksAndStarts(w, count, count * record, type == 1 ? Directory::Between : Directory::Listed,
                                (long long)intervals, true, ticks);
 }
@@ -687,20 +700,9 @@ std::string checkPacketPointing(const Words& w, std::vector<double>* ticks)
     if (!why.empty())
         return why;
     const long long count = (long long)n;
-    const long long rates = subtype == 2 ? 8 : subtype == 3 ? 4 : -1;
-    WordStream records = w.stream(0, count * packet);
-    for (long long i = 0; i < count; ++i) {
-        const double* r = records.take(packet);
-        if (!r)
-            return w.unread();
-        why = notFinite(r, packet);
-        if (why.empty())
-            why = quaternionProblem(r);
-        if (why.empty() && rates > 0)
-            why = rateWords(r + rates);
-        if (!why.empty())
-            return w.record(i, why);
-    }
+    why = checkPointingRecords(w, count, packet, subtype == 2 ? 8 : subtype == 3 ? 4 : -1);
+    if (!why.empty())
+        return why;
     // The toolkit's writer lets the first interval start on a later tick.
     return checkTicksAndStarts(w, count, count * packet, Directory::Listed, (long long)intervals, false, ticks);
 }

@@ -137,8 +137,9 @@ bool looksLikeIdWord(const std::string& word)
 // first byte no text holds, so that a large file of other bytes (zeros, an
 // image, a first line of text before them) costs neither memory nor the
 // time to read it whole. Gives that byte's offset, -1 when there is none
-// (-2 when the file cannot be read to its end); `data` tells whether a "\begindata" line came before it, as the
-// application tells a text kernel without a "KPL/" first line.
+// (-2 when the file cannot be read to its end); `data` tells whether the
+// file has a "\begindata" line, as the application tells a text kernel
+// without a "KPL/" first line.
 long long firstNonText(int fd, bool* data)
 {
     static const std::string marker = "\\begindata";
@@ -154,10 +155,8 @@ long long firstNonText(int fd, bool* data)
         for (ssize_t i = 0; i < got; ++i) {
             const unsigned char c = static_cast<unsigned char>(slice[size_t(i)]);
             const bool space = c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-            if ((c < 32 && !space) || c == 127) {
-                *data = *data || (carried + std::string(slice.data(), size_t(i))).find(marker) != std::string::npos;
+            if ((c < 32 && !space) || c == 127)
                 return offset + i;
-            }
         }
         if (!*data) {
             std::string text = carried;
@@ -205,7 +204,7 @@ Recognised recognise(const std::string& path)
             r = Recognised{Kind::Dsk, word, {}, {}};
         } else if (word.compare(0, 4, "KPL/") == 0) {
             bool data = false;
-            const long long junk = lseek(fd, 0, SEEK_SET) == 0 ? firstNonText(fd, &data) : 0;
+            const long long junk = lseek(fd, 0, SEEK_SET) == 0 ? firstNonText(fd, &data) : -1;
             r = Recognised{Kind::Text, word, {}, {}};
             if (junk >= 0) {
                 r.kind = Kind::Refused;

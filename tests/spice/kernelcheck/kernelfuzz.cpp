@@ -24,6 +24,7 @@
 #include "../../support/damagedkernels.h"
 #include "../../support/hayabusadata.h"
 #include "../../support/laterreads.h"
+#include "../../support/typefivekernels.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -244,37 +245,21 @@ bool writeTypeFiveKernels(const QString& spkPath, const QString& ckPath)
     QFile::remove(spkPath);
     QFile::remove(ckPath);
     const int n = 150;
-    const double gm = 1.32712440018e11, r = 1.495978707e8, v = std::sqrt(gm / r), start = 182500000.0;
     std::vector<double> epochs, states, ticks;
-    for (int i = 0; i < n; ++i) {
-        const double a = v / r * 3600.0 * i;
-        epochs.push_back(start + 3600.0 * i);
-        states.insert(states.end(), {r * std::cos(a), r * std::sin(a), 0, -v * std::sin(a), v * std::cos(a), 0});
+    typefivekernels::circularOrbit(n, 182500000.0, &epochs, &states);
+    for (int i = 0; i < n; ++i)
         ticks.push_back(629118861803.0 + 100.0 * i);
-    }
     SpiceInt handle = 0;
     spkopn_c(QFile::encodeName(spkPath).constData(), "type 5", 0, &handle);
-    spkw05_c(handle, -905, 10, "J2000", epochs.front(), epochs.back(), "5", gm, n,
+    spkw05_c(handle, -905, 10, "J2000", epochs.front(), epochs.back(), "5", typefivekernels::sunGm, n,
              reinterpret_cast<const double(*)[6]>(states.data()), epochs.data());
     spkcls_c(handle);
     const double starts[2] = {ticks[0], ticks[75]};
     ckopn_c(QFile::encodeName(ckPath).constData(), "type 5", 0, &handle);
     for (int subtype = 0; subtype < 4; ++subtype) {
-        static const int sizes[] = {8, 4, 14, 7};
-        const int size = sizes[subtype];
-        std::vector<double> packets(size_t(n * size), 0.0);
-        for (int i = 0; i < n; ++i) {
-            double* p = packets.data() + i * size;
-            const double turn = 1e-3 * 100.0 / 32 * i;
-            p[0] = std::cos(turn / 2);
-            p[3] = std::sin(turn / 2);
-            if (subtype == 0 || subtype == 2)
-                p[7] = std::cos(turn / 2) * 5e-4;
-            if (subtype >= 2)
-                p[subtype == 2 ? 10 : 6] = 1e-3;
-        }
+        const std::vector<double> packets = typefivekernels::turningPackets(subtype, n);
         ckw05_c(handle, subtype, 7, ticks.front(), ticks.back(), -130000 - subtype, "J2000", SPICETRUE, "5", n,
-                ticks.data(), packets.data(), 1.0 / 32, 2, starts);
+                ticks.data(), packets.data(), typefivekernels::secondsPerTick, 2, starts);
     }
     ckcls_c(handle);
     const bool written = !failed_c();

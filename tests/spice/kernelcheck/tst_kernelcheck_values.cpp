@@ -15,6 +15,7 @@
 #include "../../support/hayabusadata.h"
 #include "../../support/laterreads.h"
 #include "../../support/textkernels.h"
+#include "../../support/typefivekernels.h"
 #include "../../support/vetteddamage.h"
 
 #include <gtest/gtest.h>
@@ -493,20 +494,17 @@ TEST_F(KernelCheckValues, SoundFilesOfManyRecordsPass)
 bool writeCountKinds(const QString& folder)
 {
     const auto path = [&folder](const char* name) { return QFile::encodeName(folder + QLatin1Char('/') + name); };
-    // A circular orbit about the Sun, 1 au out, a state an hour.
-    const double gm = 1.32712440018e11, r = 1.495978707e8, v = std::sqrt(gm / r), rate = v / r;
+    // A circular orbit about the Sun, 1 au out, a state an hour; Hermite
+    // packets hold the velocity and the Sun's pull after each state.
+    const double gm = typefivekernels::sunGm, r = typefivekernels::au, v = std::sqrt(gm / r);
     const int n = 150;
-    std::vector<double> epochs(static_cast<size_t>(n)), states(static_cast<size_t>(n) * 6),
-        hermite(static_cast<size_t>(n) * 12);
+    std::vector<double> epochs, states, hermite;
+    typefivekernels::circularOrbit(n, 0, &epochs, &states);
     for (int i = 0; i < n; ++i) {
-        const double t = 3600.0 * i, a = rate * t;
-        const double state[6] = {r * std::cos(a), r * std::sin(a), 0, -v * std::sin(a), v * std::cos(a), 0};
-        const double pull[3] = {-gm / (r * r) * std::cos(a), -gm / (r * r) * std::sin(a), 0};
-        epochs[size_t(i)] = t;
-        std::copy(state, state + 6, states.begin() + 6 * i);
-        std::copy(state, state + 6, hermite.begin() + 12 * i);
-        std::copy(state + 3, state + 6, hermite.begin() + 12 * i + 6);
-        std::copy(pull, pull + 3, hermite.begin() + 12 * i + 9);
+        const double* state = states.data() + 6 * i;
+        const double pull = -gm / (r * r * r);
+        hermite.insert(hermite.end(), state, state + 6);
+        hermite.insert(hermite.end(), {state[3], state[4], state[5], pull * state[0], pull * state[1], 0});
     }
     const auto six = reinterpret_cast<const double(*)[6]>(states.data());
     SpiceInt handle = 0;
@@ -560,33 +558,17 @@ bool writeCountKinds(const QString& folder)
     spk14a_c(handle, 5, records.data(), starts.data());
     spk14e_c(handle);
     spkcls_c(handle);
-    // CK type 5: a turn about z of a milliradian a second, a record every
-    // 100 ticks of 1/32 s, two intervals; Hermite packets hold the
-    // quaternion's rate of change, subtype 2 the angular velocity's too.
+    // CK type 5: two intervals.
     std::vector<double> ticks(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         ticks[size_t(i)] = 629118861803.0 + 100.0 * i;
     const double intervalStarts[2] = {ticks[0], ticks[75]};
     for (int subtype = 0; subtype < 4; ++subtype) {
-        static const int sizes[] = {8, 4, 14, 7};
-        const int size = sizes[subtype];
-        std::vector<double> packets(size_t(n * size), 0.0);
-        for (int i = 0; i < n; ++i) {
-            double* p = packets.data() + i * size;
-            const double turn = 1e-3 * 100.0 / 32 * i, w = 1e-3;
-            p[0] = std::cos(turn / 2);
-            p[3] = std::sin(turn / 2);
-            if (subtype == 0 || subtype == 2) {
-                p[4] = -std::sin(turn / 2) * w / 2;
-                p[7] = std::cos(turn / 2) * w / 2;
-            }
-            if (subtype >= 2)
-                p[subtype == 2 ? 10 : 6] = w;
-        }
+        const std::vector<double> packets = typefivekernels::turningPackets(subtype, n);
         const QByteArray name = "type 5 subtype " + QByteArray::number(subtype) + ".bc";
         ckopn_c(path(name.constData()).constData(), "counts", 0, &handle);
         ckw05_c(handle, subtype, 7, ticks[0], ticks[size_t(n - 1)], -905000, "J2000", SPICETRUE, "5", n,
-                ticks.data(), packets.data(), 1.0 / 32, 2, intervalStarts);
+                ticks.data(), packets.data(), typefivekernels::secondsPerTick, 2, intervalStarts);
         ckcls_c(handle);
     }
     const bool written = !failed_c() && QFile::copy(fixture("spk-type10-elements-sound.bsp"),
