@@ -344,7 +344,9 @@ std::string checkDegree(const Words& w, double word, bool hermite)
 
 // Every state; with `even`, the epochs at `step` from `first` sampled too.
 // A packet longer than a state (Hermite packets of SPK type 18) holds its
-// derivatives after it, finite numbers too.
+// derivative after it: a velocity, and an acceleration that reaches no
+// more than the speed of light in a second, far beyond any body's. A
+// derivative of 1e308 is interpolated into values that are not finite.
 std::string checkStates(const Words& w, long long n, const Sampler* even, double first, double step,
                         long long packet = 6)
 {
@@ -356,6 +358,12 @@ std::string checkStates(const Words& w, long long n, const Sampler* even, double
         std::string why = stateWords(state);
         if (why.empty())
             why = notFinite(state + 6, packet - 6);
+        if (why.empty() && packet == 12 && length3(state + 6) >= lightSpeed)
+            why = "its derivative's velocity of " + numberText(length3(state + 6)) +
+                  " km/s is not below the speed of light";
+        if (why.empty() && packet == 12 && length3(state + 9) > lightSpeed)
+            why = "its acceleration of " + numberText(length3(state + 9)) + " km/s^2 is beyond " +
+                  numberText(lightSpeed) + " km/s^2";
         if (!why.empty())
             return w.record(i, why);
         if (even)
@@ -621,8 +629,13 @@ std::string checkTicksAndStarts(const Words& w, long long count, long long ticks
 
 // Records of pointing from the segment's start: each a unit quaternion
 // first, then (from `ratesAt`, when not negative) an angular velocity, every
-// word a finite number.
-std::string checkPointingRecords(const Words& w, long long count, long long size, long long ratesAt)
+// word a finite number. Hermite packets (CK type 5 subtypes 0 and 2) hold
+// the quaternion's derivative after it, and subtype 2 the angular
+// acceleration last: each within what a turn of `fastestTurn` gives in a
+// second, as a derivative of 1e308 is interpolated into pointing that is
+// not finite.
+std::string checkPointingRecords(const Words& w, long long count, long long size, long long ratesAt,
+                                 bool hermite = false)
 {
     WordStream records = w.stream(0, count * size);
     for (long long i = 0; i < count; ++i) {
@@ -634,6 +647,12 @@ std::string checkPointingRecords(const Words& w, long long count, long long size
             why = quaternionProblem(r);
         if (why.empty() && ratesAt >= 0)
             why = rateWords(r + ratesAt);
+        const double change = hermite ? std::hypot(std::hypot(r[4], r[5]), std::hypot(r[6], r[7])) : 0;
+        if (why.empty() && !(change <= fastestTurn))
+            why = "its quaternion changes at " + numberText(change) + " a second, beyond " + numberText(fastestTurn);
+        if (why.empty() && size == 14 && !(length3(r + 11) <= fastestTurn))
+            why = "its angular acceleration of " + numberText(length3(r + 11)) + " rad/s^2 is beyond " +
+                  numberText(fastestTurn) + " rad/s^2";
         if (!why.empty())
             return w.record(i, why);
     }
@@ -700,7 +719,7 @@ std::string checkPacketPointing(const Words& w, std::vector<double>* ticks)
     if (!why.empty())
         return why;
     const long long count = (long long)n;
-    why = checkPointingRecords(w, count, packet, subtype == 2 ? 8 : subtype == 3 ? 4 : -1);
+    why = checkPointingRecords(w, count, packet, subtype == 2 ? 8 : subtype == 3 ? 4 : -1, hermite);
     if (!why.empty())
         return why;
     // The toolkit's writer lets the first interval start on a later tick.

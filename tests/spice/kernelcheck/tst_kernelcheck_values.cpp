@@ -630,7 +630,19 @@ const CountRow countRows[] = {
      "its directory gives"},
     {"ck5-interval-start-off-the-ticks", "type 5 subtype 3.bc", [](const Segment&) { return 8 * 150ll + 2; },
      PLUS(1), "interval start 2 (629118869304) is not one of its ticks"},
-    // SPK type 18: subtype, window size, count.
+    // The derivatives Hermite packets hold after the quaternion (subtypes 0
+    // and 2) and the angular velocity (subtype 2): at 1e308 the toolkit
+    // interpolates pointing that is not finite.
+    {"ck5-quaternion-derivative-1e308", "type 5 subtype 0.bc", [](const Segment&) { return 13 * 8ll + 7; },
+     SET(1e308), "record 14: its quaternion changes at 1e+308 a second"},
+    {"ck5-angular-acceleration-1e308", "type 5 subtype 2.bc", [](const Segment&) { return 31 * 14ll + 11; },
+     SET(-1e308), "record 32: its angular acceleration of 1e+308 rad/s^2"},
+    // SPK type 18: subtype, window size, count; the Hermite packets' velocity
+    // and acceleration after the state.
+    {"spk18-acceleration-1e308", "type 18 hermite.bsp", [](const Segment&) { return 5 * 12ll + 10; }, SET(1e308),
+     "record 6: its acceleration of 1e+308 km/s^2"},
+    {"spk18-derivative-velocity-light", "type 18 hermite.bsp", [](const Segment&) { return 5 * 12ll + 6; },
+     SET(3e5), "record 6: its derivative's velocity of"},
     {"spk18-subtype-2", "type 18 lagrange.bsp", FROM_END(3), SET(2), "is of subtype 2; the toolkit reads"},
     {"spk18-subtype-other-packets", "type 18 hermite.bsp", FROM_END(3), SET(1), notFitting},
     {"spk18-window-odd", "type 18 lagrange.bsp", FROM_END(2), SET(7), "interpolates over windows of 7 states"},
