@@ -164,6 +164,30 @@ void spkw12_c(SpiceInt handle, SpiceInt body, SpiceInt center, ConstSpiceChar* f
 void spkw13_c(SpiceInt handle, SpiceInt body, SpiceInt center, ConstSpiceChar* frame, SpiceDouble first,
               SpiceDouble last, ConstSpiceChar* segid, SpiceInt degree, SpiceInt n, const SpiceDouble states[][6],
               ConstSpiceDouble epochs[]);
+void spkw05_c(SpiceInt handle, SpiceInt body, SpiceInt center, ConstSpiceChar* frame, SpiceDouble first,
+              SpiceDouble last, ConstSpiceChar* segid, SpiceDouble gm, SpiceInt n, const SpiceDouble states[][6],
+              ConstSpiceDouble epochs[]);
+void spkw10_c(SpiceInt handle, SpiceInt body, SpiceInt center, ConstSpiceChar* frame, SpiceDouble first,
+              SpiceDouble last, ConstSpiceChar* segid, ConstSpiceDouble consts[8], SpiceInt n,
+              ConstSpiceDouble elems[], ConstSpiceDouble epochs[]);
+void spk14b_c(SpiceInt handle, ConstSpiceChar* segid, SpiceInt body, SpiceInt center, ConstSpiceChar* frame,
+              SpiceDouble first, SpiceDouble last, SpiceInt chbdeg);
+void spk14a_c(SpiceInt handle, SpiceInt ncsets, ConstSpiceDouble coeffs[], ConstSpiceDouble epochs[]);
+void spk14e_c(SpiceInt handle);
+void spkw15_c(SpiceInt handle, SpiceInt body, SpiceInt center, ConstSpiceChar* frame, SpiceDouble first,
+              SpiceDouble last, ConstSpiceChar* segid, SpiceDouble epoch, ConstSpiceDouble tp[3],
+              ConstSpiceDouble pa[3], SpiceDouble p, SpiceDouble ecc, SpiceDouble j2flg, ConstSpiceDouble pv[3],
+              SpiceDouble gm, SpiceDouble j2, SpiceDouble radius);
+void spkw17_c(SpiceInt handle, SpiceInt body, SpiceInt center, ConstSpiceChar* frame, SpiceDouble first,
+              SpiceDouble last, ConstSpiceChar* segid, SpiceDouble epoch, ConstSpiceDouble eqel[9],
+              SpiceDouble rapol, SpiceDouble decpol);
+void spkw18_c(SpiceInt handle, SpiceInt subtyp, SpiceInt body, SpiceInt center, ConstSpiceChar* frame,
+              SpiceDouble first, SpiceDouble last, ConstSpiceChar* segid, SpiceInt degree, SpiceInt n,
+              const void* packts, ConstSpiceDouble epochs[]);
+void spkw20_c(SpiceInt handle, SpiceInt body, SpiceInt center, ConstSpiceChar* frame, SpiceDouble first,
+              SpiceDouble last, ConstSpiceChar* segid, SpiceDouble intlen, SpiceInt n, SpiceInt polydg,
+              ConstSpiceDouble cdata[], SpiceDouble dscale, SpiceDouble tscale, SpiceDouble initjd,
+              SpiceDouble initfr);
 void spkcls_c(SpiceInt handle);
 void ckopn_c(ConstSpiceChar* fname, ConstSpiceChar* ifname, SpiceInt ncomch, SpiceInt* handle);
 void ckw03_c(SpiceInt handle, SpiceDouble begtim, SpiceDouble endtim, SpiceInt inst, ConstSpiceChar* ref,
@@ -176,6 +200,10 @@ void ckw01_c(SpiceInt handle, SpiceDouble begtim, SpiceDouble endtim, SpiceInt i
 void ckw02_c(SpiceInt handle, SpiceDouble begtim, SpiceDouble endtim, SpiceInt inst, ConstSpiceChar* ref,
              ConstSpiceChar* segid, SpiceInt nrec, ConstSpiceDouble start[], ConstSpiceDouble stop[],
              const SpiceDouble quats[][4], const SpiceDouble avvs[][3], ConstSpiceDouble rates[]);
+void ckw05_c(SpiceInt handle, SpiceInt subtyp, SpiceInt degree, SpiceDouble begtim, SpiceDouble endtim,
+             SpiceInt inst, ConstSpiceChar* ref, SpiceBoolean avflag, ConstSpiceChar* segid, SpiceInt n,
+             ConstSpiceDouble sclkdp[], const void* packts, SpiceDouble rate, SpiceInt nints,
+             ConstSpiceDouble starts[]);
 void ckcls_c(SpiceInt handle);
 void pckopn_c(ConstSpiceChar* fname, ConstSpiceChar* ifname, SpiceInt ncomch, SpiceInt* handle);
 void pckw02_c(SpiceInt handle, SpiceInt clssid, ConstSpiceChar* frame, SpiceDouble first, SpiceDouble last,

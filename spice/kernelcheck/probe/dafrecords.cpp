@@ -151,6 +151,25 @@ std::string notFinite(const double* w, long long count)
     return std::string();
 }
 
+// Types whose records are not listed here: every word a finite number.
+std::string checkFiniteWords(const Words& w)
+{
+    WordStream all = w.stream(0, w.size);
+    for (long long done = 0; done < w.size;) {
+        const long long n = std::min(chunkWords, w.size - done);
+        const double* words = all.take(n);
+        if (!words)
+            return w.unread();
+        for (long long k = 0; k < n; ++k) {
+            if (!std::isfinite(words[k]))
+                return w.name + ": word " + std::to_string(done + k + 1) + " of its data is " + numberText(words[k]) +
+                       ", not a finite number";
+        }
+        done += n;
+    }
+    return std::string();
+}
+
 // A position and velocity as an ephemeris gives them.
 std::string stateWords(const double* state)
 {
@@ -324,14 +343,27 @@ std::string checkDegree(const Words& w, double word, bool hermite)
 }
 
 // Every state; with `even`, the epochs at `step` from `first` sampled too.
-std::string checkStates(const Words& w, long long n, const Sampler* even, double first, double step)
+// A packet longer than a state (Hermite packets of SPK type 18) holds its
+// derivative after it: a velocity, and an acceleration that reaches no
+// more than the speed of light in a second, far beyond any body's. A
+// derivative of 1e308 is interpolated into values that are not finite.
+std::string checkStates(const Words& w, long long n, const Sampler* even, double first, double step,
+                        long long packet = 6)
 {
-    WordStream states = w.stream(0, 6 * n);
+    WordStream states = w.stream(0, packet * n);
     for (long long i = 0; i < n; ++i) {
-        const double* state = states.take(6);
+        const double* state = states.take(packet);
         if (!state)
             return w.unread();
-        const std::string why = stateWords(state);
+        std::string why = stateWords(state);
+        if (why.empty())
+            why = notFinite(state + 6, packet - 6);
+        if (why.empty() && packet == 12 && length3(state + 6) >= lightSpeed)
+            why = "its derivative's velocity of " + numberText(length3(state + 6)) +
+                  " km/s is not below the speed of light";
+        if (why.empty() && packet == 12 && length3(state + 9) > lightSpeed)
+            why = "its acceleration of " + numberText(length3(state + 9)) + " km/s^2 is beyond " +
+                  numberText(lightSpeed) + " km/s^2";
         if (!why.empty())
             return w.record(i, why);
         if (even)
@@ -359,21 +391,22 @@ std::string checkEvenStates(const Words& w, const DafSegment& s, bool hermite, s
     return why.empty() ? checkStates(w, (long long)n, &sampler, first, step) : why;
 }
 
-// SPK types 9 and 13: states at listed epochs.
-std::string checkListedStates(const Words& w, const DafSegment& s, bool hermite, std::vector<double>* epochs)
+// The words of a segment of `count` packets of `packet` words, then as many
+// epochs, then their directory of every hundredth, then `trailer` words.
+double listedSize(double count, double packet, int trailer)
 {
-    double t[2] = {};
-    if (!w.trailer(2, t))
-        return w.unread();
-    const double n = t[1];
-    if (!whole(n) || n < 1 || 7 * n + std::floor((n - 1) / 100) + 2 != double(w.size))
-        return w.notFitting();
-    std::string why = checkDegree(w, t[0], hermite);
-    const long long count = (long long)n;
+    return (packet + 1) * count + std::floor((count - 1) / 100) + trailer;
+}
+
+// Packets of states at listed epochs (SPK types 5, 9, 13, 18): the states,
+// then the epochs with their directory, and with `s` the descriptor's span
+// inside the epochs' (the types that interpolate between them).
+std::string checkStatesAtEpochs(const Words& w, const DafSegment* s, long long count, long long packet,
+                                std::vector<double>* epochs)
+{
     const Sampler sampler(count, epochs);
-    if (why.empty())
-        why = checkStates(w, count, nullptr, 0, 0);
-    EpochList list(w, "epoch", 6 * count, count, 7 * count, Directory::Listed, shortestStep, false);
+    std::string why = checkStates(w, count, nullptr, 0, 0, packet);
+    EpochList list(w, "epoch", packet * count, count, (packet + 1) * count, Directory::Listed, shortestStep, false);
     double first = 0, last = 0;
     for (long long i = 0; why.empty() && i < count; ++i) {
         if (list.next(&last, &why)) {
@@ -381,7 +414,249 @@ std::string checkListedStates(const Words& w, const DafSegment& s, bool hermite,
             sampler.offer(i, last);
         }
     }
-    return why.empty() ? spanProblem(w, s, first, last, 1) : why;
+    return why.empty() && s ? spanProblem(w, *s, first, last, 1) : why;
+}
+
+// SPK types 9 and 13: states at listed epochs.
+std::string checkListedStates(const Words& w, const DafSegment& s, bool hermite, std::vector<double>* epochs)
+{
+    double t[2] = {};
+    if (!w.trailer(2, t))
+        return w.unread();
+    const double n = t[1];
+    if (!whole(n) || n < 1 || listedSize(n, 6, 2) != double(w.size))
+        return w.notFitting();
+    const std::string why = checkDegree(w, t[0], hermite);
+    return why.empty() ? checkStatesAtEpochs(w, &s, (long long)n, 6, epochs) : why;
+}
+
+// SPK type 5: states at listed epochs, each carried to the requested epoch
+// as a two-body orbit about the centre, whose GM comes before the count.
+std::string checkTwoBodyStates(const Words& w, std::vector<double>* epochs)
+{
+    double t[2] = {};
+    if (!w.trailer(2, t))
+        return w.unread();
+    const double gm = t[0], n = t[1];
+    if (!whole(n) || n < 1 || listedSize(n, 6, 2) != double(w.size))
+        return w.notFitting();
+    if (!std::isfinite(gm) || !(gm > 0))
+        return w.name + " gives its centre a GM of " + numberText(gm) + " km^3/s^2, which is no positive mass";
+    // Two-body propagation is defined at any epoch: the descriptor may span
+    // beyond the states, as the toolkit's writer allows.
+    return checkStatesAtEpochs(w, nullptr, (long long)n, 6, epochs);
+}
+
+// The widest interpolation windows the toolkit's writers make (SPK type 18
+// Hermite and Lagrange, CK type 5 Hermite and Lagrange): always an even
+// number of records, at most these.
+constexpr int spkHermiteWindow = 8;
+constexpr int spkLagrangeWindow = 16;
+constexpr int ckHermiteWindow = 12;
+constexpr int ckLagrangeWindow = 24;
+
+std::string windowProblem(const Words& w, double window, int widest, const char* records)
+{
+    if (whole(window) && window >= 2 && window <= widest && std::fmod(window, 2) == 0)
+        return std::string();
+    return w.name + " interpolates over windows of " + numberText(window) + " " + records +
+           "; the toolkit's writers make even windows of 2 to " + std::to_string(widest);
+}
+
+// SPK type 18: packets of a state and, for Hermite interpolation (subtype
+// 0), its derivative, at listed epochs; the subtype, window size and count
+// last.
+std::string checkPacketStates(const Words& w, const DafSegment& s, std::vector<double>* epochs)
+{
+    double t[3] = {};
+    if (!w.trailer(3, t))
+        return w.unread();
+    const double subtype = t[0], window = t[1], n = t[2];
+    if (subtype != 0 && subtype != 1)
+        return w.name + " is of subtype " + numberText(subtype) + "; the toolkit reads subtypes 0 and 1";
+    const long long packet = subtype == 0 ? 12 : 6;
+    // The toolkit's writer needs two states at least to interpolate.
+    if (!whole(n) || n < 2 || listedSize(n, double(packet), 3) != double(w.size))
+        return w.notFitting();
+    const std::string why = windowProblem(w, window, subtype == 0 ? spkHermiteWindow : spkLagrangeWindow, "states");
+    return why.empty() ? checkStatesAtEpochs(w, &s, (long long)n, packet, epochs) : why;
+}
+
+// SPK type 20: Chebyshev records of velocity, each with the position at its
+// middle, evenly spaced; the scales, start (a Julian date in two words),
+// record length (days), record size and count last.
+std::string checkVelocityChebyshev(const Words& w)
+{
+    double t[7] = {};
+    if (!w.trailer(7, t))
+        return w.unread();
+    const std::string why = notFinite(t, 5);
+    if (!why.empty() || !(t[0] > 0) || !(t[1] > 0) || !(t[4] * 86400 >= shortestStep))
+        return w.name + " gives its records a distance scale of " + numberText(t[0]) + " km, a time scale of " +
+               numberText(t[1]) + " s, a start of JD " + numberText(t[2]) + " + " + numberText(t[3]) +
+               " and a length of " + numberText(t[4]) + " days";
+    const double rsize = t[5], n = t[6];
+    // Three components of at least one coefficient and a position each.
+    if (!whole(rsize) || !whole(n) || n < 1 || rsize < 6 || std::fmod(rsize, 3) != 0 ||
+        n * rsize + 7 != double(w.size))
+        return w.notFitting();
+    return checkFiniteWords(w);
+}
+
+// Types of one fixed record of elements (SPK type 15, 16 words; type 17,
+// 12 words).
+std::string checkElements(const Words& w, long long size)
+{
+    return w.size == size ? checkFiniteWords(w) : w.notFitting();
+}
+
+// SPK types 10 and 14 keep their words as the toolkit's generic segments
+// do: constants, fixed-size packets, their reference epochs with a
+// directory, and last a table of where each of those lies and how long it
+// is, whose own length is the segment's last word. The table's entries, in
+// the order the toolkit writes them.
+enum GenericEntry {
+    ConstantsAt,
+    Constants,
+    ReferenceDirectoryAt,
+    ReferenceDirectory,
+    ReferenceDirectoryKind,
+    ReferencesAt,
+    References,
+    PacketDirectoryAt,
+    PacketDirectory,
+    PacketDirectoryKind,
+    PacketsAt,
+    Packets,
+    ReservedAt,
+    Reserved,
+    PacketSize,
+    PacketLead, // words before each packet's own
+    TableLength,
+    GenericEntries
+};
+
+// Type 10 (two-line elements): eight constants of the Earth's gravity and
+// figure, packets of ten elements and four nutation words. Type 14
+// (Chebyshev states at listed epochs): one constant, the coefficients a
+// component holds, packets of a midpoint, a radius and six components.
+std::string checkGenericSegment(const Words& w, SpiceInt type)
+{
+    double table[GenericEntries] = {};
+    if (!w.trailer(GenericEntries, table))
+        return w.unread();
+    for (const double entry : table) {
+        if (!whole(entry) || entry < 0 || entry > double(w.size))
+            return w.notFitting();
+    }
+    if (table[TableLength] != GenericEntries || table[ConstantsAt] != 0 || table[Constants] != (type == 10 ? 8 : 1))
+        return w.notFitting();
+    double constant = 0;
+    if (type == 14) {
+        WordStream constants = w.stream(0, 1);
+        const double* c = constants.take(1);
+        if (!c)
+            return w.unread();
+        constant = *c;
+    }
+    if (!whole(constant) || (type == 14 && constant < 1))
+        return w.notFitting();
+    const double packetSize = type == 10 ? 14 : 2 + 6 * constant;
+    const double n = table[Packets];
+    // The stretches the table names, in the order they lie, end to end.
+    const double stretches[][2] = {{table[ConstantsAt], table[Constants]},
+                                   {table[PacketsAt], n * (packetSize + table[PacketLead])},
+                                   {table[ReferencesAt], table[References]},
+                                   {table[ReferenceDirectoryAt], table[ReferenceDirectory]}};
+    double next = 0;
+    for (const auto& stretch : stretches) {
+        if (stretch[0] != next)
+            return w.notFitting();
+        next += stretch[1];
+    }
+    if (table[PacketSize] != packetSize || n < 1 || table[References] != n ||
+        table[ReferenceDirectory] != std::floor((n - 1) / 100) || table[PacketDirectory] != 0 ||
+        table[Reserved] != 0 || next + GenericEntries != double(w.size))
+        return w.notFitting();
+    std::string why = checkFiniteWords(w);
+    EpochList references(w, "reference epoch", (long long)table[ReferencesAt], (long long)n, 0, Directory::None,
+                         0, false);
+    double epoch = 0;
+    for (long long i = 0; why.empty() && i < (long long)n; ++i)
+        references.next(&epoch, &why);
+    return why;
+}
+
+// Ticks from `ticksAt` with their directory, then the starts of the
+// intervals the pointing is interpolated over with theirs, each start one
+// of the ticks; with `firstOnFirst`, the first start the first tick.
+std::string checkTicksAndStarts(const Words& w, long long count, long long ticksAt, Directory directory,
+                                long long starts, bool firstOnFirst, std::vector<double>* ticks)
+{
+    const Sampler sampler(count, ticks);
+    EpochList tags(w, "tick", ticksAt, count, ticksAt + count, directory, 0, true);
+    const long long startsAt = ticksAt + count + (count - 1) / 100;
+    EpochList startList(w, "interval start", startsAt, starts, startsAt + starts, Directory::Listed, 0, true);
+    double start = 0;
+    long long startsRead = 0;
+    std::string why;
+    if (starts > 0 && startList.next(&start, &why))
+        startsRead = 1;
+    for (long long i = 0; why.empty() && i < count; ++i) {
+        double tick = 0;
+        if (!tags.next(&tick, &why))
+            break;
+        sampler.offer(i, tick);
+        if (firstOnFirst && i == 0 && startsRead == 1 && start != tick) {
+            why = w.name + ": its first interval starts at " + numberText(start) + ", not at its first tick (" +
+                  numberText(tick) + ")";
+            break;
+        }
+        if (startsRead == 0 || startsRead > starts || start > tick)
+            continue;
+        if (start < tick) {
+            why = w.name + ": interval start " + std::to_string(startsRead) + " (" + numberText(start) +
+                  ") is not one of its ticks";
+        } else if (startsRead++ < starts) {
+            startList.next(&start, &why);
+        }
+    }
+    if (why.empty() && startsRead > 0 && startsRead <= starts)
+        why = w.name + ": interval start " + std::to_string(startsRead) + " (" + numberText(start) +
+              ") is not one of its ticks";
+    return why;
+}
+
+// Records of pointing from the segment's start: each a unit quaternion
+// first, then (from `ratesAt`, when not negative) an angular velocity, every
+// word a finite number. Hermite packets (CK type 5 subtypes 0 and 2) hold
+// the quaternion's derivative after it, and subtype 2 the angular
+// acceleration last: each within what a turn of `fastestTurn` gives in a
+// second, as a derivative of 1e308 is interpolated into pointing that is
+// not finite.
+std::string checkPointingRecords(const Words& w, long long count, long long size, long long ratesAt,
+                                 bool hermite = false)
+{
+    WordStream records = w.stream(0, count * size);
+    for (long long i = 0; i < count; ++i) {
+        const double* r = records.take(size);
+        if (!r)
+            return w.unread();
+        std::string why = notFinite(r, size);
+        if (why.empty())
+            why = quaternionProblem(r);
+        if (why.empty() && ratesAt >= 0)
+            why = rateWords(r + ratesAt);
+        const double change = hermite ? std::hypot(std::hypot(r[4], r[5]), std::hypot(r[6], r[7])) : 0;
+        if (why.empty() && !(change <= fastestTurn))
+            why = "its quaternion changes at " + numberText(change) + " a second, beyond " + numberText(fastestTurn);
+        if (why.empty() && size == 14 && !(length3(r + 11) <= fastestTurn))
+            why = "its angular acceleration of " + numberText(length3(r + 11)) + " rad/s^2 is beyond " +
+                  numberText(fastestTurn) + " rad/s^2";
+        if (!why.empty())
+            return w.record(i, why);
+    }
+    return std::string();
 }
 
 // CK types 1 and 3: pointing at listed ticks, type 3 with the starts of the
@@ -400,51 +675,55 @@ std::string checkTaggedPointing(const Words& w, const DafSegment& s, std::vector
         n * (record + 1) + std::floor((n - 1) / 100) + indexWords != double(w.size))
         return w.notFitting();
     const long long count = (long long)n;
-    WordStream records = w.stream(0, count * record);
-    for (long long i = 0; i < count; ++i) {
-        const double* r = records.take(record);
-        if (!r)
-            return w.unread();
-        std::string why = quaternionProblem(r);
-        if (why.empty() && record == 7)
-            why = rateWords(r + 4);
-        if (!why.empty())
-            return w.record(i, why);
-    }
-    const Sampler sampler(count, ticks);
-    EpochList tags(w, "tick", count * record, count, count * (record + 1),
-                   type == 1 ? Directory::Between : Directory::Listed, 0, true);
-    const long long startsAt = count * (record + 1) + (count - 1) / 100;
-    const long long starts = (long long)intervals;
-    EpochList startList(w, "interval start", startsAt, starts, startsAt + starts, Directory::Listed, 0, true);
-    double start = 0;
-    long long startsRead = 0;
-    std::string why;
-    if (starts > 0 && startList.next(&start, &why))
-        startsRead = 1;
-    for (long long i = 0; why.empty() && i < count; ++i) {
-        double tick = 0;
-        if (!tags.next(&tick, &why))
-            break;
-        sampler.offer(i, tick);
-        if (i == 0 && startsRead == 1 && start != tick) {
-            why = w.name + ": its first interval starts at " + numberText(start) + ", not at its first tick (" +
-                  numberText(tick) + ")";
-            break;
-        }
-        if (startsRead == 0 || startsRead > starts || start > tick)
-            continue;
-        if (start < tick) {
-            why = w.name + ": interval start " + std::to_string(startsRead) + " (" + numberText(start) +
-                  ") is not one of its ticks";
-        } else if (startsRead++ < starts) {
-            startList.next(&start, &why);
-        }
-    }
-    if (why.empty() && startsRead > 0 && startsRead <= starts)
-        why = w.name + ": interval start " + std::to_string(startsRead) + " (" + numberText(start) +
-              ") is not one of its ticks";
-    return why;
+    const std::string why = checkPointingRecords(w, count, record, record == 7 ? 4 : -1);
+    if (!why.empty())
+        return why;
+    return checkTicksAndStarts(w, count, count * record, type == 1 ? Directory::Between : Directory::Listed,
+                               (long long)intervals, true, ticks);
+}
+
+// What a spacecraft clock's tick can last (s). The finest real clocks tick
+// in some microseconds (1/65536 s is common), and a double counts ticks
+// exactly only up to 2^53, so a clock of nanosecond ticks already runs out
+// of exact ticks within 104 days; the coarsest tick whole seconds. Beyond
+// these bounds the toolkit's turning of angular rates from per tick to per
+// second gives rates that are no rotation (with 1e308, the attitude comes
+// out half a turn off and the rate 0).
+constexpr double finestTick = 1e-9;
+constexpr double coarsestTick = 1e3;
+
+// CK type 5: packets of pointing at listed ticks, interpolated over
+// intervals whose starts follow the ticks; the seconds per tick, subtype,
+// window size, interval count and packet count last.
+std::string checkPacketPointing(const Words& w, std::vector<double>* ticks)
+{
+    double t[5] = {};
+    if (!w.trailer(5, t))
+        return w.unread();
+    const double secondsPerTick = t[0], subtype = t[1], window = t[2], intervals = t[3], n = t[4];
+    // Hermite packets hold the quaternion and its derivative (subtype 0),
+    // with the angular velocity and its derivative (2); Lagrange ones the
+    // quaternion (1), with the angular velocity (3).
+    static const long long packets[] = {8, 4, 14, 7};
+    if (subtype != 0 && subtype != 1 && subtype != 2 && subtype != 3)
+        return w.name + " is of subtype " + numberText(subtype) + "; the toolkit reads subtypes 0 to 3";
+    const long long packet = packets[int(subtype)];
+    if (!whole(n) || n < 1 || !whole(intervals) || intervals < 1 || intervals > n ||
+        listedSize(n, double(packet), 5) + intervals + std::floor((intervals - 1) / 100) != double(w.size))
+        return w.notFitting();
+    const bool hermite = subtype == 0 || subtype == 2;
+    std::string why = windowProblem(w, window, hermite ? ckHermiteWindow : ckLagrangeWindow, "records");
+    if (why.empty() && !(secondsPerTick >= finestTick && secondsPerTick <= coarsestTick))
+        why = w.name + " gives its clock " + numberText(secondsPerTick) +
+              " s a tick; spacecraft clocks tick in 1e-9 to 1e3 s";
+    if (!why.empty())
+        return why;
+    const long long count = (long long)n;
+    why = checkPointingRecords(w, count, packet, subtype == 2 ? 8 : subtype == 3 ? 4 : -1, hermite);
+    if (!why.empty())
+        return why;
+    // The toolkit's writer lets the first interval start on a later tick.
+    return checkTicksAndStarts(w, count, count * packet, Directory::Listed, (long long)intervals, false, ticks);
 }
 
 // CK type 2: constant rotation rates over intervals given by their start
@@ -506,25 +785,6 @@ std::string checkIntervalPointing(const Words& w, std::vector<double>* ticks)
     return why;
 }
 
-// Types whose records are not listed here: every word a finite number.
-std::string checkFiniteWords(const Words& w)
-{
-    WordStream all = w.stream(0, w.size);
-    for (long long done = 0; done < w.size;) {
-        const long long n = std::min(chunkWords, w.size - done);
-        const double* words = all.take(n);
-        if (!words)
-            return w.unread();
-        for (long long k = 0; k < n; ++k) {
-            if (!std::isfinite(words[k]))
-                return w.name + ": word " + std::to_string(done + k + 1) + " of its data is " + numberText(words[k]) +
-                       ", not a finite number";
-        }
-        done += n;
-    }
-    return std::string();
-}
-
 } // namespace
 
 std::string numberText(double value)
@@ -556,6 +816,18 @@ std::string checkSegmentWords(SpiceInt handle, DafKind kind, const DafSegment& s
         return checkEvenStates(w, s, type == 12, epochs);
     if (kind == DafKind::Spk && (type == 9 || type == 13))
         return checkListedStates(w, s, type == 13, epochs);
+    if (kind == DafKind::Spk && type == 5)
+        return checkTwoBodyStates(w, epochs);
+    if (kind == DafKind::Spk && type == 18)
+        return checkPacketStates(w, s, epochs);
+    if (kind == DafKind::Spk && type == 20)
+        return checkVelocityChebyshev(w);
+    if (kind == DafKind::Spk && (type == 15 || type == 17))
+        return checkElements(w, type == 15 ? 16 : 12);
+    if (kind == DafKind::Spk && (type == 10 || type == 14))
+        return checkGenericSegment(w, type);
+    if (kind == DafKind::Ck && type == 5)
+        return checkPacketPointing(w, epochs);
     if (kind == DafKind::Ck && (type == 1 || type == 3))
         return checkTaggedPointing(w, s, epochs);
     if (kind == DafKind::Ck && type == 2)

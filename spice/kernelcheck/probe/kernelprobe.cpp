@@ -133,32 +133,38 @@ bool looksLikeIdWord(const std::string& word)
     return true;
 }
 
-// As the application tells a text kernel without a "KPL/" first line: its
-// words begin at a "\begindata" line. Read in slices, and given up at the
+// A text kernel is text throughout: read in slices and given up at the
 // first byte no text holds, so that a large file of other bytes (zeros, an
-// image) costs neither memory nor the time to read it whole.
-bool isTextWithData(int fd)
+// image, a first line of text before them) costs neither memory nor the
+// time to read it whole. Gives that byte's offset, -1 when there is none
+// (-2 when the file cannot be read to its end); `data` tells whether the
+// file has a "\begindata" line, as the application tells a text kernel
+// without a "KPL/" first line.
+long long firstNonText(int fd, bool* data)
 {
     static const std::string marker = "\\begindata";
     std::vector<char> slice(64 * 1024);
     std::string carried; // the end of the slice before, where a marker may begin
-    for (;;) {
+    *data = false;
+    for (long long offset = 0;;) {
         const ssize_t got = read(fd, slice.data(), slice.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            return false;
+            return got < 0 ? -2 : -1;
         for (ssize_t i = 0; i < got; ++i) {
             const unsigned char c = static_cast<unsigned char>(slice[size_t(i)]);
             const bool space = c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
             if ((c < 32 && !space) || c == 127)
-                return false;
+                return offset + i;
         }
-        std::string text = carried;
-        text.append(slice.data(), size_t(got));
-        if (text.find(marker) != std::string::npos)
-            return true;
-        carried = text.substr(text.size() - std::min(text.size(), marker.size() - 1));
+        if (!*data) {
+            std::string text = carried;
+            text.append(slice.data(), size_t(got));
+            *data = text.find(marker) != std::string::npos;
+            carried = text.substr(text.size() - std::min(text.size(), marker.size() - 1));
+        }
+        offset += got;
     }
 }
 
@@ -197,14 +203,21 @@ Recognised recognise(const std::string& path)
         } else if (word == "DAS/DSK") {
             r = Recognised{Kind::Dsk, word, {}, {}};
         } else if (word.compare(0, 4, "KPL/") == 0) {
+            bool data = false;
+            const long long junk = lseek(fd, 0, SEEK_SET) == 0 ? firstNonText(fd, &data) : -1;
             r = Recognised{Kind::Text, word, {}, {}};
+            if (junk >= 0) {
+                r.kind = Kind::Refused;
+                r.reason = "its ID word says " + word + ", but byte " + std::to_string(junk + 1) +
+                           " is a NUL or control byte, which no text kernel holds";
+            }
         } else if (word == "DAS/EK" || word == "DAF/EK") {
             r.idWord = word;
             r.reason = "it is an events kernel (EK, ID word " + word + "), which the application does not use";
         } else if (looksLikeIdWord(word)) {
             r.idWord = word;
             r.reason = "its ID word says " + word + ", a kind of kernel the application does not use";
-        } else if (lseek(fd, 0, SEEK_SET) == 0 && isTextWithData(fd)) {
+        } else if (bool data = false; lseek(fd, 0, SEEK_SET) == 0 && firstNonText(fd, &data) == -1 && data) {
             r.kind = Kind::Text;
         } else {
             r.reason = "not a SPICE kernel";

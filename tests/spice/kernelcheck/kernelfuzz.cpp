@@ -1,7 +1,9 @@
-// kernelfuzz COUNT SEED FOLDER [--words=header|data|all] [--kinds=bsp,bc,bpc,bds] [CHECK]:
-// makes COUNT copies of the shared SPK, CK and DSK files and of a binary PCK of
-// Itokawa's orientation written here by the toolkit's writer, each with one
-// to three words changed: header, summary or segment directory words, or
+// kernelfuzz COUNT SEED FOLDER [--words=header|trailer|data|all] [--kinds=bsp,bc,bpc,bds] [CHECK]:
+// makes COUNT copies of the shared SPK, CK and DSK files, of a binary PCK of
+// Itokawa's orientation and of a type 5 SPK and CK written here by the
+// toolkit's writers, each with one to three words changed: header, summary,
+// count or trailer words (record counts and sizes, subtypes, window sizes,
+// interval counts, seconds per tick, degrees, GMs), or
 // words of the data themselves (Chebyshev midpoints, radii and
 // coefficients, states, epochs, quaternions and angular rates, PCK angles,
 // DSK vertices), set to NaN, an infinity, 1e308, a denormal or a near or far
@@ -11,7 +13,8 @@
 // whose reads then aborted, crashed or hung, and in FOLDER/nonfinite.txt
 // each whose read-outs came out NaN or infinite with no error; those
 // copies stay in FOLDER, the others are removed. Exits 1 when there was any.
-// --words picks the kind of words changed (all by default), --kinds the
+// --words picks the kind of words changed (all by default; "header" leaves
+// out the counts and trailers, which "trailer" takes alone), --kinds the
 // files (by suffix: SPK, CK, binary PCK, DSK; all by default); CHECK names
 // another kernel check program to try, e.g. an older build of it.
 #include "kernelvetter.h"
@@ -21,6 +24,7 @@
 #include "../../support/damagedkernels.h"
 #include "../../support/hayabusadata.h"
 #include "../../support/laterreads.h"
+#include "../../support/typefivekernels.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,6 +54,7 @@ struct Word
     Kind kind;
     const char* what;
     bool data = false; // a word of the data, not of the structure
+    bool trailer = false; // a segment's count or trailer word
 };
 
 struct Source
@@ -115,9 +120,21 @@ void dataWords(Source& s, SpiceInt begin, SpiceInt end, SpiceInt type, bool rate
     }
 }
 
+// The words at a segment's end where its type keeps its counts and what
+// else tells how its words lie (record size, subtype, window size,
+// interval count, seconds per tick, GM, degree); four for a type not
+// listed.
+int trailerWords(bool spk, bool pck, SpiceInt type)
+{
+    if (pck || (spk && (type == 2 || type == 3 || type == 8 || type == 12)))
+        return 4;
+    if (spk)
+        return type == 5 || type == 9 || type == 13 ? 2 : type == 18 ? 3 : type == 20 ? 7 : 4;
+    return type == 1 ? 1 : type == 3 ? 2 : type == 5 ? 5 : 4;
+}
+
 // A DAF's file record, every summary record's control words, every
-// summary, and the last four words of every segment (where the segment
-// types keep their record directories and counts).
+// summary, and every segment's count and trailer words.
 void dafWords(Source& s)
 {
     const QByteArray& b = s.bytes;
@@ -137,11 +154,12 @@ void dafWords(Source& s)
             for (int k = 0; k < ni; ++k)
                 s.words.push_back({summary + 8 * nd + 4 * k, Kind::Int, "summary"});
             const SpiceInt end = intAt(b, summary + 8 * nd + 4 * (ni - 1));
-            for (int k = 0; k < 4; ++k)
-                s.words.push_back({(end - 1 - k) * 8, Kind::Double, "segment directory"});
             const SpiceInt begin = intAt(b, summary + 8 * nd + 4 * (ni - 2));
             // SPK and CK summaries give the type third, binary PCK ones second.
             const SpiceInt type = intAt(b, summary + 8 * nd + 4 * (ni == 5 ? 2 : std::strcmp(s.suffix, "bc") ? 3 : 2));
+            const int trailer = trailerWords(std::strcmp(s.suffix, "bsp") == 0, ni == 5, type);
+            for (int k = 0; k < trailer && end - 1 - k >= 0; ++k)
+                s.words.push_back({(end - 1 - k) * 8, Kind::Double, "count or trailer word", false, true});
             const bool rates = std::strcmp(s.suffix, "bc") == 0 && intAt(b, summary + 8 * nd + 12) != 0;
             dataWords(s, begin, end, type, rates);
         }
@@ -218,6 +236,37 @@ bool writeOrientationPck(const QString& path)
     return written;
 }
 
+// An SPK of a type 5 segment (a circular heliocentric orbit, 150 states an
+// hour apart, about the AMICA image's time) and a CK of type 5 segments of
+// each subtype (a slow turn about z, 150 records), written by the
+// toolkit's writers, so that their counts and trailers are changed too.
+bool writeTypeFiveKernels(const QString& spkPath, const QString& ckPath)
+{
+    QFile::remove(spkPath);
+    QFile::remove(ckPath);
+    const int n = 150;
+    std::vector<double> epochs, states, ticks;
+    typefivekernels::circularOrbit(n, 182500000.0, &epochs, &states);
+    for (int i = 0; i < n; ++i)
+        ticks.push_back(629118861803.0 + 100.0 * i);
+    SpiceInt handle = 0;
+    spkopn_c(QFile::encodeName(spkPath).constData(), "type 5", 0, &handle);
+    spkw05_c(handle, -905, 10, "J2000", epochs.front(), epochs.back(), "5", typefivekernels::sunGm, n,
+             reinterpret_cast<const double(*)[6]>(states.data()), epochs.data());
+    spkcls_c(handle);
+    const double starts[2] = {ticks[0], ticks[75]};
+    ckopn_c(QFile::encodeName(ckPath).constData(), "type 5", 0, &handle);
+    for (int subtype = 0; subtype < 4; ++subtype) {
+        const std::vector<double> packets = typefivekernels::turningPackets(subtype, n);
+        ckw05_c(handle, subtype, 7, ticks.front(), ticks.back(), -130000 - subtype, "J2000", SPICETRUE, "5", n,
+                ticks.data(), packets.data(), typefivekernels::secondsPerTick, 2, starts);
+    }
+    ckcls_c(handle);
+    const bool written = !failed_c();
+    reset_c();
+    return written;
+}
+
 // A new value for a data word: what a bad disk, a cut download or a
 // careless writer leaves there.
 void mutateData(QByteArray& b, const Word& w, std::mt19937& random)
@@ -269,6 +318,15 @@ void mutate(QByteArray& b, const Word& w, std::mt19937& random)
     }
 }
 
+QString sourceName(const Source& s)
+{
+    if (s.path)
+        return QString::fromLatin1(s.path);
+    return QLatin1String(std::strcmp(s.suffix, "bpc") == 0   ? "binary PCK"
+                         : std::strcmp(s.suffix, "bsp") == 0 ? "type 5 SPK"
+                                                              : "type 5 CK");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -287,8 +345,10 @@ int main(int argc, char** argv)
             args << arg;
     }
     if ((args.size() != 3 && args.size() != 4) ||
-        !QStringList{QStringLiteral("header"), QStringLiteral("data"), QStringLiteral("all")}.contains(words)) {
-        std::fprintf(stderr, "usage: kernelfuzz COUNT SEED FOLDER [--words=header|data|all] [--kinds=bsp,bc,bpc,bds] "
+        !QStringList{QStringLiteral("header"), QStringLiteral("trailer"), QStringLiteral("data"),
+                     QStringLiteral("all")}
+             .contains(words)) {
+        std::fprintf(stderr, "usage: kernelfuzz COUNT SEED FOLDER [--words=header|trailer|data|all] [--kinds=bsp,bc,bpc,bds] "
                              "[CHECK]\n");
         return 2;
     }
@@ -300,16 +360,20 @@ int main(int argc, char** argv)
     errprt_c("SET", 0, const_cast<SpiceChar*>("NONE"));
 
     const QString pck = folder + QStringLiteral("/itokawa-orientation.bpc");
-    if (!writeOrientationPck(pck)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(pck));
+    const QString spk5 = folder + QStringLiteral("/type-5.bsp");
+    const QString ck5 = folder + QStringLiteral("/type-5.bc");
+    if (!writeOrientationPck(pck) || !writeTypeFiveKernels(spk5, ck5)) {
+        std::fprintf(stderr, "cannot write the kernels in %s\n", qPrintable(folder));
         return 2;
     }
     std::vector<Source> sources{{hayabusa::amicaSpk1, "bsp", {}, {}}, {hayabusa::nirsSpk0, "bsp", {}, {}},
                                 {hayabusa::de405s, "bsp", {}, {}},    {hayabusa::amicaCk0, "bc", {}, {}},
                                 {hayabusa::nirsCk0, "bc", {}, {}},    {hayabusa::phobosDsk, "bds", {}, {}},
-                                {hayabusa::itokawaDsk, "bds", {}, {}}, {nullptr, "bpc", {}, {}}};
+                                {hayabusa::itokawaDsk, "bds", {}, {}}, {nullptr, "bpc", {}, {}},
+                                {nullptr, "bsp", {}, {}},              {nullptr, "bc", {}, {}}};
     for (Source& s : sources) {
-        const QString path = s.path ? damagedkernels::shared(s.path) : pck;
+        const QString written = std::strcmp(s.suffix, "bpc") == 0 ? pck : std::strcmp(s.suffix, "bsp") == 0 ? spk5 : ck5;
+        const QString path = s.path ? damagedkernels::shared(s.path) : written;
         s.bytes = damagedkernels::readAll(path);
         if (std::strcmp(s.suffix, "bds") == 0)
             dskWords(s, path);
@@ -318,15 +382,16 @@ int main(int argc, char** argv)
         // Only the words asked for.
         s.words.erase(std::remove_if(s.words.begin(), s.words.end(),
                                      [&](const Word& w) {
-                                         return (words == QLatin1String("header") && w.data) ||
+                                         return (words == QLatin1String("header") && (w.data || w.trailer)) ||
+                                                (words == QLatin1String("trailer") && !w.trailer) ||
                                                 (words == QLatin1String("data") && !w.data);
                                      }),
                       s.words.end());
         const size_t data = size_t(std::count_if(s.words.begin(), s.words.end(), [](const Word& w) { return w.data; }));
-        std::printf("%s: %zu words to change (%zu of the data)\n", s.path ? s.path : "binary PCK", s.words.size(),
-                    data);
+        std::printf("%s: %zu words to change (%zu of the data)\n", qPrintable(sourceName(s)), s.words.size(), data);
     }
-    QFile::remove(pck);
+    for (const QString& written : {pck, spk5, ck5})
+        QFile::remove(written);
     sources.erase(std::remove_if(sources.begin(), sources.end(),
                                  [&](const Source& s) {
                                      return s.words.empty() || !kinds.contains(QLatin1String(s.suffix));
@@ -344,13 +409,19 @@ int main(int argc, char** argv)
     for (int i = 0; i < count; ++i) {
         const Source& s = sources[size_t(i) % sources.size()];
         QByteArray bytes = s.bytes;
-        QString recipe = QString::fromLatin1(s.path ? s.path : "binary PCK");
-        // Data words outnumber the others by far: half the copies change
-        // those, half the structure, where a source has both.
-        std::vector<const Word*> pool[2];
+        QString recipe = sourceName(s);
+        // Data words outnumber the others by far: the copies change those,
+        // the headers and summaries, or the segments' counts and trailers,
+        // in equal shares where a source has them.
+        std::vector<const Word*> pool[3];
         for (const Word& w : s.words)
-            pool[w.data ? 1 : 0].push_back(&w);
-        const int side = pool[0].empty() ? 1 : pool[1].empty() ? 0 : int(random() % 2);
+            pool[w.data ? 1 : w.trailer ? 2 : 0].push_back(&w);
+        std::vector<int> sides;
+        for (int k = 0; k < 3; ++k) {
+            if (!pool[k].empty())
+                sides.push_back(k);
+        }
+        const int side = sides[random() % sides.size()];
         const int changes = 1 + int(random() % 3);
         for (int k = 0; k < changes; ++k) {
             const Word& w = *pool[side][random() % pool[side].size()];

@@ -129,6 +129,40 @@ TEST_F(KernelKinds, AKindTheApplicationDoesNotUseOrNoKernelIsRefusedUnread)
     });
 }
 
+// Binary junk behind a text kernel's first line is refused at its first
+// NUL or control byte, whether or not the file carries a "KPL/" ID word,
+// and the file is not read on: 1 GB of NULs after "KPL/FK" (sparse, so it
+// costs no disk) named by a meta-kernel, a control byte past the first 64 kB
+// slice, a NUL after the "\begindata" of a file without the ID word. Sound
+// text kernels longer than a slice are taken.
+TEST_F(KernelKinds, BinaryJunkInATextKernelIsRefusedAtItsFirstNulOrControlByte)
+{
+    const QString nuls = file("frames of nuls.tf");
+    {
+        QFile out(nuls);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write("KPL/FK\n") == 7 && out.resize(qint64(1) << 30));
+    }
+    const QByteArray comments = QByteArray("KPL/FK\n") + QByteArray(70000, 'c') + "\n";
+    const QString control = writeBytes(file("control.tf"), comments + "\x01\n\\begindata\nA = 1\n");
+    const QString soundLong = writeBytes(file("long.tf"), comments + "\\begindata\nA = 1\n");
+    const QString noIdWord = writeBytes(file("no id word.ti"), QByteArray("\\begindata\nA = 1\n\\begintext\n") +
+                                                                    QByteArray(70000, 't') + QByteArray(1, '\0'));
+    for (const QString& made : {control, soundLong, noIdWord})
+        ASSERT_FALSE(made.isEmpty());
+    const QString namingNuls = meta("nuls.tm", dir, {"long.tf", "frames of nuls.tf"});
+    const QString nulReason = QStringLiteral("its ID word says KPL/FK, but byte 8 is a NUL or control byte, which no "
+                                             "text kernel holds");
+
+    expectVerdicts({
+        {nuls, nulReason},
+        {namingNuls, nuls + ", named by " + namingNuls + ": " + nulReason},
+        {control, "its ID word says KPL/FK, but byte 70009 is a NUL or control byte, which no text kernel holds"},
+        {soundLong, ""},
+        {noIdWord, "not a SPICE kernel"},
+        {shared(hayabusa::pck), ""},
+    });
+}
+
 // The toolkit keeps a file's name in 255 bytes: at 255 the file is read, at
 // 256 it is refused with that reason, listed or named, instead of the
 // program dying in the toolkit.

@@ -15,6 +15,7 @@
 #include "../../support/hayabusadata.h"
 #include "../../support/laterreads.h"
 #include "../../support/textkernels.h"
+#include "../../support/typefivekernels.h"
 #include "../../support/vetteddamage.h"
 
 #include <gtest/gtest.h>
@@ -483,6 +484,279 @@ TEST_F(KernelCheckValues, SoundFilesOfManyRecordsPass)
     EXPECT_TRUE(verdicts[1].accepted) << verdicts[1].reason.toStdString();
     expectReadCleanly(ck);
     expectReadCleanly(spk);
+}
+
+// Sound files of the segment types whose count and trailer words the check
+// holds against the segment's length, written by the toolkit's own writers
+// into `folder`: SPK types 5 (12 states, as in the damaged example, and 150,
+// for a directory), 10 (the shared fixture), 14, 15, 17, 18 (Hermite and
+// Lagrange), 20, and CK type 5 of each subtype.
+bool writeCountKinds(const QString& folder)
+{
+    const auto path = [&folder](const char* name) { return QFile::encodeName(folder + QLatin1Char('/') + name); };
+    // A circular orbit about the Sun, 1 au out, a state an hour; Hermite
+    // packets hold the velocity and the Sun's pull after each state.
+    const double gm = typefivekernels::sunGm, r = typefivekernels::au, v = std::sqrt(gm / r);
+    const int n = 150;
+    std::vector<double> epochs, states, hermite;
+    typefivekernels::circularOrbit(n, 0, &epochs, &states);
+    for (int i = 0; i < n; ++i) {
+        const double* state = states.data() + 6 * i;
+        const double pull = -gm / (r * r * r);
+        hermite.insert(hermite.end(), state, state + 6);
+        hermite.insert(hermite.end(), {state[3], state[4], state[5], pull * state[0], pull * state[1], 0});
+    }
+    const auto six = reinterpret_cast<const double(*)[6]>(states.data());
+    SpiceInt handle = 0;
+    const auto spk = [&](const char* name) { spkopn_c(path(name).constData(), "counts", 0, &handle); };
+    spk("type 5 of 12.bsp");
+    spkw05_c(handle, -905, 10, "J2000", epochs[0], epochs[11], "5", gm, 12, six, epochs.data());
+    spkcls_c(handle);
+    spk("type 5 of 150.bsp");
+    spkw05_c(handle, -905, 10, "J2000", epochs[0], epochs[n - 1], "5", gm, n, six, epochs.data());
+    spkcls_c(handle);
+    spk("type 18 hermite.bsp");
+    spkw18_c(handle, 0, -918, 10, "J2000", epochs[0], epochs[n - 1], "18", 7, n, hermite.data(), epochs.data());
+    spkcls_c(handle);
+    spk("type 18 lagrange.bsp");
+    spkw18_c(handle, 1, -918, 10, "J2000", epochs[0], epochs[n - 1], "18", 7, n, states.data(), epochs.data());
+    spkcls_c(handle);
+    // Type 20: records of a day, each three velocity polynomials of degree
+    // 3 (km/s) and the position at the record's middle.
+    const int days = 4, degree = 3;
+    std::vector<double> velocities;
+    for (int d = 0; d < days; ++d) {
+        for (int c = 0; c < 3; ++c) {
+            const double coefficients[] = {c == 1 ? v : 0.0, 0, 0, 0, c == 0 ? r : c == 1 ? v * 86400 * (d + 0.5) : 0};
+            velocities.insert(velocities.end(), coefficients, coefficients + degree + 2);
+        }
+    }
+    spk("type 20.bsp");
+    spkw20_c(handle, -920, 10, "J2000", 0, days * 86400.0, "20", 1.0, days, degree, velocities.data(), 1, 1,
+             2451545.0, 0);
+    spkcls_c(handle);
+    // Types 15 and 17: an orbit about the Earth of 7,000 km.
+    const double pole[3] = {0, 0, 1}, periapsis[3] = {1, 0, 0};
+    spk("type 15.bsp");
+    spkw15_c(handle, -915, 399, "J2000", 0, 86400, "15", 0, pole, periapsis, 7000, 0.01, 0, pole, 398600.4,
+             1.08263e-3, 6378.14);
+    spkcls_c(handle);
+    const double elements[9] = {7000, 0, 0, 0, 0, 0, 0, std::sqrt(398600.4 / 7000) / 7000, 0};
+    spk("type 17.bsp");
+    spkw17_c(handle, -917, 399, "J2000", 0, 86400, "17", 0, elements, 0, halfpi_c());
+    spkcls_c(handle);
+    // Type 14: records of 100 s, Chebyshev polynomials of degree 3.
+    std::vector<double> records, starts;
+    for (int i = 0; i < 5; ++i) {
+        const double record[26] = {50 + 100.0 * i, 50, r, 0, 0, 0, 0, v * 50, 0, 0, 0, 0, 0, 0,
+                                   0, 0,           0,  0, v, 0, 0, 0, 0,     0, 0, 0};
+        records.insert(records.end(), record, record + 26);
+        starts.push_back(100.0 * i);
+    }
+    spk("type 14.bsp");
+    spk14b_c(handle, "14", -914, 10, "J2000", 0, 500, 3);
+    spk14a_c(handle, 5, records.data(), starts.data());
+    spk14e_c(handle);
+    spkcls_c(handle);
+    // CK type 5: two intervals.
+    std::vector<double> ticks(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        ticks[size_t(i)] = 629118861803.0 + 100.0 * i;
+    const double intervalStarts[2] = {ticks[0], ticks[75]};
+    for (int subtype = 0; subtype < 4; ++subtype) {
+        const std::vector<double> packets = typefivekernels::turningPackets(subtype, n);
+        const QByteArray name = "type 5 subtype " + QByteArray::number(subtype) + ".bc";
+        ckopn_c(path(name.constData()).constData(), "counts", 0, &handle);
+        ckw05_c(handle, subtype, 7, ticks[0], ticks[size_t(n - 1)], -905000, "J2000", SPICETRUE, "5", n,
+                ticks.data(), packets.data(), typefivekernels::secondsPerTick, 2, intervalStarts);
+        ckcls_c(handle);
+    }
+    const bool written = !failed_c() && QFile::copy(fixture("spk-type10-elements-sound.bsp"),
+                                                    folder + QStringLiteral("/type 10.bsp"));
+    reset_c();
+    return written;
+}
+
+// A count or trailer word of one of those files changed.
+struct CountRow
+{
+    const char* name;
+    const char* file;
+    long long (*word)(const Segment&);
+    double (*value)(const Segment&, double old);
+    const char* reasonPart;
+};
+
+#define SET(v) [](const Segment&, double) { return double(v); }
+#define FROM_END(k) [](const Segment& s) { return s.n() - (k); }
+#define PLUS(d) [](const Segment&, double old) { return old + (d); }
+
+const char notFitting[] = "has record words that do not fit its";
+
+const CountRow countRows[] = {
+    // SPK type 5: the GM, then the count; the count of the example, 6 of 12.
+    {"spk5-count-6-of-12", "type 5 of 12.bsp", FROM_END(1), SET(6), notFitting},
+    {"spk5-count-13", "type 5 of 12.bsp", FROM_END(1), SET(13), notFitting},
+    {"spk5-count-0", "type 5 of 12.bsp", FROM_END(1), SET(0), notFitting},
+    {"spk5-count-nan", "type 5 of 150.bsp", FROM_END(1), SET(nan), notFitting},
+    {"spk5-count-149", "type 5 of 150.bsp", FROM_END(1), SET(149), notFitting},
+    {"spk5-gm-0", "type 5 of 12.bsp", FROM_END(2), SET(0), "gives its centre a GM of 0 km^3/s^2"},
+    {"spk5-gm-negative", "type 5 of 150.bsp", FROM_END(2), [](const Segment&, double old) { return -old; },
+     "gives its centre a GM of -132712440018 km^3/s^2"},
+    {"spk5-gm-inf", "type 5 of 12.bsp", FROM_END(2), SET(inf), "a GM of inf"},
+    {"spk5-directory", "type 5 of 150.bsp", [](const Segment&) { return 7 * 150ll; }, PLUS(1),
+     "its directory gives"},
+    // CK type 5: seconds per tick, subtype, window size, interval count,
+    // packet count.
+    {"ck5-tick-1e308", "type 5 subtype 3.bc", FROM_END(5), SET(1e308), "gives its clock 1e+308 s a tick"},
+    {"ck5-tick-0", "type 5 subtype 3.bc", FROM_END(5), SET(0), "gives its clock 0 s a tick"},
+    {"ck5-tick-negative", "type 5 subtype 1.bc", FROM_END(5), SET(-1.0 / 32), "gives its clock -0.03125 s a tick"},
+    {"ck5-tick-nan", "type 5 subtype 0.bc", FROM_END(5), SET(nan), "gives its clock nan s a tick"},
+    {"ck5-tick-picosecond", "type 5 subtype 2.bc", FROM_END(5), SET(1e-12), "gives its clock 9.9999999999999998e-13 s a tick; spacecraft clocks tick in 1e-9 to 1e3 s"},
+    {"ck5-tick-3-hours", "type 5 subtype 3.bc", FROM_END(5), SET(1e4), "gives its clock 10000 s a tick"},
+    {"ck5-subtype-4", "type 5 subtype 3.bc", FROM_END(4), SET(4), "is of subtype 4; the toolkit reads"},
+    {"ck5-subtype-half", "type 5 subtype 0.bc", FROM_END(4), SET(0.5), "is of subtype 0.5"},
+    {"ck5-subtype-other-packets", "type 5 subtype 3.bc", FROM_END(4), SET(1), notFitting},
+    {"ck5-window-odd", "type 5 subtype 3.bc", FROM_END(3), SET(5), "interpolates over windows of 5 records"},
+    {"ck5-window-0", "type 5 subtype 1.bc", FROM_END(3), SET(0), "windows of 0 records"},
+    {"ck5-window-wider-lagrange", "type 5 subtype 1.bc", FROM_END(3), SET(26), "even windows of 2 to 24"},
+    {"ck5-window-wider-hermite", "type 5 subtype 2.bc", FROM_END(3), SET(14), "even windows of 2 to 12"},
+    {"ck5-intervals-3", "type 5 subtype 3.bc", FROM_END(2), SET(3), notFitting},
+    {"ck5-intervals-0", "type 5 subtype 0.bc", FROM_END(2), SET(0), notFitting},
+    {"ck5-intervals-nan", "type 5 subtype 2.bc", FROM_END(2), SET(nan), notFitting},
+    {"ck5-count-149", "type 5 subtype 3.bc", FROM_END(1), SET(149), notFitting},
+    {"ck5-count-151", "type 5 subtype 1.bc", FROM_END(1), SET(151), notFitting},
+    {"ck5-tick-directory", "type 5 subtype 3.bc", [](const Segment&) { return 8 * 150ll; }, PLUS(1),
+     "its directory gives"},
+    {"ck5-interval-start-off-the-ticks", "type 5 subtype 3.bc", [](const Segment&) { return 8 * 150ll + 2; },
+     PLUS(1), "interval start 2 (629118869304) is not one of its ticks"},
+    // The derivatives Hermite packets hold after the quaternion (subtypes 0
+    // and 2) and the angular velocity (subtype 2): at 1e308 the toolkit
+    // interpolates pointing that is not finite.
+    {"ck5-quaternion-derivative-1e308", "type 5 subtype 0.bc", [](const Segment&) { return 13 * 8ll + 7; },
+     SET(1e308), "record 14: its quaternion changes at 1e+308 a second"},
+    {"ck5-angular-acceleration-1e308", "type 5 subtype 2.bc", [](const Segment&) { return 31 * 14ll + 11; },
+     SET(-1e308), "record 32: its angular acceleration of 1e+308 rad/s^2"},
+    // SPK type 18: subtype, window size, count; the Hermite packets' velocity
+    // and acceleration after the state.
+    {"spk18-acceleration-1e308", "type 18 hermite.bsp", [](const Segment&) { return 5 * 12ll + 10; }, SET(1e308),
+     "record 6: its acceleration of 1e+308 km/s^2"},
+    {"spk18-derivative-velocity-light", "type 18 hermite.bsp", [](const Segment&) { return 5 * 12ll + 6; },
+     SET(3e5), "record 6: its derivative's velocity of"},
+    {"spk18-subtype-2", "type 18 lagrange.bsp", FROM_END(3), SET(2), "is of subtype 2; the toolkit reads"},
+    {"spk18-subtype-other-packets", "type 18 hermite.bsp", FROM_END(3), SET(1), notFitting},
+    {"spk18-window-odd", "type 18 lagrange.bsp", FROM_END(2), SET(7), "interpolates over windows of 7 states"},
+    {"spk18-window-wider-hermite", "type 18 hermite.bsp", FROM_END(2), SET(10), "even windows of 2 to 8"},
+    {"spk18-count-149", "type 18 hermite.bsp", FROM_END(1), SET(149), notFitting},
+    {"spk18-count-1", "type 18 lagrange.bsp", FROM_END(1), SET(1), notFitting},
+    // SPK type 20: scales, start, record length (days), record size, count.
+    {"spk20-record-size", "type 20.bsp", FROM_END(2), PLUS(3), notFitting},
+    {"spk20-count", "type 20.bsp", FROM_END(1), PLUS(1), notFitting},
+    {"spk20-length-0", "type 20.bsp", FROM_END(3), SET(0), "and a length of 0 days"},
+    {"spk20-distance-scale-nan", "type 20.bsp", FROM_END(7), SET(nan), "a distance scale of nan km"},
+    // SPK types 10 and 14: the table of where each part lies, its length
+    // last; the packet count, packet size and reference count in it.
+    {"spk14-table-length", "type 14.bsp", FROM_END(1), SET(16), notFitting},
+    {"spk14-packets", "type 14.bsp", FROM_END(6), PLUS(1), notFitting},
+    {"spk14-packet-size", "type 14.bsp", FROM_END(3), PLUS(6), notFitting},
+    {"spk14-references", "type 14.bsp", FROM_END(11), PLUS(-1), notFitting},
+    {"spk14-coefficients", "type 14.bsp", [](const Segment&) { return 0ll; }, PLUS(1), notFitting},
+    {"spk10-packets", "type 10.bsp", FROM_END(6), PLUS(-1), notFitting},
+    {"spk10-constants", "type 10.bsp", FROM_END(16), PLUS(1), notFitting},
+    {"spk10-reference-repeated", "type 10.bsp", [](const Segment& s) { return (long long)s.fromEnd(12) + 1; },
+     [](const Segment& s, double) { return s.words[size_t(s.fromEnd(12))]; },
+     "reference epoch 2"},
+};
+
+#undef PLUS
+#undef FROM_END
+#undef SET
+
+// Every count and trailer word that disagrees with its segment is refused
+// with what is wrong, before the toolkit reads the segment by it, beside
+// the untouched files, which are taken and read cleanly. The example: an SPK
+// type 5 segment whose count says 6 of its 12 states put the target 2.227e8
+// km from the Sun instead of 1.548e8 km; a CK type 5 of 1e308 s a tick,
+// half a turn off.
+TEST_F(KernelCheckValues, CountAndTrailerWordsThatDisagreeWithTheSegmentAreRefused)
+{
+    ASSERT_TRUE(writeCountKinds(dir));
+    const QStringList sound = QDir(dir).entryList({QStringLiteral("type *")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(sound.size(), 13);
+    QStringList paths;
+    for (const QString& name : sound)
+        paths << dir + QLatin1Char('/') + name;
+    for (const CountRow& row : countRows) {
+        const QString source = dir + QLatin1Char('/') + QLatin1String(row.file);
+        const Segment s = segmentOf(source, 1);
+        const long long word = row.word(s);
+        ASSERT_TRUE(word >= 0 && word < s.n()) << row.name;
+        QByteArray bytes = damagedkernels::readAll(source);
+        damagedkernels::putDouble(bytes, int((s.begin - 1 + word) * 8), row.value(s, s.words[size_t(word)]));
+        const QString path = dir + QLatin1Char('/') + QLatin1String(row.name) + source.mid(source.lastIndexOf('.'));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush()) << row.name;
+        paths << path;
+    }
+    // Type 10 segments are read with the data set's leapseconds.
+    const QVector<KernelVerdict> verdicts = KernelVetter().check(paths, shared(hayabusa::lsk));
+    ASSERT_EQ(verdicts.size(), paths.size());
+    for (int i = 0; i < sound.size(); ++i) {
+        SCOPED_TRACE(sound[i].toStdString());
+        EXPECT_TRUE(verdicts[i].accepted) << verdicts[i].reason.toStdString();
+        if (!sound[i].contains(QLatin1String("type 10")))
+            expectReadCleanly(paths[i]);
+    }
+    for (size_t k = 0; k < sizeof countRows / sizeof countRows[0]; ++k) {
+        const KernelVerdict& verdict = verdicts[sound.size() + int(k)];
+        SCOPED_TRACE(countRows[k].name);
+        EXPECT_FALSE(verdict.accepted);
+        EXPECT_TRUE(verdict.reason.contains(QLatin1String(countRows[k].reasonPart))) << verdict.reason.toStdString();
+    }
+}
+
+// Files at the edges that the check judges rightly, each beside a one-line
+// slip in the place that judges it: coverage stated past the last state
+// (positions extrapolated out to 5e8 km), overlapping type 2 intervals, a
+// repeated type 3 tick; one-record CKs and degree-27 SPKs as the writers
+// make them; a text kernel whose "\begindata" lies across the check's 64 kB
+// slices; a type 10 SPK named after the leapseconds kernel and a text PCK.
+TEST_F(KernelCheckValues, TheExamplesAtTheEdgesAreJudgedRightly)
+{
+    ASSERT_TRUE(QFile::copy(shared(hayabusa::lsk), file("naif0012.tls")));
+    ASSERT_TRUE(QFile::copy(shared(hayabusa::pck), file("pck00010.tpc")));
+    ASSERT_TRUE(QFile::copy(fixture("spk-type10-elements-sound.bsp"), file("elements.bsp")));
+    const QString meta =
+        textkernels::write(file("elements.tm"), "KPL/MK", dir, {"naif0012.tls", "pck00010.tpc", "elements.bsp"});
+    ASSERT_FALSE(meta.isEmpty());
+    const struct
+    {
+        QString path;
+        const char* reasonPart; // null: taken
+    } examples[] = {
+        {fixture("spk-type9-stop-past-last-state.bsp"), "beyond its records"},
+        {fixture("ck-type2-overlapping-intervals.bc"), "record 2: its interval runs from tick"},
+        {fixture("ck-type3-repeated-tick.bc"), "does not come after the one before it"},
+        {fixture("ck-type1-one-record-sound.bc"), nullptr},
+        {fixture("ck-type3-one-record-sound.bc"), nullptr},
+        {fixture("spk-type9-degree27-sound.bsp"), nullptr},
+        {fixture("spk-type13-degree27-sound.bsp"), nullptr},
+        {fixture("text-begindata-9-bytes-before-64k.tk"), nullptr},
+        {meta, nullptr},
+    };
+    QStringList paths;
+    for (const auto& example : examples)
+        paths << example.path;
+    const QVector<KernelVerdict> verdicts = KernelVetter().check(paths);
+    ASSERT_EQ(verdicts.size(), paths.size());
+    for (int i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i].toStdString());
+        EXPECT_EQ(verdicts[i].accepted, examples[i].reasonPart == nullptr) << verdicts[i].reason.toStdString();
+        if (examples[i].reasonPart) {
+            EXPECT_TRUE(verdicts[i].reason.contains(QLatin1String(examples[i].reasonPart)))
+                << verdicts[i].reason.toStdString();
+        }
+    }
 }
 
 } // namespace
