@@ -143,6 +143,14 @@ void cklpf_c(ConstSpiceChar* fname, SpiceInt* handle);
 void ckupf_c(SpiceInt handle);
 void ckgp_c(SpiceInt inst, SpiceDouble sclkdp, SpiceDouble tol, ConstSpiceChar* ref, SpiceDouble cmat[3][3],
             SpiceDouble* clkout, SpiceBoolean* found);
+// The toolkit's pointing from one CK segment, given by its handle and
+// descriptor, without the search over the loaded files that ckgp_c makes
+// (SPICELIB's CKPFS; the toolkit has no _c wrapper of it, so it is called
+// as compiled: every argument by address, its integers and logicals the
+// size of SpiceInt, and `cmat` in column order, the transpose of a C
+// matrix). `needav` and `found` are SpiceBoolean values.
+int ckpfs_(SpiceInt* handle, SpiceDouble descr[5], SpiceDouble* sclkdp, SpiceDouble* tol, SpiceBoolean* needav,
+           SpiceDouble cmat[9], SpiceDouble av[3], SpiceDouble* clkout, SpiceBoolean* found);
 
 // Kernel writers (used by the tests' stand-ins for the NAIF utilities)
 void spkopn_c(ConstSpiceChar* fname, ConstSpiceChar* ifname, SpiceInt ncomch, SpiceInt* handle);
