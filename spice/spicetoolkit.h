@@ -184,6 +184,10 @@ void ckw01_c(SpiceInt handle, SpiceDouble begtim, SpiceDouble endtim, SpiceInt i
 void ckw02_c(SpiceInt handle, SpiceDouble begtim, SpiceDouble endtim, SpiceInt inst, ConstSpiceChar* ref,
              ConstSpiceChar* segid, SpiceInt nrec, ConstSpiceDouble start[], ConstSpiceDouble stop[],
              const SpiceDouble quats[][4], const SpiceDouble avvs[][3], ConstSpiceDouble rates[]);
+// `subtyp` is the type 5 subtype (0 to 3); `packts` holds n packets of its size.
+void ckw05_c(SpiceInt handle, SpiceInt subtyp, SpiceInt degree, SpiceDouble begtim, SpiceDouble endtim, SpiceInt inst,
+             ConstSpiceChar* ref, SpiceBoolean avflag, ConstSpiceChar* segid, SpiceInt n, ConstSpiceDouble sclkdp[],
+             const void* packts, SpiceDouble rate, SpiceInt nints, ConstSpiceDouble starts[]);
 void ckcls_c(SpiceInt handle);
 void pckopn_c(ConstSpiceChar* fname, ConstSpiceChar* ifname, SpiceInt ncomch, SpiceInt* handle);
 void pckw02_c(SpiceInt handle, SpiceInt clssid, ConstSpiceChar* frame, SpiceDouble first, SpiceDouble last,

@@ -536,6 +536,58 @@ TEST_F(KernelCheckValues, ALoopOfCentresIsOneAtASingleEpoch)
     unload_c(QFile::encodeName(paths[0]).constData());
 }
 
+// One instrument's pointing in a few thousand segments (the benchmark
+// times hundreds of thousands), type 3 with rates and type 5 without, in
+// turn: taken, every segment evaluated by the toolkit, not only a sample.
+// The copy whose segment 1002 holds quaternions of zero length, finite
+// words the toolkit cannot evaluate (it divides by their length), is
+// refused by that segment.
+TEST_F(KernelCheckValues, ACkOfManySegmentsIsTakenWithEverySegmentEvaluated)
+{
+    const int segments = 3000;
+    const int records = 4;
+    const QString sound = file("many segments.bc");
+    SpiceInt handle = 0;
+    ckopn_c(QFile::encodeName(sound).constData(), "many segments", 0, &handle);
+    for (int segment = 0; segment < segments; ++segment) {
+        double ticks[records];
+        double quats[records][4] = {};
+        double av[records][3] = {};
+        for (int i = 0; i < records; ++i) {
+            ticks[i] = 629118861803.0 + segment * 1000.0 + i * 10.0;
+            quats[i][0] = std::cos((segment + i) * 1e-3);
+            quats[i][3] = std::sin((segment + i) * 1e-3);
+            av[i][2] = 2e-4;
+        }
+        if (segment % 2 == 0)
+            ckw03_c(handle, ticks[0], ticks[records - 1], -130000, "J2000", SPICETRUE, "3", records, ticks, quats, av,
+                    1, ticks);
+        else
+            ckw05_c(handle, 1, 1, ticks[0], ticks[records - 1], -130000, "J2000", SPICEFALSE, "5", records, ticks,
+                    quats, 1.0 / 256, 1, ticks);
+    }
+    ckcls_c(handle);
+    ASSERT_FALSE(failed_c());
+
+    const int damaged = 1002;
+    const Segment s = segmentOf(sound, damaged);
+    ASSERT_EQ(s.ic[2], 5);
+    QByteArray bytes = damagedkernels::readAll(sound);
+    for (int word = 0; word < 4 * records; ++word)
+        damagedkernels::putDouble(bytes, int((s.begin - 1 + word) * 8), 0.0);
+    const QString zero = file("many segments, one of zero quaternions.bc");
+    QFile out(zero);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush());
+    out.close();
+
+    const QVector<KernelVerdict> verdicts = KernelVetter().check({sound, zero});
+    ASSERT_EQ(verdicts.size(), 2);
+    EXPECT_TRUE(verdicts[0].accepted) << verdicts[0].reason.toStdString();
+    EXPECT_FALSE(verdicts[1].accepted);
+    EXPECT_TRUE(verdicts[1].reason.contains(QLatin1String("segment 1002 (CK type 5)")))
+        << verdicts[1].reason.toStdString();
+}
+
 // Sound files of many records, written by the toolkit's writers (the
 // benchmark times a million): each passes, records past the first
 // directories included.
