@@ -439,36 +439,46 @@ std::string loopInTime(const CentreGraph& g, std::vector<Span> spans)
         return a.at != b.at ? a.at < b.at : a.ends < b.ends;
     });
     std::vector<char> inForce(g.links.size(), 0);
-    std::vector<size_t> seen(g.bodies.size(), 0);
+    // Depth first from the bodies of the pairs that came into force at one
+    // epoch, all at once, over the pairs in force: a pair that leads back
+    // to a body still on the path closes a loop. Each body is entered once
+    // an epoch, however many pairs came into force at it.
+    std::vector<size_t> entered(g.bodies.size(), 0), left(g.bodies.size(), 0);
     size_t search = 0;
-    std::vector<size_t> reach;
-    for (const Event& event : events) {
-        if (event.ends) {
-            inForce[event.link] = 0;
-            continue;
-        }
-        // Does the centre lead back to the body through pairs in force?
-        const long body = g.indexOf(g.links[event.link].first);
-        const long centre = g.indexOf(g.links[event.link].second);
+    std::vector<std::pair<size_t, size_t>> path;
+    for (size_t e = 0; e < events.size();) {
+        const double at = events[e].at;
+        const size_t first = e;
+        for (; e < events.size() && events[e].at == at && !events[e].ends; ++e)
+            inForce[events[e].link] = 1;
         ++search;
-        reach.assign(1, size_t(centre));
-        seen[size_t(centre)] = search;
-        while (!reach.empty()) {
-            const size_t at = reach.back();
-            reach.pop_back();
-            if (at == size_t(body))
-                return "it gives body " + std::to_string(g.links[event.link].second) +
-                       " relative to a body that, followed from centre to centre, comes back to it, at ET " +
-                       number(event.at);
-            for (size_t link = g.firstLink[at]; link < g.firstLink[at + 1]; ++link) {
-                const long next = g.indexOf(g.links[link].second);
-                if (inForce[link] && next >= 0 && seen[size_t(next)] != search) {
-                    seen[size_t(next)] = search;
-                    reach.push_back(size_t(next));
+        for (size_t k = first; k < e; ++k) {
+            const size_t root = size_t(g.indexOf(g.links[events[k].link].first));
+            if (entered[root] == search)
+                continue;
+            entered[root] = search;
+            path.assign(1, {root, g.firstLink[root]});
+            while (!path.empty()) {
+                const size_t body = path.back().first;
+                const size_t link = path.back().second++;
+                if (link == g.firstLink[body + 1]) {
+                    left[body] = search;
+                    path.pop_back();
+                    continue;
                 }
+                const long next = inForce[link] ? g.indexOf(g.links[link].second) : -1;
+                if (next < 0 || left[size_t(next)] == search)
+                    continue;
+                if (entered[size_t(next)] == search)
+                    return "it gives body " + std::to_string(g.bodies[size_t(next)]) +
+                           " relative to a body that, followed from centre to centre, comes back to it, at ET " +
+                           number(at);
+                entered[size_t(next)] = search;
+                path.push_back({size_t(next), g.firstLink[size_t(next)]});
             }
         }
-        inForce[event.link] = 1;
+        for (; e < events.size() && events[e].at == at; ++e)
+            inForce[events[e].link] = 0;
     }
     return std::string();
 }
