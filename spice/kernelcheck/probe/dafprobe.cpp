@@ -1,9 +1,11 @@
 // The reads of a DAF file: its summary chain both ways (the toolkit's SPK
 // and CK searches walk it from the last summary back), every segment's
 // descriptor, every SPK, CK or binary PCK segment's data words read in bulk
-// and checked (dafrecords.h), and each such segment evaluated as the
-// application's position, attitude and orientation reads evaluate it, at a
-// bounded set of epochs, with what comes out checked too.
+// and checked (dafrecords.h), and each such segment evaluated by the
+// toolkit's readers that the application's position, attitude and
+// orientation reads use, at a bounded set of epochs, with what comes out
+// checked too. The check's cost grows with the file's segments as with its
+// records, one by one: no step searches all segments for each segment.
 #include "dafrecords.h"
 #include "kernelprobe.h"
 #include "probesupport.h"
@@ -11,7 +13,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -201,9 +202,9 @@ constexpr int spreadEpochs = 64;
 
 // Epochs to evaluate a segment at: its first, middle and last, and the
 // given ones (in order) that fall within it, each once; with none given,
-// epochs spread over it. A segment of a few records mostly begins and ends
-// at them: evaluated once each, a file of many small segments costs half as
-// much.
+// epochs spread over it. A segment of a few records begins and ends at
+// them: evaluated once each, a file of many small segments costs a third
+// less.
 std::vector<double> epochsWithin(double start, double stop, const std::vector<double>& records)
 {
     const double middle = start + (stop - start) / 2;
@@ -246,8 +247,8 @@ std::string evaluateSpk(SpiceInt handle, const DafSegment& s, double et)
 // walks the instrument's segments from the file's last back to the one that
 // covers the tick, so that evaluating every segment of a file costs the
 // square of their number, and beyond the segments the toolkit keeps in its
-// search table (some 100,000) every walk reads the summaries from the file
-// again (half a second a walk at 120,000 segments).
+// search table (more than 40,000, fewer than 120,000) every walk reads the
+// summaries from the file again: half a second a walk at 120,000 segments.
 std::string evaluateCk(SpiceInt handle, const DafSegment& s, double ticks)
 {
     SpiceDouble columns[9] = {};
