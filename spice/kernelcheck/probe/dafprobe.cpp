@@ -409,7 +409,8 @@ struct Span
 // Along the epochs, pairs coming into force and going out of it: a pair
 // that comes into force while its centre leads back to its body through
 // pairs in force closes a loop at that epoch. Spans are closed: at an epoch
-// where one segment ends and another begins, the toolkit finds both.
+// where one segment ends and another begins, the toolkit finds both, so
+// pairs come into force before others at the same epoch go out of it.
 std::string loopInTime(const CentreGraph& g, std::vector<Span> spans)
 {
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
@@ -439,47 +440,103 @@ std::string loopInTime(const CentreGraph& g, std::vector<Span> spans)
     std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
         return a.at != b.at ? a.at < b.at : a.ends < b.ends;
     });
+    // The pairs' bodies and centres by their places in `bodies`, and the
+    // pairs that lead into each body.
+    std::vector<uint32_t> from(g.links.size()), to(g.links.size()), firstInto(g.bodies.size() + 1, 0);
+    for (size_t link = 0; link < g.links.size(); ++link) {
+        const long centre = g.indexOf(g.links[link].second);
+        from[link] = uint32_t(g.indexOf(g.links[link].first));
+        to[link] = centre < 0 ? UINT32_MAX : uint32_t(centre);
+        if (centre >= 0)
+            ++firstInto[size_t(centre) + 1];
+    }
+    for (size_t body = 0; body < g.bodies.size(); ++body)
+        firstInto[body + 1] += firstInto[body];
+    std::vector<uint32_t> into(firstInto.back());
+    {
+        std::vector<uint32_t> next(firstInto.begin(), firstInto.end() - 1);
+        for (size_t link = 0; link < g.links.size(); ++link) {
+            if (to[link] != UINT32_MAX)
+                into[next[to[link]]++] = uint32_t(link);
+        }
+    }
+    // The bodies kept in an order in which every pair in force leads from
+    // an earlier body to a later one (an order no pair going out of force
+    // upsets). A pair coming into force that leads backward is searched
+    // for a loop only between its two places, and the bodies there are
+    // reordered (Pearce and Kelly's dynamic order): a file of long chains
+    // of centres costs about as much as one of short ones.
+    std::vector<uint32_t> place(g.bodies.size());
+    for (size_t body = 0; body < place.size(); ++body)
+        place[body] = uint32_t(body);
     std::vector<char> inForce(g.links.size(), 0);
-    // Depth first from the bodies of the pairs that came into force at one
-    // epoch, all at once, over the pairs in force: a pair that leads back
-    // to a body still on the path closes a loop. Each body is entered once
-    // an epoch, however many pairs came into force at it.
-    std::vector<size_t> entered(g.bodies.size(), 0), left(g.bodies.size(), 0);
+    std::vector<size_t> seen(g.bodies.size(), 0);
     size_t search = 0;
-    std::vector<std::pair<size_t, size_t>> path;
-    for (size_t e = 0; e < events.size();) {
-        const double at = events[e].at;
-        const size_t first = e;
-        for (; e < events.size() && events[e].at == at && !events[e].ends; ++e)
-            inForce[events[e].link] = 1;
+    std::vector<uint32_t> todo, ahead, behind, places;
+    for (const Event& event : events) {
+        const size_t link = event.link;
+        if (event.ends) {
+            inForce[link] = 0;
+            continue;
+        }
+        inForce[link] = 1;
+        const uint32_t body = from[link], centre = to[link];
+        if (place[centre] > place[body])
+            continue;
+        // Forward from the centre, through bodies up to the body's place:
+        // reaching the body is a loop.
         ++search;
-        for (size_t k = first; k < e; ++k) {
-            const size_t root = size_t(g.indexOf(g.links[events[k].link].first));
-            if (entered[root] == search)
-                continue;
-            entered[root] = search;
-            path.assign(1, {root, g.firstLink[root]});
-            while (!path.empty()) {
-                const size_t body = path.back().first;
-                const size_t link = path.back().second++;
-                if (link == g.firstLink[body + 1]) {
-                    left[body] = search;
-                    path.pop_back();
-                    continue;
+        ahead.clear();
+        todo.assign(1, centre);
+        seen[centre] = search;
+        while (!todo.empty()) {
+            const uint32_t at = todo.back();
+            todo.pop_back();
+            if (at == body)
+                return "it gives body " + std::to_string(g.bodies[centre]) +
+                       " relative to a body that, followed from centre to centre, comes back to it, at ET " +
+                       number(event.at);
+            ahead.push_back(at);
+            for (size_t out = g.firstLink[at]; out < g.firstLink[at + 1]; ++out) {
+                const uint32_t next = to[out];
+                if (inForce[out] && next != UINT32_MAX && seen[next] != search && place[next] <= place[body]) {
+                    seen[next] = search;
+                    todo.push_back(next);
                 }
-                const long next = inForce[link] ? g.indexOf(g.links[link].second) : -1;
-                if (next < 0 || left[size_t(next)] == search)
-                    continue;
-                if (entered[size_t(next)] == search)
-                    return "it gives body " + std::to_string(g.bodies[size_t(next)]) +
-                           " relative to a body that, followed from centre to centre, comes back to it, at ET " +
-                           number(at);
-                entered[size_t(next)] = search;
-                path.push_back({size_t(next), g.firstLink[size_t(next)]});
             }
         }
-        for (; e < events.size() && events[e].at == at; ++e)
-            inForce[events[e].link] = 0;
+        // Backward from the body, through bodies down to the centre's place.
+        behind.clear();
+        todo.assign(1, body);
+        seen[body] = search;
+        while (!todo.empty()) {
+            const uint32_t at = todo.back();
+            todo.pop_back();
+            behind.push_back(at);
+            for (size_t in = firstInto[at]; in < firstInto[at + 1]; ++in) {
+                const uint32_t previous = from[into[in]];
+                if (inForce[into[in]] && seen[previous] != search && place[previous] >= place[centre]) {
+                    seen[previous] = search;
+                    todo.push_back(previous);
+                }
+            }
+        }
+        // Those behind the body come first, then those ahead of the centre,
+        // in the places both held, each group in its former order.
+        const auto byPlace = [&place](uint32_t x, uint32_t y) { return place[x] < place[y]; };
+        std::sort(behind.begin(), behind.end(), byPlace);
+        std::sort(ahead.begin(), ahead.end(), byPlace);
+        places.clear();
+        for (const uint32_t x : behind)
+            places.push_back(place[x]);
+        for (const uint32_t x : ahead)
+            places.push_back(place[x]);
+        std::sort(places.begin(), places.end());
+        size_t k = 0;
+        for (const uint32_t x : behind)
+            place[x] = places[k++];
+        for (const uint32_t x : ahead)
+            place[x] = places[k++];
     }
     return std::string();
 }
