@@ -5,8 +5,9 @@
 // size); the files are sparse, so they cost no disk.
 // Then the check of sound files of many segments, written by the toolkit's
 // writers: a CK of one instrument's pointing in segments of five records,
-// and an SPK of as many bodies, a segment each. Its cost per segment stays
-// the same whatever their number (the counter `s_per_segment`).
+// an SPK of as many bodies, a segment each, and an SPK of a long chain of
+// centres. Its cost per segment stays the same whatever their number (the
+// counter `s_per_segment`).
 #include "kernelvetter.h"
 #include "spicetoolkit.h"
 
@@ -94,6 +95,32 @@ bool writeManySegmentCk(const QString& path, int segments)
     return written;
 }
 
+// A ring of `bodies` bodies, each the centre of the one before, all in
+// force together but for the pair that closes the ring, which holds later:
+// sound. The chain's pairs come into force one by one from its far end
+// back, so that a search for a loop from each new pair along those already
+// in force would walk the whole chain each time.
+bool writeChainOfCentres(const QString& path, int bodies)
+{
+    erract_c("SET", 0, const_cast<SpiceChar*>("RETURN"));
+    const SpiceDouble states[2][6] = {{1e4, 0, 0, 0, 3, 0}, {1e4, 3e3, 0, 0, 3, 0}};
+    SpiceInt handle = 0;
+    spkopn_c(QFile::encodeName(path).constData(), "chain", 0, &handle);
+    for (int body = 0; body < bodies && !failed_c(); ++body) {
+        const bool closing = body == bodies - 1;
+        const SpiceDouble epochs[2] = {closing ? 20.0 * bodies : double(bodies - body),
+                                       closing ? 30.0 * bodies : 10.0 * bodies};
+        spkw09_c(handle, 2100000 + body, 2100000 + (body + 1) % bodies, "J2000", epochs[0], epochs[1], "chain", 1, 2,
+                 states, epochs);
+    }
+    spkcls_c(handle);
+    const bool written = !failed_c();
+    reset_c();
+    return written;
+}
+
+enum class Many { CkSegments, SpkBodies, ChainOfCentres };
+
 // Files written once per size (the writers take a minute for the largest)
 // and kept for the run.
 struct ManySegments
@@ -103,22 +130,25 @@ struct ManySegments
     bool written = false;
 };
 
-const ManySegments& manySegments(bool ck, int segments)
+const ManySegments& manySegments(Many kind, int segments)
 {
-    static std::map<std::pair<bool, int>, std::unique_ptr<ManySegments>> files;
-    std::unique_ptr<ManySegments>& made = files[{ck, segments}];
+    static std::map<std::pair<Many, int>, std::unique_ptr<ManySegments>> files;
+    std::unique_ptr<ManySegments>& made = files[{kind, segments}];
     if (!made) {
         made = std::make_unique<ManySegments>();
+        const bool ck = kind == Many::CkSegments;
         made->path = made->dir.filePath(ck ? QStringLiteral("many segments.bc") : QStringLiteral("many bodies.bsp"));
-        made->written = ck ? writeManySegmentCk(made->path, segments) : manybodyspk::write(made->path, segments);
+        made->written = ck                           ? writeManySegmentCk(made->path, segments)
+                        : kind == Many::SpkBodies ? manybodyspk::write(made->path, segments)
+                                                  : writeChainOfCentres(made->path, segments);
     }
     return *made;
 }
 
-void checkManySegments(benchmark::State& state, bool ck)
+void checkManySegments(benchmark::State& state, Many kind)
 {
     const int segments = int(state.range(0));
-    const ManySegments& file = manySegments(ck, segments);
+    const ManySegments& file = manySegments(kind, segments);
     if (!file.written) {
         state.SkipWithError("the file cannot be written");
         return;
@@ -134,11 +164,14 @@ void checkManySegments(benchmark::State& state, bool ck)
     state.counters["check_peak_MB"] = checkPeakMegabytes();
 }
 
-void BM_CheckOfACkOfManySegments(benchmark::State& state) { checkManySegments(state, true); }
+void BM_CheckOfACkOfManySegments(benchmark::State& state) { checkManySegments(state, Many::CkSegments); }
 BENCHMARK(BM_CheckOfACkOfManySegments)->Arg(40000)->Arg(120000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_CheckOfAnSpkOfManyBodies(benchmark::State& state) { checkManySegments(state, false); }
+void BM_CheckOfAnSpkOfManyBodies(benchmark::State& state) { checkManySegments(state, Many::SpkBodies); }
 BENCHMARK(BM_CheckOfAnSpkOfManyBodies)->Arg(40000)->Arg(120000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CheckOfAChainOfCentres(benchmark::State& state) { checkManySegments(state, Many::ChainOfCentres); }
+BENCHMARK(BM_CheckOfAChainOfCentres)->Arg(40000)->Arg(120000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
