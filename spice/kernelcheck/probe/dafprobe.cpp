@@ -473,6 +473,27 @@ std::string loopInTime(const CentreGraph& g, std::vector<Span> spans)
     std::vector<size_t> seen(g.bodies.size(), 0);
     size_t search = 0;
     std::vector<uint32_t> todo, ahead, behind, places;
+    // The bodies reached from `start`, each once a search, through the
+    // neighbours `step(at, visit)` gives; true when `stop` is among them.
+    const auto reach = [&](uint32_t start, uint32_t stop, std::vector<uint32_t>* reached, auto step) {
+        reached->clear();
+        todo.assign(1, start);
+        seen[start] = search;
+        while (!todo.empty()) {
+            const uint32_t at = todo.back();
+            todo.pop_back();
+            if (at == stop)
+                return true;
+            reached->push_back(at);
+            step(at, [&](uint32_t next) {
+                if (seen[next] != search) {
+                    seen[next] = search;
+                    todo.push_back(next);
+                }
+            });
+        }
+        return false;
+    };
     for (const Event& event : events) {
         const size_t link = event.link;
         if (event.ends) {
@@ -484,43 +505,24 @@ std::string loopInTime(const CentreGraph& g, std::vector<Span> spans)
         if (place[centre] > place[body])
             continue;
         // Forward from the centre, through bodies up to the body's place:
-        // reaching the body is a loop.
+        // reaching the body is a loop. Then backward from the body, through
+        // bodies down to the centre's place.
         ++search;
-        ahead.clear();
-        todo.assign(1, centre);
-        seen[centre] = search;
-        while (!todo.empty()) {
-            const uint32_t at = todo.back();
-            todo.pop_back();
-            if (at == body)
-                return "it gives body " + std::to_string(g.bodies[centre]) +
-                       " relative to a body that, followed from centre to centre, comes back to it, at ET " +
-                       number(event.at);
-            ahead.push_back(at);
-            for (size_t out = g.firstLink[at]; out < g.firstLink[at + 1]; ++out) {
-                const uint32_t next = to[out];
-                if (inForce[out] && next != UINT32_MAX && seen[next] != search && place[next] <= place[body]) {
-                    seen[next] = search;
-                    todo.push_back(next);
+        if (reach(centre, body, &ahead, [&](uint32_t at, auto visit) {
+                for (size_t out = g.firstLink[at]; out < g.firstLink[at + 1]; ++out) {
+                    if (inForce[out] && to[out] != UINT32_MAX && place[to[out]] <= place[body])
+                        visit(to[out]);
                 }
-            }
-        }
-        // Backward from the body, through bodies down to the centre's place.
-        behind.clear();
-        todo.assign(1, body);
-        seen[body] = search;
-        while (!todo.empty()) {
-            const uint32_t at = todo.back();
-            todo.pop_back();
-            behind.push_back(at);
+            }))
+            return "it gives body " + std::to_string(g.bodies[centre]) +
+                   " relative to a body that, followed from centre to centre, comes back to it, at ET " +
+                   number(event.at);
+        reach(body, UINT32_MAX, &behind, [&](uint32_t at, auto visit) {
             for (size_t in = firstInto[at]; in < firstInto[at + 1]; ++in) {
-                const uint32_t previous = from[into[in]];
-                if (inForce[into[in]] && seen[previous] != search && place[previous] >= place[centre]) {
-                    seen[previous] = search;
-                    todo.push_back(previous);
-                }
+                if (inForce[into[in]] && place[from[into[in]]] >= place[centre])
+                    visit(from[into[in]]);
             }
-        }
+        });
         // Those behind the body come first, then those ahead of the centre,
         // in the places both held, each group in its former order.
         const auto byPlace = [&place](uint32_t x, uint32_t y) { return place[x] < place[y]; };
