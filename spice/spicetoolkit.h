@@ -143,6 +143,14 @@ void cklpf_c(ConstSpiceChar* fname, SpiceInt* handle);
 void ckupf_c(SpiceInt handle);
 void ckgp_c(SpiceInt inst, SpiceDouble sclkdp, SpiceDouble tol, ConstSpiceChar* ref, SpiceDouble cmat[3][3],
             SpiceDouble* clkout, SpiceBoolean* found);
+// The toolkit's pointing from one CK segment, given by its handle and
+// descriptor, without the search over the loaded files that ckgp_c makes
+// (SPICELIB's CKPFS; the toolkit has no _c wrapper of it, so it is called
+// as compiled: every argument by address, its integers and logicals the
+// size of SpiceInt, and `cmat` in column order, the transpose of a C
+// matrix). `needav` and `found` are SpiceBoolean values.
+int ckpfs_(SpiceInt* handle, SpiceDouble descr[5], SpiceDouble* sclkdp, SpiceDouble* tol, SpiceBoolean* needav,
+           SpiceDouble cmat[9], SpiceDouble av[3], SpiceDouble* clkout, SpiceBoolean* found);
 
 // Kernel writers (used by the tests' stand-ins for the NAIF utilities)
 void spkopn_c(ConstSpiceChar* fname, ConstSpiceChar* ifname, SpiceInt ncomch, SpiceInt* handle);
@@ -200,10 +208,10 @@ void ckw01_c(SpiceInt handle, SpiceDouble begtim, SpiceDouble endtim, SpiceInt i
 void ckw02_c(SpiceInt handle, SpiceDouble begtim, SpiceDouble endtim, SpiceInt inst, ConstSpiceChar* ref,
              ConstSpiceChar* segid, SpiceInt nrec, ConstSpiceDouble start[], ConstSpiceDouble stop[],
              const SpiceDouble quats[][4], const SpiceDouble avvs[][3], ConstSpiceDouble rates[]);
-void ckw05_c(SpiceInt handle, SpiceInt subtyp, SpiceInt degree, SpiceDouble begtim, SpiceDouble endtim,
-             SpiceInt inst, ConstSpiceChar* ref, SpiceBoolean avflag, ConstSpiceChar* segid, SpiceInt n,
-             ConstSpiceDouble sclkdp[], const void* packts, SpiceDouble rate, SpiceInt nints,
-             ConstSpiceDouble starts[]);
+// `subtyp` is the type 5 subtype (0 to 3); `packts` holds n packets of its size.
+void ckw05_c(SpiceInt handle, SpiceInt subtyp, SpiceInt degree, SpiceDouble begtim, SpiceDouble endtim, SpiceInt inst,
+             ConstSpiceChar* ref, SpiceBoolean avflag, ConstSpiceChar* segid, SpiceInt n, ConstSpiceDouble sclkdp[],
+             const void* packts, SpiceDouble rate, SpiceInt nints, ConstSpiceDouble starts[]);
 void ckcls_c(SpiceInt handle);
 void pckopn_c(ConstSpiceChar* fname, ConstSpiceChar* ifname, SpiceInt ncomch, SpiceInt* handle);
 void pckw02_c(SpiceInt handle, SpiceInt clssid, ConstSpiceChar* frame, SpiceDouble first, SpiceDouble last,

@@ -4,16 +4,37 @@
 // whose first line is "KPL/FK", the rest NULs, refused at its first NUL. The
 // counter is the largest memory a check process held (its peak resident
 // size); the files are sparse, so they cost no disk.
+// Then the check of sound files of many segments, written by the toolkit's
+// writers: a CK of one instrument's pointing in segments of five records,
+// an SPK of as many bodies, a segment each, and an SPK of a long chain of
+// centres. Its cost per segment stays the same whatever their number (the
+// counter `s_per_segment`).
 #include "kernelvetter.h"
+#include "spicetoolkit.h"
+
+#include "../../tests/support/manybodyspk.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
 
+#include <cmath>
+#include <map>
+#include <memory>
+
 namespace {
+
+// The largest memory a check process of this run has held so far.
+double checkPeakMegabytes()
+{
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    return double(children.ru_maxrss) / 1024.0;
+}
 
 // range(0): the file's size in GB; range(1): 1 when its first line is
 // "KPL/FK".
@@ -48,9 +69,7 @@ void BM_CheckOfAMetaKernelNamingZeros(benchmark::State& state)
         if (verdict.accepted || !verdict.reason.endsWith(reason))
             state.SkipWithError("the file of zeros was not refused at its first bytes");
     }
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    state.counters["check_peak_MB"] = double(children.ru_maxrss) / 1024.0;
+    state.counters["check_peak_MB"] = checkPeakMegabytes();
     state.counters["file_GB"] = double(state.range(0));
 }
 BENCHMARK(BM_CheckOfAMetaKernelNamingZeros)
@@ -58,6 +77,112 @@ BENCHMARK(BM_CheckOfAMetaKernelNamingZeros)
     ->Args({3, 0})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A CK of `segments` segments of five records with rates, one instrument,
+// each segment a second of clock after the one before.
+bool writeManySegmentCk(const QString& path, int segments)
+{
+    erract_c("SET", 0, const_cast<SpiceChar*>("RETURN"));
+    constexpr int records = 5;
+    double quats[records][4] = {};
+    double av[records][3] = {};
+    for (int i = 0; i < records; ++i) {
+        quats[i][0] = std::cos(i * 1e-3);
+        quats[i][3] = std::sin(i * 1e-3);
+        av[i][2] = 1e-4;
+    }
+    SpiceInt handle = 0;
+    ckopn_c(QFile::encodeName(path).constData(), "many segments", 0, &handle);
+    for (int segment = 0; segment < segments && !failed_c(); ++segment) {
+        double ticks[records];
+        for (int i = 0; i < records; ++i)
+            ticks[i] = 629118861803.0 + segment * 256.0 + i * 50.0;
+        ckw03_c(handle, ticks[0], ticks[records - 1], -130000, "J2000", SPICETRUE, "segment", records, ticks, quats,
+                av, 1, ticks);
+    }
+    ckcls_c(handle);
+    const bool written = !failed_c();
+    reset_c();
+    return written;
+}
+
+// A ring of `bodies` bodies, each the centre of the one before, all in
+// force together but for the pair that closes the ring, which holds later:
+// sound. The chain's pairs come into force one by one from its far end
+// back, so that a search for a loop from each new pair along those already
+// in force would walk the whole chain each time.
+bool writeChainOfCentres(const QString& path, int bodies)
+{
+    erract_c("SET", 0, const_cast<SpiceChar*>("RETURN"));
+    const SpiceDouble states[2][6] = {{1e4, 0, 0, 0, 3, 0}, {1e4, 3e3, 0, 0, 3, 0}};
+    SpiceInt handle = 0;
+    spkopn_c(QFile::encodeName(path).constData(), "chain", 0, &handle);
+    for (int body = 0; body < bodies && !failed_c(); ++body) {
+        const bool closing = body == bodies - 1;
+        const SpiceDouble epochs[2] = {closing ? 20.0 * bodies : double(bodies - body),
+                                       closing ? 30.0 * bodies : 10.0 * bodies};
+        spkw09_c(handle, 2100000 + body, 2100000 + (body + 1) % bodies, "J2000", epochs[0], epochs[1], "chain", 1, 2,
+                 states, epochs);
+    }
+    spkcls_c(handle);
+    const bool written = !failed_c();
+    reset_c();
+    return written;
+}
+
+enum class Many { CkSegments, SpkBodies, ChainOfCentres };
+
+// Files written once per size (the writers take a minute for the largest)
+// and kept for the run.
+struct ManySegments
+{
+    QTemporaryDir dir;
+    QString path;
+    bool written = false;
+};
+
+const ManySegments& manySegments(Many kind, int segments)
+{
+    static std::map<std::pair<Many, int>, std::unique_ptr<ManySegments>> files;
+    std::unique_ptr<ManySegments>& made = files[{kind, segments}];
+    if (!made) {
+        made = std::make_unique<ManySegments>();
+        const bool ck = kind == Many::CkSegments;
+        made->path = made->dir.filePath(ck ? QStringLiteral("many segments.bc") : QStringLiteral("many bodies.bsp"));
+        made->written = ck                           ? writeManySegmentCk(made->path, segments)
+                        : kind == Many::SpkBodies ? manybodyspk::write(made->path, segments)
+                                                  : writeChainOfCentres(made->path, segments);
+    }
+    return *made;
+}
+
+void checkManySegments(benchmark::State& state, Many kind)
+{
+    const int segments = int(state.range(0));
+    const ManySegments& file = manySegments(kind, segments);
+    if (!file.written) {
+        state.SkipWithError("the file cannot be written");
+        return;
+    }
+    for (auto _ : state) {
+        const KernelVerdict verdict = KernelVetter().check(file.path);
+        if (!verdict.accepted)
+            state.SkipWithError(("the file was refused: " + verdict.reason).toStdString().c_str());
+    }
+    state.counters["s_per_segment"] =
+        benchmark::Counter(double(segments), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["MB"] = double(QFileInfo(file.path).size()) / (1024 * 1024);
+    state.counters["check_peak_MB"] = checkPeakMegabytes();
+}
+
+void BM_CheckOfACkOfManySegments(benchmark::State& state) { checkManySegments(state, Many::CkSegments); }
+BENCHMARK(BM_CheckOfACkOfManySegments)->Arg(40000)->Arg(120000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CheckOfAnSpkOfManyBodies(benchmark::State& state) { checkManySegments(state, Many::SpkBodies); }
+BENCHMARK(BM_CheckOfAnSpkOfManyBodies)->Arg(40000)->Arg(120000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CheckOfAChainOfCentres(benchmark::State& state) { checkManySegments(state, Many::ChainOfCentres); }
+BENCHMARK(BM_CheckOfAChainOfCentres)->Arg(40000)->Arg(120000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

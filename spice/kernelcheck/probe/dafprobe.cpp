@@ -1,9 +1,11 @@
 // The reads of a DAF file: its summary chain both ways (the toolkit's SPK
 // and CK searches walk it from the last summary back), every segment's
 // descriptor, every SPK, CK or binary PCK segment's data words read in bulk
-// and checked (dafrecords.h), and each such segment evaluated as the
-// application's position, attitude and orientation reads evaluate it, at a
-// bounded set of epochs, with what comes out checked too.
+// and checked (dafrecords.h), and each such segment evaluated by the
+// toolkit's readers that the application's position, attitude and
+// orientation reads use, at a bounded set of epochs, with what comes out
+// checked too. The check's cost grows with the file's segments as with its
+// records, one by one: no step searches all segments for each segment.
 #include "dafrecords.h"
 #include "kernelprobe.h"
 #include "probesupport.h"
@@ -11,7 +13,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -21,8 +22,7 @@ namespace kernelprobe {
 
 namespace {
 
-// Objects the application keeps at most: the check's own list of an SPK's
-// bodies grows to whatever the file holds.
+// Objects the application keeps at most in its list of an SPK's bodies.
 constexpr SpiceInt idRoom = 1024;
 
 // Pairs of body and centre the check follows at most (8 bytes each); a file
@@ -201,14 +201,18 @@ std::string checkDescriptor(const DafSegment& s, DafKind kind, long long fileWor
 constexpr int spreadEpochs = 64;
 
 // Epochs to evaluate a segment at: its first, middle and last, and the
-// given ones that fall within it; with none given, epochs spread over it.
+// given ones (in order) that fall within it, each once; with none given,
+// epochs spread over it. A segment of a few records begins and ends at
+// them: evaluated once each, a file of many small segments costs a third
+// less.
 std::vector<double> epochsWithin(double start, double stop, const std::vector<double>& records)
 {
-    std::vector<double> epochs{start, start + (stop - start) / 2, stop};
+    const double middle = start + (stop - start) / 2;
+    std::vector<double> epochs{start, middle, stop};
     for (int i = 1; records.empty() && i < spreadEpochs; ++i)
         epochs.push_back(start + (stop - start) * i / spreadEpochs);
     for (const double t : records) {
-        if (t >= start && t <= stop)
+        if (t > start && t < stop && t != middle && t != epochs.back())
             epochs.push_back(t);
     }
     return epochs;
@@ -236,27 +240,33 @@ std::string evaluateSpk(SpiceInt handle, const DafSegment& s, double et)
                              ") cannot be evaluated at ET " + number(et) + ": " + why;
 }
 
-// Pointing as the application asks for it (the toolkit's own search over
-// the loaded CK), relative to the segment's own base frame, whatever frame
-// that is: the frame is given a name for the search, so that no frame
-// kernel or clock is needed to turn the pointing into another frame (the
-// application loads those beside; the check reads one file).
-const char ckBaseFrame[] = "KERNELCHECK_SEGMENT_BASE";
-
-void nameCkBase(const DafSegment& s) { pipool_c("FRAME_KERNELCHECK_SEGMENT_BASE", 1, &s.ic[1]); }
-
-std::string evaluateCk(const DafSegment& s, double ticks)
+// Pointing evaluated by the toolkit's own reader of the segment, given by
+// its handle and descriptor, in the segment's own base frame, whatever
+// frame that is (no frame kernel or clock is needed; the application loads
+// those beside, the check reads one file). Not through ckgp_c: its search
+// walks the instrument's segments from the file's last back to the one that
+// covers the tick, so that evaluating every segment of a file costs the
+// square of their number, and beyond the segments the toolkit keeps in its
+// search table (more than 40,000, fewer than 120,000) every walk reads the
+// summaries from the file again: half a second a walk at 120,000 segments.
+std::string evaluateCk(SpiceInt handle, const DafSegment& s, double ticks)
 {
-    SpiceDouble cmat[3][3] = {};
+    SpiceDouble columns[9] = {};
     SpiceDouble av[3] = {};
     SpiceDouble clock = 0;
+    SpiceDouble tolerance = 0;
+    SpiceInt file = handle;
+    SpiceDouble descriptor[5];
+    std::copy(s.summary, s.summary + 5, descriptor);
+    SpiceBoolean needRates = s.ic[3] != 0 ? SPICETRUE : SPICEFALSE;
     SpiceBoolean found = SPICEFALSE;
-    ckgp_c(s.ic[0], ticks, 0.0, ckBaseFrame, cmat, &clock, &found);
+    ckpfs_(&file, descriptor, &ticks, &tolerance, &needRates, columns, av, &clock, &found);
+    SpiceDouble cmat[3][3];
+    for (int i = 0; i < 9; ++i)
+        cmat[i % 3][i / 3] = columns[i];
     std::string why = failed_c() ? takeFailure() : found ? rotationProblem(cmat) : std::string();
-    if (why.empty() && s.ic[3] != 0) {
-        ckgpav_c(s.ic[0], ticks, 0.0, ckBaseFrame, cmat, av, &clock, &found);
-        why = failed_c() ? takeFailure() : found ? rateProblem(av) : std::string();
-    }
+    if (why.empty() && found && needRates)
+        why = rateProblem(av);
     return why.empty() ? why
                        : segmentName(s, DafKind::Ck) + " (instrument " + std::to_string(s.ic[0]) +
                              ") cannot be evaluated at tick " + number(ticks) + ": " + why;
@@ -305,54 +315,266 @@ std::string evaluatePck(const DafSegment& s, double et)
                              ") cannot be evaluated at ET " + number(et) + ": " + why;
 }
 
-// The bodies' centres, followed from segment to segment, never come back
-// to where they started: the toolkit follows them to build a body's
-// position and would go round such a loop for ever. Times are not weighed:
-// a file that gives two bodies each relative to the other at any times is
-// refused. `links` holds (body, centre) pairs, sorted and each once.
-std::string checkCentres(const std::vector<std::pair<SpiceInt, SpiceInt>>& links)
+// The bodies' centres, followed from segment to segment at one epoch, never
+// come back to where they started: the toolkit follows them to build a
+// body's position and would go round such a loop for ever. Segments that
+// never hold at the same time make no loop: body A may be given relative to
+// B one hour and B relative to A later. `links` holds the (body, centre)
+// pairs, sorted and each once; a loop of them regardless of time is looked
+// for first, in one pass, and only the segments of pairs that could form
+// one are read again with their spans of time.
+using Link = std::pair<SpiceInt, SpiceInt>;
+
+struct CentreGraph
 {
-    std::vector<SpiceInt> bodies;
-    for (const auto& link : links) {
-        if (bodies.empty() || bodies.back() != link.first)
-            bodies.push_back(link.first);
+    explicit CentreGraph(const std::vector<Link>& pairs) : links(pairs)
+    {
+        for (size_t i = 0; i < links.size(); ++i) {
+            if (bodies.empty() || bodies.back() != links[i].first) {
+                bodies.push_back(links[i].first);
+                firstLink.push_back(i);
+            }
+        }
+        firstLink.push_back(links.size());
     }
-    const auto firstLink = [&links](SpiceInt body) {
-        return size_t(std::lower_bound(links.begin(), links.end(), std::make_pair(body, INT_MIN)) - links.begin());
-    };
-    enum Mark : char { Unseen, Open, Done };
-    std::vector<char> marks(bodies.size(), Unseen);
-    for (size_t start = 0; start < bodies.size(); ++start) {
-        if (marks[start] != Unseen)
+    // The body's place in `bodies`, or -1 for a centre given no centre.
+    long indexOf(SpiceInt body) const
+    {
+        const auto at = std::lower_bound(bodies.begin(), bodies.end(), body);
+        return at == bodies.end() || *at != body ? -1 : long(at - bodies.begin());
+    }
+    const std::vector<Link>& links;
+    std::vector<SpiceInt> bodies;
+    std::vector<size_t> firstLink; // of each body in `links`, and the end
+};
+
+// The strongly connected parts of the graph of every pair, whatever their
+// times (Tarjan's, without recursion): a loop at any epoch lies inside one.
+// Gives each body its part's number.
+std::vector<uint32_t> componentsOf(const CentreGraph& g)
+{
+    const size_t n = g.bodies.size();
+    // Numbers of at most the pairs the check follows (linkRoom).
+    constexpr uint32_t none = UINT32_MAX;
+    std::vector<uint32_t> order(n, none), low(n, 0), component(n, none);
+    std::vector<size_t> stack;
+    uint32_t counter = 0, components = 0;
+    for (size_t root = 0; root < n; ++root) {
+        if (order[root] != none)
             continue;
-        // Depth first, with the path so far on a stack of (body, its next link).
-        std::vector<std::pair<size_t, size_t>> path{{start, firstLink(bodies[start])}};
-        marks[start] = Open;
+        std::vector<std::pair<size_t, size_t>> path{{root, g.firstLink[root]}};
+        order[root] = low[root] = counter++;
+        stack.push_back(root);
         while (!path.empty()) {
             const size_t body = path.back().first;
             const size_t link = path.back().second++;
-            if (link == links.size() || links[link].first != bodies[body]) {
-                marks[body] = Done;
-                path.pop_back();
+            if (link < g.firstLink[body + 1]) {
+                const long next = g.indexOf(g.links[link].second);
+                if (next < 0)
+                    continue;
+                if (order[size_t(next)] == none) {
+                    order[size_t(next)] = low[size_t(next)] = counter++;
+                    stack.push_back(size_t(next));
+                    path.push_back({size_t(next), g.firstLink[size_t(next)]});
+                } else if (component[size_t(next)] == none) {
+                    low[body] = std::min(low[body], order[size_t(next)]);
+                }
                 continue;
             }
-            const SpiceInt centre = links[link].second;
-            if (centre == bodies[body])
-                return "it gives body " + std::to_string(centre) + " relative to itself";
-            const auto at = std::lower_bound(bodies.begin(), bodies.end(), centre);
-            if (at == bodies.end() || *at != centre)
-                continue;
-            const size_t next = size_t(at - bodies.begin());
-            if (marks[next] == Open)
-                return "it gives body " + std::to_string(centre) + " relative to a body that, followed from centre "
-                       "to centre, comes back to it";
-            if (marks[next] == Unseen) {
-                marks[next] = Open;
-                path.push_back({next, firstLink(centre)});
+            path.pop_back();
+            if (!path.empty())
+                low[path.back().first] = std::min(low[path.back().first], low[body]);
+            if (low[body] == order[body]) {
+                size_t member = none;
+                do {
+                    member = stack.back();
+                    stack.pop_back();
+                    component[member] = components;
+                } while (member != body);
+                ++components;
             }
         }
     }
+    return component;
+}
+
+// A pair's span of time, from one or more of its segments.
+struct Span
+{
+    size_t link; // in `links`
+    double start;
+    double stop;
+};
+
+// Along the epochs, pairs coming into force and going out of it: a pair
+// that comes into force while its centre leads back to its body through
+// pairs in force closes a loop at that epoch. Spans are closed: at an epoch
+// where one segment ends and another begins, the toolkit finds both, so
+// pairs come into force before others at the same epoch go out of it.
+std::string loopInTime(const CentreGraph& g, std::vector<Span> spans)
+{
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+        return a.link != b.link ? a.link < b.link : a.start < b.start;
+    });
+    // A pair's overlapping spans merged, so that each pair is in force once
+    // at a time.
+    std::vector<Span> merged;
+    for (const Span& span : spans) {
+        if (!merged.empty() && merged.back().link == span.link && span.start <= merged.back().stop)
+            merged.back().stop = std::max(merged.back().stop, span.stop);
+        else
+            merged.push_back(span);
+    }
+    struct Event
+    {
+        double at;
+        bool ends;
+        size_t link;
+    };
+    std::vector<Event> events;
+    events.reserve(2 * merged.size());
+    for (const Span& span : merged) {
+        events.push_back({span.start, false, span.link});
+        events.push_back({span.stop, true, span.link});
+    }
+    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return a.at != b.at ? a.at < b.at : a.ends < b.ends;
+    });
+    // The pairs' bodies and centres by their places in `bodies`, and the
+    // pairs that lead into each body.
+    std::vector<uint32_t> from(g.links.size()), to(g.links.size()), firstInto(g.bodies.size() + 1, 0);
+    for (size_t link = 0; link < g.links.size(); ++link) {
+        const long centre = g.indexOf(g.links[link].second);
+        from[link] = uint32_t(g.indexOf(g.links[link].first));
+        to[link] = centre < 0 ? UINT32_MAX : uint32_t(centre);
+        if (centre >= 0)
+            ++firstInto[size_t(centre) + 1];
+    }
+    for (size_t body = 0; body < g.bodies.size(); ++body)
+        firstInto[body + 1] += firstInto[body];
+    std::vector<uint32_t> into(firstInto.back());
+    {
+        std::vector<uint32_t> next(firstInto.begin(), firstInto.end() - 1);
+        for (size_t link = 0; link < g.links.size(); ++link) {
+            if (to[link] != UINT32_MAX)
+                into[next[to[link]]++] = uint32_t(link);
+        }
+    }
+    // The bodies kept in an order in which every pair in force leads from
+    // an earlier body to a later one (an order no pair going out of force
+    // upsets). A pair coming into force that leads backward is searched
+    // for a loop only between its two places, and the bodies there are
+    // reordered (Pearce and Kelly's dynamic order): a file of long chains
+    // of centres costs about as much as one of short ones.
+    std::vector<uint32_t> place(g.bodies.size());
+    for (size_t body = 0; body < place.size(); ++body)
+        place[body] = uint32_t(body);
+    std::vector<char> inForce(g.links.size(), 0);
+    std::vector<size_t> seen(g.bodies.size(), 0);
+    size_t search = 0;
+    std::vector<uint32_t> todo, ahead, behind, places;
+    // The bodies reached from `start`, each once a search, through the
+    // neighbours `step(at, visit)` gives; true when `stop` is among them.
+    const auto reach = [&](uint32_t start, uint32_t stop, std::vector<uint32_t>* reached, auto step) {
+        reached->clear();
+        todo.assign(1, start);
+        seen[start] = search;
+        while (!todo.empty()) {
+            const uint32_t at = todo.back();
+            todo.pop_back();
+            if (at == stop)
+                return true;
+            reached->push_back(at);
+            step(at, [&](uint32_t next) {
+                if (seen[next] != search) {
+                    seen[next] = search;
+                    todo.push_back(next);
+                }
+            });
+        }
+        return false;
+    };
+    for (const Event& event : events) {
+        const size_t link = event.link;
+        if (event.ends) {
+            inForce[link] = 0;
+            continue;
+        }
+        inForce[link] = 1;
+        const uint32_t body = from[link], centre = to[link];
+        if (place[centre] > place[body])
+            continue;
+        // Forward from the centre, through bodies up to the body's place:
+        // reaching the body is a loop. Then backward from the body, through
+        // bodies down to the centre's place.
+        ++search;
+        if (reach(centre, body, &ahead, [&](uint32_t at, auto visit) {
+                for (size_t out = g.firstLink[at]; out < g.firstLink[at + 1]; ++out) {
+                    if (inForce[out] && to[out] != UINT32_MAX && place[to[out]] <= place[body])
+                        visit(to[out]);
+                }
+            }))
+            return "it gives body " + std::to_string(g.bodies[centre]) +
+                   " relative to a body that, followed from centre to centre, comes back to it, at ET " +
+                   number(event.at);
+        reach(body, UINT32_MAX, &behind, [&](uint32_t at, auto visit) {
+            for (size_t in = firstInto[at]; in < firstInto[at + 1]; ++in) {
+                if (inForce[into[in]] && place[from[into[in]]] >= place[centre])
+                    visit(from[into[in]]);
+            }
+        });
+        // Those behind the body come first, then those ahead of the centre,
+        // in the places both held, each group in its former order.
+        const auto byPlace = [&place](uint32_t x, uint32_t y) { return place[x] < place[y]; };
+        std::sort(behind.begin(), behind.end(), byPlace);
+        std::sort(ahead.begin(), ahead.end(), byPlace);
+        places.clear();
+        for (const uint32_t x : behind)
+            places.push_back(place[x]);
+        for (const uint32_t x : ahead)
+            places.push_back(place[x]);
+        std::sort(places.begin(), places.end());
+        size_t k = 0;
+        for (const uint32_t x : behind)
+            place[x] = places[k++];
+        for (const uint32_t x : ahead)
+            place[x] = places[k++];
+    }
     return std::string();
+}
+
+// `spansOf(keep, into)` reads the spans of the segments of the pairs `keep`
+// takes, again from the file.
+template <typename SpansOf>
+std::string checkCentres(const std::vector<Link>& links, SpansOf spansOf)
+{
+    for (const Link& link : links) {
+        if (link.first == link.second)
+            return "it gives body " + std::to_string(link.first) + " relative to itself";
+    }
+    const CentreGraph g(links);
+    const std::vector<uint32_t> component = componentsOf(g);
+    // Pairs inside a part of more than one body.
+    std::vector<char> inLoop(links.size(), 0);
+    bool any = false;
+    for (size_t i = 0; i < links.size(); ++i) {
+        const long body = g.indexOf(links[i].first);
+        const long centre = g.indexOf(links[i].second);
+        inLoop[i] = centre >= 0 && component[size_t(body)] == component[size_t(centre)];
+        any = any || inLoop[i];
+    }
+    if (!any)
+        return std::string();
+    std::vector<Span> spans;
+    const std::string failure = spansOf(
+        [&](const Link& link) {
+            const auto at = std::lower_bound(links.begin(), links.end(), link);
+            return at != links.end() && *at == link && inLoop[size_t(at - links.begin())]
+                       ? long(at - links.begin())
+                       : -1L;
+        },
+        &spans);
+    return failure.empty() ? loopInTime(g, std::move(spans)) : failure;
 }
 
 std::string tooManyLinks()
@@ -360,7 +582,7 @@ std::string tooManyLinks()
     return "it gives bodies relative to centres in more than " + std::to_string(linkRoom) + " different ways";
 }
 
-void keepOnce(std::vector<std::pair<SpiceInt, SpiceInt>>* links)
+void keepOnce(std::vector<Link>* links)
 {
     std::sort(links->begin(), links->end());
     links->erase(std::unique(links->begin(), links->end()), links->end());
@@ -369,17 +591,17 @@ void keepOnce(std::vector<std::pair<SpiceInt, SpiceInt>>* links)
 // Every segment's descriptor and words, then the toolkit's evaluation of it
 // at its epochs; for an SPK, the bodies' centres and the file's list of
 // bodies as the application makes it.
-// Pointing and orientation are evaluated through the toolkit's search over
-// the file's segments, whose cost grows with their number: beyond this many
-// evaluations a file, only every so many segments are evaluated, at their
-// start and middle, so that the cost stays linear in the file's size. Every
+// Positions and pointing are evaluated segment by segment; orientation only
+// through the toolkit's search over the file's segments, whose cost grows
+// with their number: beyond this many evaluations a file, only every so
+// many binary PCK segments are evaluated, at their start and middle. Every
 // segment's words are read and checked all the same.
 constexpr size_t searchedEvaluations = 2000;
 
 std::string probeSegments(const char* file, SpiceInt handle, DafKind kind, size_t words, size_t segments,
                           long long fileWords)
 {
-    const bool searched = kind != DafKind::Spk;
+    const bool searched = kind == DafKind::Pck;
     const size_t stride = searched && segments * 5 > searchedEvaluations
                               ? (segments + searchedEvaluations - 1) / searchedEvaluations
                               : 0;
@@ -390,7 +612,7 @@ std::string probeSegments(const char* file, SpiceInt handle, DafKind kind, size_
         pcklof_c(file, &loaded);
     if (failed_c())
         return takeFailure();
-    std::vector<std::pair<SpiceInt, SpiceInt>> links;
+    std::vector<Link> links;
     int number = 0;
     std::string failure = forEachSummary(handle, words, [&](const SpiceDouble* summary) {
         DafSegment s;
@@ -404,15 +626,13 @@ std::string probeSegments(const char* file, SpiceInt handle, DafKind kind, size_
         std::vector<double> epochs = epochsWithin(s.dc[0], s.dc[1], recordEpochs);
         if (stride > 0)
             epochs.resize(size_t(s.number - 1) % stride == 0 ? 2 : 0);
-        // The frames are named once a segment: each change to the pool
-        // makes the toolkit look its frames up again.
-        if (why.empty() && kind == DafKind::Ck)
-            nameCkBase(s);
+        // The frame is named once a segment: each change to the pool makes
+        // the toolkit look its frames up again.
         if (why.empty() && kind == DafKind::Pck)
             namePckFrame(s);
         for (size_t i = 0; why.empty() && i < epochs.size(); ++i) {
             why = kind == DafKind::Spk  ? evaluateSpk(handle, s, epochs[i])
-                  : kind == DafKind::Ck ? evaluateCk(s, epochs[i])
+                  : kind == DafKind::Ck ? evaluateCk(handle, s, epochs[i])
                                         : evaluatePck(s, epochs[i]);
         }
         if (kind == DafKind::Spk) {
@@ -428,19 +648,33 @@ std::string probeSegments(const char* file, SpiceInt handle, DafKind kind, size_
     keepOnce(&links);
     if (failure.empty() && links.size() > linkRoom)
         failure = tooManyLinks();
-    if (failure.empty() && kind == DafKind::Spk)
-        failure = checkCentres(links);
     if (failure.empty() && kind == DafKind::Spk) {
-        // The application lists the file's bodies once per file; here the
-        // list has room for every body the file gives.
-        size_t bodies = 0;
-        for (size_t i = 0; i < links.size(); ++i)
-            bodies += i == 0 || links[i].first != links[i - 1].first ? 1 : 0;
-        Cell<SpiceInt> ids(SPICE_INT, std::max<SpiceInt>(idRoom, SpiceInt(bodies) + 1));
+        failure = checkCentres(links, [&](auto keep, std::vector<Span>* spans) {
+            return forEachSummary(handle, words, [&](const SpiceDouble* summary) {
+                SpiceDouble dc[2] = {};
+                SpiceInt ic[6] = {};
+                dafus_c(summary, 2, 6, dc, ic);
+                const long link = keep(Link(ic[0], ic[1]));
+                if (link >= 0)
+                    spans->push_back({size_t(link), dc[0], dc[1]});
+                return std::string();
+            });
+        });
+    }
+    if (failure.empty() && kind == DafKind::Spk) {
+        // The application lists the file's bodies once per file, in a list
+        // of the room it keeps, and when they do not fit takes them from the
+        // summaries instead. Made the same way here: a list with room for
+        // every body would cost the square of their number when the file
+        // gives them in falling order (each new one shifts the rest).
+        Cell<SpiceInt> ids(SPICE_INT, idRoom);
         spkobj_c(file, &ids.cell);
         if (failed_c()) {
+            const std::string message = shortMessage();
             failure = takeFailure();
             dafcls_c(handle); // a failed spkobj_c leaves its own opening behind
+            if (message == "SPICE(SETEXCESS)" || message == "SPICE(CELLTOOSMALL)")
+                failure.clear();
         }
     }
     if (kind == DafKind::Ck)

@@ -443,6 +443,152 @@ TEST_F(KernelCheckValues, ARingOfCentresAnywhereIsRefused)
     EXPECT_TRUE(verdicts[2].accepted) << verdicts[2].reason.toStdString();
 }
 
+// A loop of centres is one the toolkit would follow at some epoch: the
+// bodies' segments must hold at the same time. Two bodies each the other's
+// centre at different epochs are sound, and the toolkit reads both; spans
+// that touch (closed at both ends) or overlap make a loop at that epoch, and
+// three pairs that overlap two by two but never all at once make none.
+TEST_F(KernelCheckValues, ALoopOfCentresIsOneAtASingleEpoch)
+{
+    struct Piece
+    {
+        SpiceInt body, centre;
+        double start, stop;
+    };
+    const auto stateAt = [](const Piece& p, double t) {
+        // Each body 1e4 km from its centre along x, moving along y; the
+        // states differ per body so that a read of the wrong one shows.
+        return std::vector<double>{1e4 + p.body, (t - p.start) * 2.0, 0, 0, 2.0, 0};
+    };
+    const auto writeSpk = [&](const char* name, const std::vector<Piece>& pieces) {
+        const QString path = file(name);
+        SpiceInt handle = 0;
+        spkopn_c(QFile::encodeName(path).constData(), "centres", 0, &handle);
+        for (const Piece& p : pieces) {
+            const std::vector<double> a = stateAt(p, p.start), b = stateAt(p, p.stop);
+            const SpiceDouble states[2][6] = {{a[0], a[1], a[2], a[3], a[4], a[5]},
+                                              {b[0], b[1], b[2], b[3], b[4], b[5]}};
+            const SpiceDouble epochs[2] = {p.start, p.stop};
+            spkw09_c(handle, p.body, p.centre, "J2000", p.start, p.stop, "centres", 1, 2, states, epochs);
+        }
+        spkcls_c(handle);
+        return path;
+    };
+    const double hour = 3600, day = 86400;
+    const std::vector<Piece> apart{{-920, -921, 0, hour}, {-921, -920, 11 * day, 11 * day + hour}};
+    const struct
+    {
+        const char* name;
+        std::vector<Piece> pieces;
+        const char* refusal; // empty when taken
+    } cases[] = {
+        {"each the other's centre at other epochs.bsp", apart, ""},
+        {"second begins as the first ends.bsp", {{-920, -921, 0, hour}, {-921, -920, hour, 2 * hour}},
+         "comes back to it, at ET 3600"},
+        {"spans overlap.bsp", {{-920, -921, 0, 2 * hour}, {-921, -920, hour, 3 * hour}},
+         "comes back to it, at ET 3600"},
+        // -930 to -931 and -931 to -932 overlap, -931 to -932 and -932 to
+        // -930 too; all three never do.
+        {"a ring never whole.bsp", {{-930, -931, 0, 10}, {-931, -932, 5, 15}, {-932, -930, 12, 20}}, ""},
+        {"a ring whole for a moment.bsp", {{-930, -931, 0, 10}, {-931, -932, 5, 15}, {-932, -930, 9, 20}},
+         "comes back to it, at ET 9"},
+        // A loop at one epoch among bodies that also form none at another.
+        {"a loop later on.bsp", {{-920, -921, 0, hour}, {-921, -920, day, 2 * day}, {-920, -921, 1.5 * day, 3 * day}},
+         "comes back to it, at ET 129600"},
+    };
+    QStringList paths;
+    for (const auto& c : cases)
+        paths << writeSpk(c.name, c.pieces);
+    ASSERT_FALSE(failed_c());
+    const QVector<KernelVerdict> verdicts = KernelVetter().check(paths);
+    ASSERT_EQ(verdicts.size(), paths.size());
+    for (int i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (*cases[i].refusal == '\0') {
+            EXPECT_TRUE(verdicts[i].accepted) << verdicts[i].reason.toStdString();
+        } else {
+            EXPECT_FALSE(verdicts[i].accepted);
+            EXPECT_TRUE(verdicts[i].reason.contains(QLatin1String("followed from centre to centre")) &&
+                        verdicts[i].reason.contains(QLatin1String(cases[i].refusal)))
+                << verdicts[i].reason.toStdString();
+        }
+    }
+    expectReadCleanly(paths[0]);
+
+    // The toolkit reads the sound pair both ways: each body from its centre
+    // at its own epochs gives the state written, and from the other side
+    // the same state reversed.
+    furnsh_c(QFile::encodeName(paths[0]).constData());
+    for (const Piece& p : apart) {
+        for (const double t : {p.start, (p.start + p.stop) / 2, p.stop}) {
+            const std::vector<double> written = stateAt(p, t);
+            SpiceDouble state[6] = {}, reversed[6] = {};
+            SpiceDouble lt = 0;
+            const std::string body = std::to_string(p.body), centre = std::to_string(p.centre);
+            spkezr_c(body.c_str(), t, "J2000", "NONE", centre.c_str(), state, &lt);
+            spkezr_c(centre.c_str(), t, "J2000", "NONE", body.c_str(), reversed, &lt);
+            ASSERT_FALSE(failed_c()) << body << " at " << t;
+            for (int k = 0; k < 6; ++k) {
+                EXPECT_NEAR(state[k], written[size_t(k)], 1e-9) << body << " at " << t << ", word " << k;
+                EXPECT_NEAR(reversed[k], -written[size_t(k)], 1e-9) << body << " at " << t << ", word " << k;
+            }
+        }
+    }
+    unload_c(QFile::encodeName(paths[0]).constData());
+}
+
+// One instrument's pointing in a few thousand segments (the benchmark
+// times hundreds of thousands), type 3 with rates and type 5 without, in
+// turn: taken, every segment evaluated by the toolkit, not only a sample.
+// The copy whose segment 1002 holds quaternions of zero length, finite
+// words the toolkit cannot evaluate (it divides by their length), is
+// refused by that segment.
+TEST_F(KernelCheckValues, ACkOfManySegmentsIsTakenWithEverySegmentEvaluated)
+{
+    const int segments = 3000;
+    const int records = 4;
+    const QString sound = file("many segments.bc");
+    SpiceInt handle = 0;
+    ckopn_c(QFile::encodeName(sound).constData(), "many segments", 0, &handle);
+    for (int segment = 0; segment < segments; ++segment) {
+        double ticks[records];
+        double quats[records][4] = {};
+        double av[records][3] = {};
+        for (int i = 0; i < records; ++i) {
+            ticks[i] = 629118861803.0 + segment * 1000.0 + i * 10.0;
+            quats[i][0] = std::cos((segment + i) * 1e-3);
+            quats[i][3] = std::sin((segment + i) * 1e-3);
+            av[i][2] = 2e-4;
+        }
+        if (segment % 2 == 0)
+            ckw03_c(handle, ticks[0], ticks[records - 1], -130000, "J2000", SPICETRUE, "3", records, ticks, quats, av,
+                    1, ticks);
+        else
+            ckw05_c(handle, 1, 1, ticks[0], ticks[records - 1], -130000, "J2000", SPICEFALSE, "5", records, ticks,
+                    quats, 1.0 / 256, 1, ticks);
+    }
+    ckcls_c(handle);
+    ASSERT_FALSE(failed_c());
+
+    const int damaged = 1002;
+    const Segment s = segmentOf(sound, damaged);
+    ASSERT_EQ(s.ic[2], 5);
+    QByteArray bytes = damagedkernels::readAll(sound);
+    for (int word = 0; word < 4 * records; ++word)
+        damagedkernels::putDouble(bytes, int((s.begin - 1 + word) * 8), 0.0);
+    const QString zero = file("many segments, one of zero quaternions.bc");
+    QFile out(zero);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush());
+    out.close();
+
+    const QVector<KernelVerdict> verdicts = KernelVetter().check({sound, zero});
+    ASSERT_EQ(verdicts.size(), 2);
+    EXPECT_TRUE(verdicts[0].accepted) << verdicts[0].reason.toStdString();
+    EXPECT_FALSE(verdicts[1].accepted);
+    EXPECT_TRUE(verdicts[1].reason.contains(QLatin1String("segment 1002 (CK type 5)")))
+        << verdicts[1].reason.toStdString();
+}
+
 // Sound files of many records, written by the toolkit's writers (the
 // benchmark times a million): each passes, records past the first
 // directories included.
