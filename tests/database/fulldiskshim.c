@@ -2,7 +2,9 @@
  * whose paths begin with QUILL_FULL_DISK_PREFIX (a database and its journal)
  * are counted; from the QUILL_FULL_DISK_AFTER-th on, every one that would
  * make its file longer fails with ENOSPC, as on a full disk, while writes
- * within a file's length still go through. Without QUILL_FULL_DISK_AFTER
+ * within a file's length still go through; once such a file is deleted (the
+ * journal, as SQLite rolls back) its room is free again and writes go
+ * through until the run ends. Without QUILL_FULL_DISK_AFTER
  * nothing fails. At exit the count is printed to stderr ("writes: N"), so
  * that a test can learn how many writes a whole run makes. */
 #define _GNU_SOURCE
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 static long counted = 0;
+static int roomAgain = 0;
 
 static int watched(int fd)
 {
@@ -41,7 +44,7 @@ static int refused(int fd, off_t offset, size_t count)
         return 0;
     ++counted;
     const char* after = getenv("QUILL_FULL_DISK_AFTER");
-    if (!after || !*after || counted < atol(after))
+    if (!after || !*after || counted < atol(after) || roomAgain)
         return 0;
     struct stat st;
     if (fstat(fd, &st) != 0)
@@ -79,6 +82,18 @@ ssize_t pwrite64(int fd, const void* buffer, size_t count, off64_t offset)
         return -1;
     }
     return real(fd, buffer, count, offset);
+}
+
+int unlink(const char* path)
+{
+    int (*real)(const char*) = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");
+    const char* prefix = getenv("QUILL_FULL_DISK_PREFIX");
+    const char* after = getenv("QUILL_FULL_DISK_AFTER");
+    const int result = real(path);
+    if (result == 0 && prefix && *prefix && after && *after && counted >= atol(after)
+        && strncmp(path, prefix, strlen(prefix)) == 0)
+        roomAgain = 1;
+    return result;
 }
 
 __attribute__((destructor)) static void report(void)

@@ -197,7 +197,7 @@ protected:
         add({images[0]});
         ASSERT_TRUE(waitUntilIdle());
         ASSERT_TRUE(answerer.messages.isEmpty()) << qPrintable(answerer.messages.join("\n"));
-        ASSERT_EQ(recordedWhole(dbFile, project, images.mid(0, 1)), images.mid(0, 1));
+        ASSERT_EQ(recordedWhole(dbFile, project, images.mid(0, 1)).join('\n').toStdString(), images[0].toStdString());
     }
 
     QTemporaryDir dir;
@@ -263,7 +263,7 @@ TEST_F(DatabaseShared, ADiskThatFillsPartWayLeavesEveryImageOrNoneAndTheMessageS
     env.insert("QUILL_FULL_DISK_PREFIX", dbFile);
     const AddRun whole = runApart(dbFile, project, added, true, env);
     ASSERT_TRUE(whole.messages.isEmpty()) << qPrintable(whole.messages.join("\n"));
-    ASSERT_EQ(recordedWhole(dbFile, project, added), added);
+    ASSERT_EQ(recordedWhole(dbFile, project, added).join('\n').toStdString(), added.join('\n').toStdString());
     ASSERT_GT(whole.writes, 3);
 
     // Then the disk full from the k-th of those writes on, for k across the
@@ -293,7 +293,8 @@ TEST_F(DatabaseShared, ADiskThatFillsPartWayLeavesEveryImageOrNoneAndTheMessageS
                 << qPrintable(run.messages[0]);
         } else {
             ++all;
-            EXPECT_EQ(heldAdded, added) << "a part of the run is in the file";
+            EXPECT_EQ(heldAdded.join('\n').toStdString(), added.join('\n').toStdString())
+                << "a part of the run is in the file";
             EXPECT_TRUE(run.messages.isEmpty()) << qPrintable(run.messages.join("\n"));
         }
         // The map the window keeps lists what the file holds, no more.
@@ -301,7 +302,7 @@ TEST_F(DatabaseShared, ADiskThatFillsPartWayLeavesEveryImageOrNoneAndTheMessageS
         map.sort();
         QStringList expected = held;
         expected.sort();
-        EXPECT_EQ(map, expected);
+        EXPECT_EQ(map.join('\n').toStdString(), expected.join('\n').toStdString());
     }
     std::printf("disk full from write k of %ld, %d values of k: %d runs kept nothing, %d kept every image\n",
                 whole.writes, int(ks.size()), none, all);
@@ -342,7 +343,7 @@ TEST_F(DatabaseShared, APlateWriteThatFailsMidwayLeavesThatImageWhollyOutAndName
         others.removeAll(images[2]);
         for (const QString& other : others)
             EXPECT_FALSE(message.contains(other)) << qPrintable(message);
-        EXPECT_EQ(recordedWhole(dbFile, project, added), others);
+        EXPECT_EQ(recordedWhole(dbFile, project, added).join('\n').toStdString(), others.join('\n').toStdString());
     }
 }
 
@@ -410,7 +411,8 @@ TEST_F(DatabaseShared, TwoInstancesAndOtherProgramsTakeTurnsAndEveryImageIsRecor
     EXPECT_FALSE(theirOutput.contains("message: ")) << qPrintable(theirOutput);
     EXPECT_TRUE(watch.waitSaid);
     const QStringList everything = images.mid(0, 6);
-    EXPECT_EQ(recordedWhole(dbFile, project, everything), everything);
+    EXPECT_EQ(recordedWhole(dbFile, project, everything).join('\n').toStdString(),
+              everything.join('\n').toStdString());
     const QRegularExpressionMatch stall = QRegularExpression("stall_ms: (\\d+)").match(theirOutput);
     std::printf("two instances and another program on one file: longest stall %lld ms here, %s ms in the other "
                 "instance\n",
