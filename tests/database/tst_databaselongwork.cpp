@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -293,8 +294,9 @@ TEST_F(DatabaseLongWork, CancelPartWayLeavesTheFileAsItWas)
         EXPECT_EQ(sql.column("SELECT COUNT(*) FROM \"" + project + "Images\""), QStringList{"4"});
     }
 
-    // The window goes (the program quits) in the middle of a run: nothing
-    // of the run stays in the file.
+    // The window goes (the program quits) in the middle of a run, its first
+    // image written: it goes at once, and once the rollback it leaves behind
+    // has ended, nothing of the run stays in the file.
     const QByteArray beforeQuit = fileBytes(dbFile);
     QStringList more;
     for (int i = 0; i < 2; ++i) {
@@ -306,12 +308,16 @@ TEST_F(DatabaseLongWork, CancelPartWayLeavesTheFileAsItWas)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (QProgressDialog* d : window->findChildren<QProgressDialog*>())
-                if (d->isVisible() && d->labelText().contains("Image 2 of 2"))
+                if (d->isVisible() && d->labelText().contains("Image 2 of 2") && d->labelText().contains("recording"))
                     return true;
             return false;
         },
         120000));
+    QElapsedTimer closing;
+    closing.start();
     window.reset();
+    std::printf("the window closed mid-run in %lld ms\n", static_cast<long long>(closing.elapsed()));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QSqlDatabase::connectionNames().isEmpty(); }, 60000));
     EXPECT_FALSE(QFile::exists(dbFile + "-journal"));
     EXPECT_TRUE(fileBytes(dbFile) == beforeQuit);
 }
