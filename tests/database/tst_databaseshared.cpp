@@ -30,8 +30,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -418,6 +420,49 @@ TEST_F(DatabaseShared, TwoInstancesAndOtherProgramsTakeTurnsAndEveryImageIsRecor
                 "instance\n",
                 static_cast<long long>(watch.longestGapMs), qPrintable(stall.captured(1)));
     RecordProperty("longest_gap_ms", int(watch.longestGapMs));
+}
+
+TEST_F(DatabaseShared, OpenAndTheMapWaitWhileAnotherProgramWritesTheFile)
+{
+    projectWithOneImage();
+    window.reset();
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other-program");
+    other.setDatabaseName(dbFile);
+    ASSERT_TRUE(other.open());
+    const auto holdFor = [&other](int ms) {
+        // The lock a writer holds while it commits: no one else reads.
+        ASSERT_TRUE(QSqlQuery(other).exec("BEGIN EXCLUSIVE"));
+        QTimer::singleShot(ms, [&other] { QSqlQuery(other).exec("COMMIT"); });
+    };
+
+    // Open: the window says the file is busy and lists the projects once
+    // it is free, with no box to close.
+    holdFor(1000);
+    openWindow();
+    auto* projects = child<QTableWidget>(window.get(), "projectsTableWidget");
+    EXPECT_EQ(projects->rowCount(), 0);
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains("busy")) << qPrintable(window->statusBar()->currentMessage());
+    ASSERT_TRUE(QTest::qWaitFor([projects] { return projects->rowCount() == 1; }, 10000));
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+    chooseProject();
+    EXPECT_EQ(child<QListWidget>(window.get(), "imagesListWidget")->count(), 1);
+
+    // The region search's map: its read waits, saying so, and the view is
+    // told when the map is there.
+    holdFor(1000);
+    QSignalSpy ready(window.get(), &ObservationDataManagementDBMainWindow::plateMapReady_signal);
+    LoopWatch watch(window.get());
+    EXPECT_EQ(window->getPLAndImageMap_slot().imageCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&ready] { return ready.count() == 1; }, 10000));
+    watch.stop();
+    EXPECT_TRUE(watch.waitSaid);
+    EXPECT_EQ(window->getPLAndImageMap_slot().imageCount(), 1);
+    EXPECT_TRUE(answerer.messages.isEmpty()) << qPrintable(answerer.messages.join("\n"));
+    std::printf("open and map read while another program holds the file for 1 s: longest stall %lld ms\n",
+                static_cast<long long>(watch.longestGapMs));
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("other-program");
 }
 
 } // namespace
