@@ -465,17 +465,13 @@ bool AddImagesWork::advance()
         const Found& image = m_found.at(m_writing);
         QString why;
         // Asked again under the lock: another program may have recorded the
-        // file since, or an earlier entry of this run named it too.
-        if (!ObservationStore(m_db).canRecordImage(m_project, image.path, &why)) {
-            if (!m_transaction.isOpen())
-                fail(why);
-            else
-                skip(why);
-            return true;
-        }
-        // An image whose write fails leaves no trace, and the others still go in.
-        if (!savepoint("SAVEPOINT image")) {
-            why = QStringLiteral("%1: %2").arg(image.path, m_db.lastError().text().trimmed());
+        // file since, or an earlier entry of this run named it too. An image
+        // whose write fails leaves no trace, and the others still go in.
+        if (!ObservationStore(m_db).canRecordImage(m_project, image.path, &why) || !savepoint("SAVEPOINT image")) {
+            if (why.isEmpty())
+                why = QStringLiteral("%1: %2").arg(image.path, m_db.lastError().text().trimmed());
+            // A refusal may come of a failed read that SQLite answered by
+            // rolling the whole transaction back.
             if (!m_transaction.isOpen())
                 fail(why);
             else
@@ -572,6 +568,14 @@ int AddImagesWork::done() const
     return std::min(images * half, image * half + within);
 }
 
+QString AddImagesWork::imageStage(int image, const QString& doing) const
+{
+    return QObject::tr("Image %1 of %2: %3\n%4")
+        .arg(image + 1)
+        .arg(m_images.size())
+        .arg(fileNamePart(m_images.value(image)), doing);
+}
+
 QString AddImagesWork::stage() const
 {
     if (m_phase == Phase::CheckShape || m_phase == Phase::ReadShape || m_phase == Phase::IndexShape)
@@ -587,18 +591,9 @@ QString AddImagesWork::stage() const
         const int at = std::max(m_writing, 0);
         if (at >= m_found.size())
             return QObject::tr("Writing the images to the database...");
-        const int image = int(m_images.indexOf(m_found.at(at).path));
-        return QObject::tr("Image %1 of %2: %3\n%4")
-            .arg(image + 1)
-            .arg(m_images.size())
-            .arg(fileNamePart(m_found.at(at).path), QObject::tr("recording its plates"));
+        return imageStage(int(m_images.indexOf(m_found.at(at).path)), QObject::tr("recording its plates"));
     }
-    const int image = std::max(m_index, 0);
-    const QString name = fileNamePart(m_images.value(image));
-    return QObject::tr("Image %1 of %2: %3\n%4")
-        .arg(image + 1)
-        .arg(m_images.size())
-        .arg(name, QObject::tr("finding the plates it shows"));
+    return imageStage(std::max(m_index, 0), QObject::tr("finding the plates it shows"));
 }
 
 // ---------------------------------------------------------------------------

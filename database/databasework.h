@@ -204,6 +204,8 @@ private:
     // The run as a whole failed with `why`: what it wrote is rolled back
     // (SQLite may have done so already) and nothing more is written.
     void fail(const QString& why);
+    // What the dialog says of the image numbered `image` (from 0).
+    QString imageStage(int image, const QString& doing) const;
 
     QSqlDatabase m_db;
     QString m_project;

@@ -180,9 +180,13 @@ Shared& shared()
 struct WindowOnFile
 {
     ObservationDataManagementDBMainWindow window;
-    ModalAnswerer answerer;
+    // One answerer a process: an answerer with no files queued cancels every
+    // file dialog it sees, another window's too.
+    std::unique_ptr<ModalAnswerer> answering;
+    ModalAnswerer& answerer;
 
-    explicit WindowOnFile(const QString& file)
+    explicit WindowOnFile(const QString& file, ModalAnswerer* shared = nullptr)
+        : answering(shared ? nullptr : new ModalAnswerer), answerer(shared ? *shared : *answering)
     {
         QObject::connect(&window, &ObservationDataManagementDBMainWindow::getSCName_signal,
                          [] { return QString("HAYABUSA"); });
@@ -379,12 +383,10 @@ void BM_TwoWindows(benchmark::State& state)
     int recorded = 0;
     for (auto _ : state) {
         WindowOnFile first(file);
-        WindowOnFile second(file);
+        WindowOnFile second(file, &first.answerer);
         QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
         reader.setDatabaseName(file);
         reader.open();
-        first.answerer.chooseFiles(s.images.mid(3, 1));
-        second.answerer.chooseFiles({s.images[4], s.images[2]});
         gap = longestGapMs(
             first,
             [&] {
@@ -394,7 +396,10 @@ void BM_TwoWindows(benchmark::State& state)
                 q.next();
                 q.finish();
                 QTimer::singleShot(3000, [&reader] { QSqlQuery(reader).exec(QStringLiteral("COMMIT")); });
+                // Each click returns once its file dialog is answered.
+                first.answerer.chooseFiles(s.images.mid(3, 1));
                 first.window.findChild<QPushButton*>("AddImagesPushButton")->click();
+                first.answerer.chooseFiles({s.images[4], s.images[2]});
                 second.window.findChild<QPushButton*>("AddImagesPushButton")->click();
             },
             &seconds,
@@ -415,7 +420,7 @@ void BM_TwoWindows(benchmark::State& state)
         reader.close();
         reader = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("reader"));
-        const QStringList told = first.answerer.messages + second.answerer.messages;
+        const QStringList told = first.answerer.messages;
         if (!told.isEmpty())
             state.SkipWithError(qPrintable(told.join("; ")));
     }

@@ -8,9 +8,8 @@
 //   databaseaddrun <database> <project> <body-fixed frame> [--pick] <image>...
 #include "databasework.h"
 #include "observationdatamanagementdbmainwindow.h"
-#include "spicetoolkit.h"
 
-#include "../support/hayabusadata.h"
+#include "../support/hayabusawindow.h"
 #include "../support/modalanswerer.h"
 
 #include <QApplication>
@@ -40,20 +39,10 @@ int main(int argc, char** argv)
     if (pick)
         args.removeFirst();
 
-    char action[] = "IGNORE";
-    erract_c("SET", 0, action);
-    using namespace hayabusa;
-    for (const char* k : join({baseKernels(), {amicaIk, amicaAddendum}, amicaSlices()}))
-        furnsh_c(dataPath(k).c_str());
-
+    hayabusawindow::furnishAmicaKernels();
     ModalAnswerer answerer;
     auto* window = new ObservationDataManagementDBMainWindow();
-    QObject::connect(window, &ObservationDataManagementDBMainWindow::getSCName_signal, [] { return QString("HAYABUSA"); });
-    QObject::connect(window, &ObservationDataManagementDBMainWindow::getSCFrame_signal,
-                     [] { return QString("HAYABUSA_SC_BUS_PRIME"); });
-    QObject::connect(window, &ObservationDataManagementDBMainWindow::getTargetName_signal, [] { return QString("ITOKAWA"); });
-    QObject::connect(window, &ObservationDataManagementDBMainWindow::getBodyFixed_signal, [frame] { return frame; });
-    QObject::connect(window, &ObservationDataManagementDBMainWindow::getSCID_singal, [] { return SpiceInt(-130); });
+    hayabusawindow::answerAsDataSet(window, frame);
 
     window->openDBWindow_slot(file);
     auto* projects = window->findChild<QTableWidget*>("projectsTableWidget");

@@ -8,6 +8,7 @@
 
 #include "../support/fitstestfiles.h"
 #include "../support/hayabusadata.h"
+#include "../support/hayabusawindow.h"
 #include "../support/modalanswerer.h"
 #include "../support/qtappsuite.h"
 #include "../support/sqlreadback.h"
@@ -102,11 +103,7 @@ protected:
     static void SetUpTestSuite()
     {
         QtAppSuite::SetUpTestSuite();
-        char action[] = "IGNORE";
-        erract_c("SET", 0, action);
-        using namespace hayabusa;
-        for (const char* k : join({baseKernels(), {amicaIk, amicaAddendum}, amicaSlices()}))
-            furnsh_c(dataPath(k).c_str());
+        hayabusawindow::furnishAmicaKernels();
     }
 
     void SetUp() override
@@ -114,16 +111,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         window = std::make_unique<ObservationDataManagementDBMainWindow>();
         // What the main window answers with the data set loaded.
-        QObject::connect(window.get(), &ObservationDataManagementDBMainWindow::getSCName_signal,
-                         [] { return QString("HAYABUSA"); });
-        QObject::connect(window.get(), &ObservationDataManagementDBMainWindow::getSCFrame_signal,
-                         [] { return QString("HAYABUSA_SC_BUS_PRIME"); });
-        QObject::connect(window.get(), &ObservationDataManagementDBMainWindow::getTargetName_signal,
-                         [] { return QString("ITOKAWA"); });
-        QObject::connect(window.get(), &ObservationDataManagementDBMainWindow::getBodyFixed_signal,
-                         [] { return QString("ITOKAWA_FIXED"); });
-        QObject::connect(window.get(), &ObservationDataManagementDBMainWindow::getSCID_singal,
-                         [] { return SpiceInt(-130); });
+        hayabusawindow::answerAsDataSet(window.get(), "ITOKAWA_FIXED");
 
         dbFile = dir.filePath("observations.db");
         window->openDBWindow_slot(dbFile);

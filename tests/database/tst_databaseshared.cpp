@@ -10,6 +10,7 @@
 
 #include "../support/fitstestfiles.h"
 #include "../support/hayabusadata.h"
+#include "../support/hayabusawindow.h"
 #include "../support/modalanswerer.h"
 #include "../support/qtappsuite.h"
 #include "../support/sqlreadback.h"
@@ -120,11 +121,7 @@ protected:
     static void SetUpTestSuite()
     {
         QtAppSuite::SetUpTestSuite();
-        char action[] = "IGNORE";
-        erract_c("SET", 0, action);
-        using namespace hayabusa;
-        for (const char* k : join({baseKernels(), {amicaIk, amicaAddendum}, amicaSlices()}))
-            furnsh_c(dataPath(k).c_str());
+        hayabusawindow::furnishAmicaKernels();
     }
 
     void SetUp() override
@@ -149,15 +146,7 @@ protected:
     void openWindow()
     {
         window = std::make_unique<ObservationDataManagementDBMainWindow>();
-        QObject::connect(window.get(), &ObservationDataManagementDBMainWindow::getSCName_signal,
-                         [] { return QString("HAYABUSA"); });
-        QObject::connect(window.get(), &ObservationDataManagementDBMainWindow::getSCFrame_signal,
-                         [] { return QString("HAYABUSA_SC_BUS_PRIME"); });
-        QObject::connect(window.get(), &ObservationDataManagementDBMainWindow::getTargetName_signal,
-                         [] { return QString("ITOKAWA"); });
-        QObject::connect(window.get(), &ObservationDataManagementDBMainWindow::getBodyFixed_signal, [] { return frame; });
-        QObject::connect(window.get(), &ObservationDataManagementDBMainWindow::getSCID_singal,
-                         [] { return SpiceInt(-130); });
+        hayabusawindow::answerAsDataSet(window.get(), frame);
         window->openDBWindow_slot(dbFile);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
