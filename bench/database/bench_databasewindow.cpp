@@ -11,13 +11,14 @@
 //                region search's first request for the map (what a pick
 //                asks; the GL selection itself is not part of it), until
 //                the map is read.
-//   Cancel     - Add images of two images cancelled once the first is
-//                written (inside the run's transaction): the longest gap,
-//                through the rollback, and whether the file is byte for
-//                byte as before.
+//   Cancel     - Add images of two images cancelled while the second is
+//                recorded (the first written inside the run's transaction):
+//                the longest gap, over the run and from the click through
+//                the rollback, and whether the file is byte for byte as
+//                before.
 //   Close      - the same run, the window closed (deleted) instead: how long
-//                the close took, the longest gap until the rollback apart
-//                has ended, and whether the file is byte for byte as before.
+//                the close took, the longest gap (over the run, and from the
+//                close until the rollback apart has ended), and whether the file is byte for byte as before.
 //   TwoWindows - two windows on one file adding one and two images at once
 //                while another connection holds a read transaction for 3 s
 //                from the start: the longest gap until both are idle, every
@@ -240,6 +241,29 @@ double longestGapMs(WindowOnFile& w, const std::function<void()>& start, double*
     return double(longest);
 }
 
+// The longest gap between the loop's turns from start() on: what a Cancel or
+// a close costs the window, apart from the run before it.
+struct AfterwardsWatch
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGapMs = -1;
+    bool started() const { return clock.isValid(); }
+    void start()
+    {
+        clock.start();
+        last = 0;
+        longestGapMs = 0;
+    }
+    void tick()
+    {
+        if (!started())
+            return;
+        longestGapMs = std::max(longestGapMs, clock.elapsed() - last);
+        last = clock.elapsed();
+    }
+};
+
 // The dialog says the second of two images is being recorded: the first is
 // written by then, inside the run's transaction.
 bool recordingSecond(const QProgressDialog* d)
@@ -313,22 +337,29 @@ void BM_Cancel(benchmark::State& state)
     const int count = int(state.range(0));
     const QString file = s.database(count);
     double gap = 0, seconds = 0;
+    qint64 afterMs = -1;
     bool identical = false;
     for (auto _ : state) {
         const QByteArray before = fileBytes(file);
         {
             WindowOnFile w(file);
-            gap = longestGapAddingImages(w, s.images.mid(1, 2), &seconds, [&w] {
+            AfterwardsWatch after;
+            gap = longestGapAddingImages(w, s.images.mid(1, 2), &seconds, [&w, &after] {
+                after.tick();
                 for (QProgressDialog* d : w.window.findChildren<QProgressDialog*>())
-                    if (d->isVisible() && recordingSecond(d))
-                        if (QPushButton* cancel = d->findChild<QPushButton*>())
+                    if (d->isVisible() && recordingSecond(d) && !after.started())
+                        if (QPushButton* cancel = d->findChild<QPushButton*>()) {
+                            after.start();
                             cancel->click();
+                        }
             });
+            afterMs = after.longestGapMs;
         }
         identical = fileBytes(file) == before;
     }
     state.counters["images_recorded"] = count;
     state.counters["longest_stall_ms"] = gap;
+    state.counters["stall_from_cancel_ms"] = double(afterMs);
     state.counters["file_unchanged"] = identical;
     state.counters["under_half_second"] = gap < 500;
 }
@@ -339,6 +370,7 @@ void BM_Close(benchmark::State& state)
     const int count = int(state.range(0));
     const QString file = s.database(count);
     qint64 closeMs = -1;
+    qint64 afterMs = -1;
     double gap = 0, seconds = 0;
     bool identical = false;
     for (auto _ : state) {
@@ -348,15 +380,18 @@ void BM_Close(benchmark::State& state)
         w->answerer.chooseFiles(s.images.mid(1, 2));
         auto* add = w->window.findChild<QPushButton*>("AddImagesPushButton");
         QElapsedTimer closing;
+        AfterwardsWatch after;
         gap = longestGapMs(
             *open, [add] { add->click(); }, &seconds,
             [&] {
+                after.tick();
                 if (!w) {
                     // Idle once the connection the window left has gone.
                     return;
                 }
                 for (QProgressDialog* d : w->window.findChildren<QProgressDialog*>())
                     if (d->isVisible() && recordingSecond(d)) {
+                        after.start();
                         closing.start();
                         w.reset();
                         closeMs = closing.elapsed();
@@ -365,9 +400,11 @@ void BM_Close(benchmark::State& state)
             },
             [&] { return !w && !QFile::exists(file + "-journal") && QSqlDatabase::connectionNames().isEmpty(); });
         identical = fileBytes(file) == before;
+        afterMs = after.longestGapMs;
     }
     state.counters["images_recorded"] = count;
     state.counters["close_ms"] = double(closeMs);
+    state.counters["stall_from_close_ms"] = double(afterMs);
     state.counters["longest_stall_ms"] = gap;
     state.counters["file_unchanged"] = identical;
     state.counters["under_half_second"] = gap < 500;
