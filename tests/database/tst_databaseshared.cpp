@@ -250,7 +250,12 @@ TEST_F(DatabaseShared, ADiskThatFillsPartWayLeavesEveryImageOrNoneAndTheMessageS
 
     // The whole run once, counting its writes to the file and its journal.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LD_PRELOAD", QUILL_FULL_DISK_SHIM);
+    // LD_PRELOAD splits at blanks, so the library goes by its name and its
+    // folder, which may hold blanks, by the search path.
+    const QFileInfo shim(QUILL_FULL_DISK_SHIM);
+    env.insert("LD_PRELOAD", shim.fileName());
+    const QString searched = env.value("LD_LIBRARY_PATH");
+    env.insert("LD_LIBRARY_PATH", searched.isEmpty() ? shim.absolutePath() : shim.absolutePath() + ":" + searched);
     env.insert("QUILL_FULL_DISK_PREFIX", dbFile);
     const AddRun whole = runApart(dbFile, project, added, true, env);
     ASSERT_TRUE(whole.messages.isEmpty()) << qPrintable(whole.messages.join("\n"));
