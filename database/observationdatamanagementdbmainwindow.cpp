@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QSqlError>
+#include <QStatusBar>
 
 #include <memory>
 
@@ -53,6 +54,13 @@ ObservationDataManagementDBMainWindow::ObservationDataManagementDBMainWindow(QWi
     connect(this, SIGNAL(resetRegion_signal()), view, SLOT(resetRegion_slot()));
     connect(this, SIGNAL(plateMapReady_signal()), view, SLOT(repeatSearch_slot()));
 
+    static int connections = 0;
+    connectionName = QStringLiteral("observation-database-%1").arg(++connections);
+    projectTableRetry = new QTimer(this);
+    projectTableRetry->setSingleShot(true);
+    projectTableRetry->setInterval(200);
+    connect(projectTableRetry, &QTimer::timeout, this, &ObservationDataManagementDBMainWindow::readProjectTable);
+
     runner = new DatabaseWorkRunner(this);
     connect(runner, &DatabaseWorkRunner::finished, this, &ObservationDataManagementDBMainWindow::workFinished);
     connect(runner, &DatabaseWorkRunner::cancelled, this, &ObservationDataManagementDBMainWindow::workCancelled);
@@ -61,11 +69,26 @@ ObservationDataManagementDBMainWindow::ObservationDataManagementDBMainWindow(QWi
 ObservationDataManagementDBMainWindow::~ObservationDataManagementDBMainWindow()
 {
     // Work still running is dropped, its writes rolled back (or, once its
-    // commit has begun, finished), before the connection goes.
+    // commit has begun, finished) on a thread of their own: the window goes
+    // at once, and its connection once that has ended.
     running = Work::None;
     runner->blockSignals(true);
-    runner->stop();
-    closeDatabase();
+    std::unique_ptr<DatabaseWork> left = runner->release();
+    if (left && left->dropping()) {
+        plateLists.forget();
+        query = QSqlQuery();
+        QSqlDatabase db = database;
+        database = QSqlDatabase();
+        const QString name = connectionName;
+        settleApart(std::move(left), [db, name]() mutable {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+        });
+    } else {
+        left.reset();
+        closeDatabase();
+    }
     delete ui;
 }
 
@@ -87,7 +110,15 @@ void ObservationDataManagementDBMainWindow::closeDatabase()
         return;
     database.close();
     database = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+bool ObservationDataManagementDBMainWindow::reportFileBusy(const QString& what)
+{
+    if (!database.isOpen() || !sqliteFileBusy(database))
+        return false;
+    statusBar()->showMessage(tr("The database file is busy: another program is writing to it. %1").arg(what));
+    return true;
 }
 
 void ObservationDataManagementDBMainWindow::warn(const QString& title, const QString& text)
@@ -191,12 +222,17 @@ void ObservationDataManagementDBMainWindow::openDBWindow_slot(QString path)
         return;
 
     closeDatabase();
+    projectTableRetry->stop();
+    projectTableEnsured = false;
     // Nothing shown may come from the file closed: neither the images found
     // nor the plates coloured for them.
     ui->imagesListWidget->clear();
     emit resetRegion_signal();
-    database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     database.setDatabaseName(path);
+    // No busy timeout: SQLite would wait for another program's lock inside
+    // the call, on the GUI thread. Work waits on the timer instead.
+    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
     if (!database.open()) {
         warn(tr("Open database"),
              tr("The database file %1 cannot be opened:\n%2").arg(path, database.lastError().text()));
@@ -206,11 +242,31 @@ void ObservationDataManagementDBMainWindow::openDBWindow_slot(QString path)
     }
     query = QSqlQuery(database);
     show();
+    ui->projectsTableWidget->setRowCount(0);
+    readProjectTable();
+}
 
-    // A new, empty file is how a user starts: it gets the project table.
-    QString error;
-    if (!ObservationStore(database).ensureProjectsTable(&error))
-        warn(tr("Open database"), error);
+void ObservationDataManagementDBMainWindow::readProjectTable()
+{
+    if (!database.isOpen())
+        return;
+    // The connection may be a rollback's or a commit's, apart.
+    if (running != Work::None) {
+        projectTableRetry->start();
+        return;
+    }
+    if (!projectTableEnsured) {
+        // A new, empty file is how a user starts: it gets the project table.
+        QString error;
+        if (!ObservationStore(database).ensureProjectsTable(&error)) {
+            if (reportFileBusy(tr("The projects are read once it is free."))) {
+                projectTableRetry->start();
+                return;
+            }
+            warn(tr("Open database"), error);
+        }
+        projectTableEnsured = true;
+    }
     refreshProjectTable();
 }
 
@@ -219,6 +275,11 @@ void ObservationDataManagementDBMainWindow::refreshProjectTable()
     QString error;
     const QVector<ProjectRecord> projects =
         database.isOpen() ? ObservationStore(database).projects(&error) : QVector<ProjectRecord>();
+    if (!error.isEmpty() && reportFileBusy(tr("The projects are read once it is free."))) {
+        projectTableRetry->start();
+        return;
+    }
+    statusBar()->clearMessage();
     QTableWidget* table = ui->projectsTableWidget;
     table->setRowCount(projects.size());
     for (int k = 0; k < projects.size(); ++k) {
@@ -308,7 +369,7 @@ void ObservationDataManagementDBMainWindow::on_projectsTableWidget_clicked(QMode
     QString error;
     for (const QString& image : ObservationStore(database).imagePaths(projectName, &error))
         addImageEntry(image, fileNamePart(image));
-    if (!error.isEmpty())
+    if (!error.isEmpty() && !reportFileBusy(tr("Choose the project again in a moment to list its images.")))
         warn(windowTitleText, error);
 }
 
@@ -321,6 +382,8 @@ void ObservationDataManagementDBMainWindow::on_imagesListWidget_clicked(QModelIn
     QStringList plates;
     if (ObservationStore(database).platesOfImage(project, item->data(Qt::UserRole).toString(), &plates))
         emit sendObservedAreas_signal(plates);
+    else
+        reportFileBusy(tr("Choose the image again in a moment to show its plates."));
 }
 
 SpiceInt ObservationDataManagementDBMainWindow::getInstID(QString kernelPath)
@@ -348,7 +411,16 @@ void ObservationDataManagementDBMainWindow::on_AddImagesPushButton_clicked()
     }
     ProjectRecord record;
     bool known = false;
-    for (const ProjectRecord& p : ObservationStore(database).projects()) {
+    QString error;
+    const QVector<ProjectRecord> projects = ObservationStore(database).projects(&error);
+    if (!error.isEmpty()) {
+        warn(tr("Add images"), sqliteFileBusy(database)
+                                   ? tr("The database file is busy: another program is writing to it. "
+                                        "Try again in a moment.")
+                                   : error);
+        return;
+    }
+    for (const ProjectRecord& p : projects) {
         if (p.name == project) {
             record = p;
             known = true;

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QTimer>
 #include <QStringList>
 
 #include <memory>
@@ -84,6 +85,12 @@ private:
     // False, after telling the user, while long work runs.
     bool requireIdle(const QString& title);
     void closeDatabase();
+    // Makes sure of the project table and lists it; while another program
+    // writes the file, says so and tries again on the timer.
+    void readProjectTable();
+    // True, after saying so in the status bar, when the last statement
+    // failed because another program holds the file.
+    bool reportFileBusy(const QString& what);
     // False, after telling the user, when no database is open.
     bool requireDatabase();
     // The project of the project table's current row (its name column);
@@ -124,6 +131,11 @@ private:
     // Taken by Add images for its run: every image is placed with the data
     // set in force at the click, so no road loads or unloads kernels meanwhile.
     std::unique_ptr<KernelPoolHold> poolHold;
+    // Every window has a connection of its own: one that goes while its
+    // rollback still runs apart keeps its name until that has ended.
+    QString connectionName;
+    QTimer* projectTableRetry = nullptr;
+    bool projectTableEnsured = false;
     Work running = Work::None;
     // True while a pick's own map read runs in the pick: its answer goes
     // back as the pick's, with no second search.

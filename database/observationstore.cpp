@@ -211,6 +211,8 @@ ProjectWriter::ProjectWriter(QSqlDatabase database, const ProjectRecord& project
 
 ProjectWriter::~ProjectWriter() = default;
 
+void ProjectWriter::finish() { m_insert.reset(); }
+
 bool ProjectWriter::start(QString* error)
 {
     const ProjectRecord& project = m_project;

@@ -238,6 +238,9 @@ public:
 
     bool start(QString* error = nullptr);
     bool writeSome(int plates, QString* error = nullptr);
+    // Lets go of the statement kept for the next piece (a rollback on
+    // another thread must find none of the connection's in use).
+    void finish();
     bool atEnd() const { return m_written >= m_plates; }
     int written() const { return m_written; }
     int plateCount() const { return m_plates; }

@@ -11,14 +11,24 @@
 //                region search's first request for the map (what a pick
 //                asks; the GL selection itself is not part of it), until
 //                the map is read.
-//   Cancel     - Add images of two images cancelled once the first is
-//                written (inside the run's transaction): the longest gap,
-//                through the rollback, and whether the file is byte for
-//                byte as before.
+//   Cancel     - Add images of two images cancelled while the second is
+//                recorded (the first written inside the run's transaction):
+//                the longest gap, over the run and from the click through
+//                the rollback, and whether the file is byte for byte as
+//                before.
+//   Close      - the same run, the window closed (deleted) instead: how long
+//                the close took, the longest gap (over the run, and from the
+//                close until the rollback apart has ended), and whether the file is byte for byte as before.
+//   TwoWindows - two windows on one file adding one and two images at once
+//                while another connection holds a read transaction for 3 s
+//                from the start: the longest gap until both are idle, every
+//                image recorded, and whether a dialog said it waits for
+//                another program.
 // Target: no gap over 0.5 s (under_half_second is 1 when every gap of the
 // run was shorter).
 #include "observationdatamanagementdbmainwindow.h"
 
+#include "databasework.h"
 #include "imagecoverage.h"
 #include "observationstore.h"
 #include "spicetoolkit.h"
@@ -93,8 +103,9 @@ struct Shared
                                            sc[0] * std::sin(a) + sc[1] * std::cos(a), sc[2]};
             seen.push_back(seenPlates(shape, turned));
         }
-        const char* utcs[] = {"2005-10-13T19:03:00", "2005-10-13T19:13:30", "2005-10-13T19:05:00"};
-        for (int i = 0; i < 3; ++i) {
+        const char* utcs[] = {"2005-10-13T19:03:00", "2005-10-13T19:13:30", "2005-10-13T19:05:00",
+                              "2005-10-13T19:04:00", "2005-10-13T19:12:30"};
+        for (int i = 0; i < 5; ++i) {
             images << dir.filePath(QString("amica_new_%1.fits").arg(i));
             if (fitstest::writeCapturedImage(images.last(), utcs[i], 8) != 0)
                 die("a FITS image cannot be written");
@@ -170,9 +181,13 @@ Shared& shared()
 struct WindowOnFile
 {
     ObservationDataManagementDBMainWindow window;
-    ModalAnswerer answerer;
+    // One answerer a process: an answerer with no files queued cancels every
+    // file dialog it sees, another window's too.
+    std::unique_ptr<ModalAnswerer> answering;
+    ModalAnswerer& answerer;
 
-    explicit WindowOnFile(const QString& file)
+    explicit WindowOnFile(const QString& file, ModalAnswerer* shared = nullptr)
+        : answering(shared ? nullptr : new ModalAnswerer), answerer(shared ? *shared : *answering)
     {
         QObject::connect(&window, &ObservationDataManagementDBMainWindow::getSCName_signal,
                          [] { return QString("HAYABUSA"); });
@@ -197,7 +212,7 @@ struct WindowOnFile
 // two turns of a 5 ms timer, the time from the start up to the first turn
 // included, and puts the whole time into `seconds`.
 double longestGapMs(WindowOnFile& w, const std::function<void()>& start, double* seconds,
-                    const std::function<void()>& onTick = {})
+                    const std::function<void()>& onTick = {}, const std::function<bool()>& done = {})
 {
     QElapsedTimer clock;
     qint64 last = 0;
@@ -216,7 +231,7 @@ double longestGapMs(WindowOnFile& w, const std::function<void()>& start, double*
         }
         if (onTick)
             onTick();
-        if (w.idle())
+        if (done ? done() : w.idle())
             loop.quit();
     });
     clock.start();
@@ -224,6 +239,36 @@ double longestGapMs(WindowOnFile& w, const std::function<void()>& start, double*
     loop.exec();
     *seconds = clock.elapsed() / 1000.0;
     return double(longest);
+}
+
+// The longest gap between the loop's turns from start() on: what a Cancel or
+// a close costs the window, apart from the run before it.
+struct AfterwardsWatch
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGapMs = -1;
+    bool started() const { return clock.isValid(); }
+    void start()
+    {
+        clock.start();
+        last = 0;
+        longestGapMs = 0;
+    }
+    void tick()
+    {
+        if (!started())
+            return;
+        longestGapMs = std::max(longestGapMs, clock.elapsed() - last);
+        last = clock.elapsed();
+    }
+};
+
+// The dialog says the second of two images is being recorded: the first is
+// written by then, inside the run's transaction.
+bool recordingSecond(const QProgressDialog* d)
+{
+    return d->labelText().contains("Image 2 of 2") && d->labelText().contains("recording");
 }
 
 // The longest gap while the window adds `images`, chosen in its file dialog.
@@ -265,7 +310,6 @@ void BM_AddImages(benchmark::State& state)
     state.counters["longest_stall_ms"] = gap;
     state.counters["run_s_per_image"] = seconds / 2;
     state.counters["under_half_second"] = gap < 500;
-    QFile::remove(file);
 }
 
 void BM_FirstPick(benchmark::State& state)
@@ -293,29 +337,144 @@ void BM_Cancel(benchmark::State& state)
     const int count = int(state.range(0));
     const QString file = s.database(count);
     double gap = 0, seconds = 0;
+    qint64 afterMs = -1;
     bool identical = false;
     for (auto _ : state) {
         const QByteArray before = fileBytes(file);
         {
             WindowOnFile w(file);
-            gap = longestGapAddingImages(w, s.images.mid(1, 2), &seconds, [&w] {
+            AfterwardsWatch after;
+            gap = longestGapAddingImages(w, s.images.mid(1, 2), &seconds, [&w, &after] {
+                after.tick();
                 for (QProgressDialog* d : w.window.findChildren<QProgressDialog*>())
-                    if (d->isVisible() && d->labelText().contains("Image 2 of 2"))
-                        if (QPushButton* cancel = d->findChild<QPushButton*>())
+                    if (d->isVisible() && recordingSecond(d) && !after.started())
+                        if (QPushButton* cancel = d->findChild<QPushButton*>()) {
+                            after.start();
                             cancel->click();
+                        }
             });
+            afterMs = after.longestGapMs;
         }
         identical = fileBytes(file) == before;
     }
     state.counters["images_recorded"] = count;
     state.counters["longest_stall_ms"] = gap;
+    state.counters["stall_from_cancel_ms"] = double(afterMs);
     state.counters["file_unchanged"] = identical;
     state.counters["under_half_second"] = gap < 500;
 }
 
+void BM_Close(benchmark::State& state)
+{
+    Shared& s = shared();
+    const int count = int(state.range(0));
+    const QString file = s.database(count);
+    qint64 closeMs = -1;
+    qint64 afterMs = -1;
+    double gap = 0, seconds = 0;
+    bool identical = false;
+    for (auto _ : state) {
+        const QByteArray before = fileBytes(file);
+        auto w = std::make_unique<WindowOnFile>(file);
+        WindowOnFile* open = w.get();
+        w->answerer.chooseFiles(s.images.mid(1, 2));
+        auto* add = w->window.findChild<QPushButton*>("AddImagesPushButton");
+        QElapsedTimer closing;
+        AfterwardsWatch after;
+        gap = longestGapMs(
+            *open, [add] { add->click(); }, &seconds,
+            [&] {
+                after.tick();
+                if (!w) {
+                    // Idle once the connection the window left has gone.
+                    return;
+                }
+                for (QProgressDialog* d : w->window.findChildren<QProgressDialog*>())
+                    if (d->isVisible() && recordingSecond(d)) {
+                        after.start();
+                        closing.start();
+                        w.reset();
+                        closeMs = closing.elapsed();
+                        return;
+                    }
+            },
+            [&] { return !w && !QFile::exists(file + "-journal") && QSqlDatabase::connectionNames().isEmpty(); });
+        identical = fileBytes(file) == before;
+        afterMs = after.longestGapMs;
+    }
+    state.counters["images_recorded"] = count;
+    state.counters["close_ms"] = double(closeMs);
+    state.counters["stall_from_close_ms"] = double(afterMs);
+    state.counters["longest_stall_ms"] = gap;
+    state.counters["file_unchanged"] = identical;
+    state.counters["under_half_second"] = gap < 500;
+}
+
+void BM_TwoWindows(benchmark::State& state)
+{
+    Shared& s = shared();
+    const int count = int(state.range(0));
+    const QString file = s.database(count);
+    double gap = 0, seconds = 0;
+    bool waited = false;
+    int recorded = 0;
+    for (auto _ : state) {
+        WindowOnFile first(file);
+        WindowOnFile second(file, &first.answerer);
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        reader.setDatabaseName(file);
+        reader.open();
+        gap = longestGapMs(
+            first,
+            [&] {
+                QSqlQuery q(reader);
+                q.exec(QStringLiteral("BEGIN"));
+                q.exec(QStringLiteral("SELECT COUNT(*) FROM \"AMICAImages\""));
+                q.next();
+                q.finish();
+                QTimer::singleShot(3000, [&reader] { QSqlQuery(reader).exec(QStringLiteral("COMMIT")); });
+                // Each click returns once its file dialog is answered.
+                first.answerer.chooseFiles(s.images.mid(3, 1));
+                first.window.findChild<QPushButton*>("AddImagesPushButton")->click();
+                first.answerer.chooseFiles({s.images[4], s.images[2]});
+                second.window.findChild<QPushButton*>("AddImagesPushButton")->click();
+            },
+            &seconds,
+            [&] {
+                for (WindowOnFile* w : {&first, &second})
+                    for (QProgressDialog* d : w->window.findChildren<QProgressDialog*>())
+                        if (d->isVisible() && d->labelText() == fileBusyWaitText())
+                            waited = true;
+            },
+            [&] { return first.idle() && second.idle(); });
+        QSqlQuery q(reader);
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM \"AMICAImages\" WHERE Image IN (?, ?, ?)"));
+        for (int i = 2; i < 5; ++i)
+            q.addBindValue(s.images[i]);
+        if (q.exec() && q.next())
+            recorded = q.value(0).toInt();
+        q = QSqlQuery();
+        reader.close();
+        reader = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+        const QStringList told = first.answerer.messages;
+        if (!told.isEmpty())
+            state.SkipWithError(qPrintable(told.join("; ")));
+    }
+    state.counters["images_recorded"] = count;
+    state.counters["added_recorded"] = recorded;
+    state.counters["longest_stall_ms"] = gap;
+    state.counters["run_s"] = seconds;
+    state.counters["said_it_waits"] = waited;
+    state.counters["under_half_second"] = gap < 500;
+    QFile::remove(file);
+}
+
 BENCHMARK(BM_FirstPick)->Apply(recordedImages)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cancel)->Apply(recordedImages)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Close)->Apply(recordedImages)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddImages)->Apply(recordedImages)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwoWindows)->Apply(recordedImages)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

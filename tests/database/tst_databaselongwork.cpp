@@ -8,6 +8,7 @@
 
 #include "../support/fitstestfiles.h"
 #include "../support/hayabusadata.h"
+#include "../support/hayabusawindow.h"
 #include "../support/modalanswerer.h"
 #include "../support/qtappsuite.h"
 #include "../support/sqlreadback.h"
@@ -26,6 +27,7 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,11 +103,7 @@ protected:
     static void SetUpTestSuite()
     {
         QtAppSuite::SetUpTestSuite();
-        char action[] = "IGNORE";
-        erract_c("SET", 0, action);
-        using namespace hayabusa;
-        for (const char* k : join({baseKernels(), {amicaIk, amicaAddendum}, amicaSlices()}))
-            furnsh_c(dataPath(k).c_str());
+        hayabusawindow::furnishAmicaKernels();
     }
 
     void SetUp() override
@@ -113,16 +111,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         window = std::make_unique<ObservationDataManagementDBMainWindow>();
         // What the main window answers with the data set loaded.
-        QObject::connect(window.get(), &ObservationDataManagementDBMainWindow::getSCName_signal,
-                         [] { return QString("HAYABUSA"); });
-        QObject::connect(window.get(), &ObservationDataManagementDBMainWindow::getSCFrame_signal,
-                         [] { return QString("HAYABUSA_SC_BUS_PRIME"); });
-        QObject::connect(window.get(), &ObservationDataManagementDBMainWindow::getTargetName_signal,
-                         [] { return QString("ITOKAWA"); });
-        QObject::connect(window.get(), &ObservationDataManagementDBMainWindow::getBodyFixed_signal,
-                         [] { return QString("ITOKAWA_FIXED"); });
-        QObject::connect(window.get(), &ObservationDataManagementDBMainWindow::getSCID_singal,
-                         [] { return SpiceInt(-130); });
+        hayabusawindow::answerAsDataSet(window.get(), "ITOKAWA_FIXED");
 
         dbFile = dir.filePath("observations.db");
         window->openDBWindow_slot(dbFile);
@@ -293,8 +282,9 @@ TEST_F(DatabaseLongWork, CancelPartWayLeavesTheFileAsItWas)
         EXPECT_EQ(sql.column("SELECT COUNT(*) FROM \"" + project + "Images\""), QStringList{"4"});
     }
 
-    // The window goes (the program quits) in the middle of a run: nothing
-    // of the run stays in the file.
+    // The window goes (the program quits) in the middle of a run, its first
+    // image written: it goes at once, and once the rollback it leaves behind
+    // has ended, nothing of the run stays in the file.
     const QByteArray beforeQuit = fileBytes(dbFile);
     QStringList more;
     for (int i = 0; i < 2; ++i) {
@@ -306,12 +296,16 @@ TEST_F(DatabaseLongWork, CancelPartWayLeavesTheFileAsItWas)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (QProgressDialog* d : window->findChildren<QProgressDialog*>())
-                if (d->isVisible() && d->labelText().contains("Image 2 of 2"))
+                if (d->isVisible() && d->labelText().contains("Image 2 of 2") && d->labelText().contains("recording"))
                     return true;
             return false;
         },
         120000));
+    QElapsedTimer closing;
+    closing.start();
     window.reset();
+    std::printf("the window closed mid-run in %lld ms\n", static_cast<long long>(closing.elapsed()));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QSqlDatabase::connectionNames().isEmpty(); }, 60000));
     EXPECT_FALSE(QFile::exists(dbFile + "-journal"));
     EXPECT_TRUE(fileBytes(dbFile) == beforeQuit);
 }
