@@ -18,22 +18,14 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "../support/fdpath.h"
+
 static long counted = 0;
 static int roomAgain = 0;
 
 static int watched(int fd)
 {
-    const char* prefix = getenv("QUILL_FULL_DISK_PREFIX");
-    if (!prefix || !*prefix)
-        return 0;
-    char link[64];
-    char path[PATH_MAX];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(link, path, sizeof path - 1);
-    if (n < 0)
-        return 0;
-    path[n] = '\0';
-    return strncmp(path, prefix, strlen(prefix)) == 0;
+    return fdPathStartsWith(fd, getenv("QUILL_FULL_DISK_PREFIX"));
 }
 
 /* True when this write is to fail: a watched file, past the set count, and

@@ -97,15 +97,9 @@ private:
     qint64 m_last = 0;
 };
 
-class DatabaseLongWork : public QtAppSuite
+class DatabaseLongWork : public AmicaWindowSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        QtAppSuite::SetUpTestSuite();
-        hayabusawindow::furnishAmicaKernels();
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());

@@ -115,15 +115,9 @@ private:
     qint64 m_last = 0;
 };
 
-class DatabaseShared : public QtAppSuite
+class DatabaseShared : public AmicaWindowSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        QtAppSuite::SetUpTestSuite();
-        hayabusawindow::furnishAmicaKernels();
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());

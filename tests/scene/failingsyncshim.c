@@ -11,20 +11,14 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "../support/fdpath.h"
+
 static int marked(int fd, const char* call)
 {
-    const char* folder = getenv("QUILL_FAIL_SYNC_IN");
     const char* only = getenv("QUILL_FAIL_ONLY");
-    if (!folder || !*folder || (only && *only && strcmp(only, call) != 0))
+    if (only && *only && strcmp(only, call) != 0)
         return 0;
-    char link[64];
-    char path[PATH_MAX];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(link, path, sizeof path - 1);
-    if (n < 0)
-        return 0;
-    path[n] = '\0';
-    return strncmp(path, folder, strlen(folder)) == 0;
+    return fdPathStartsWith(fd, getenv("QUILL_FAIL_SYNC_IN"));
 }
 
 int fsync(int fd)

@@ -8,6 +8,7 @@
 
 #include "hayabusadata.h"
 #include "observationdatamanagementdbmainwindow.h"
+#include "qtappsuite.h"
 #include "spicetoolkit.h"
 
 namespace hayabusawindow {
@@ -34,5 +35,16 @@ inline void answerAsDataSet(ObservationDataManagementDBMainWindow* window, const
 }
 
 } // namespace hayabusawindow
+
+// A suite of database-window tests with the AMICA kernels furnished once.
+class AmicaWindowSuite : public QtAppSuite
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QtAppSuite::SetUpTestSuite();
+        hayabusawindow::furnishAmicaKernels();
+    }
+};
 
 #endif
