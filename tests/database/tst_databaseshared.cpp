@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +31,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -94,8 +96,19 @@ public:
             longestGapMs = std::max(longestGapMs, m_clock.elapsed() - m_last);
             m_last = m_clock.elapsed();
             for (QProgressDialog* d : m_window->findChildren<QProgressDialog*>())
-                if (d->isVisible() && d->labelText() == fileBusyWaitText())
+                if (d->isVisible() && d->labelText() == fileBusyWaitText()) {
+                    if (!waitSaid)
+                        m_waitSeenAt = m_clock.elapsed();
                     waitSaid = true;
+                    // The screen as the user sees it while the run waits, for
+                    // a look, once the dialog has had time to be drawn.
+                    if (!m_shot && m_clock.elapsed() - m_waitSeenAt > 300) {
+                        m_shot = true;
+                        QDir().mkpath(QUILL_ARTIFACT_DIR);
+                        d->screen()->grabWindow(0).save(QString(QUILL_ARTIFACT_DIR) +
+                                                        "/database-waits-for-another-program.png");
+                    }
+                }
         });
         m_clock.start();
         m_timer.start(5);
@@ -113,6 +126,8 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    qint64 m_waitSeenAt = 0;
+    bool m_shot = false;
 };
 
 class DatabaseShared : public AmicaWindowSuite
