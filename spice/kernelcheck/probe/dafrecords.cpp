@@ -404,6 +404,19 @@ double listedSize(double count, double packet, int trailer)
     return (packet + 1) * count + std::floor((count - 1) / 100) + trailer;
 }
 
+// Every value of a list, sampled; its first and last.
+std::string readThrough(EpochList& list, const Sampler& sampler, double* first, double* last)
+{
+    std::string why;
+    for (long long i = 0; i < sampler.n; ++i) {
+        if (!list.next(last, &why))
+            return why;
+        *first = i == 0 ? *last : *first;
+        sampler.offer(i, *last);
+    }
+    return why;
+}
+
 // Packets of states at listed epochs (SPK types 5, 9, 13, 18): the states,
 // then the epochs with their directory, and with `s` the descriptor's span
 // inside the epochs' (the types that interpolate between them).
@@ -414,12 +427,8 @@ std::string checkStatesAtEpochs(const Words& w, const DafSegment* s, long long c
     std::string why = checkStates(w, count, nullptr, 0, 0, packet);
     EpochList list(w, "epoch", packet * count, count, (packet + 1) * count, Directory::Listed, shortestStep, false);
     double first = 0, last = 0;
-    for (long long i = 0; why.empty() && i < count; ++i) {
-        if (list.next(&last, &why)) {
-            first = i == 0 ? last : first;
-            sampler.offer(i, last);
-        }
-    }
+    if (why.empty())
+        why = readThrough(list, sampler, &first, &last);
     return why.empty() && s ? spanProblem(w, *s, first, last, 1) : why;
 }
 
@@ -560,13 +569,8 @@ std::string checkDifferenceLines(const Words& w, bool extended, std::vector<doub
     }
     const Sampler sampler(count, epochs);
     EpochList finals(w, "final epoch", size * count, count, (size + 1) * count, Directory::ListedToLast, 0, false);
-    std::string why;
-    double epoch = 0;
-    for (long long i = 0; why.empty() && i < count; ++i) {
-        if (finals.next(&epoch, &why))
-            sampler.offer(i, epoch);
-    }
-    return why;
+    double first = 0, last = 0;
+    return readThrough(finals, sampler, &first, &last);
 }
 
 // Types of one fixed record of elements (SPK type 15, 16 words; type 17,
@@ -837,12 +841,8 @@ std::string checkMiniSegment(const Words& m, DafKind kind, double from, double t
     const Sampler sampler(count, epochs);
     EpochList ticks(m, "tick", packet * count, count, (packet + 1) * count, Directory::Listed, 0, true);
     double first = 0, last = 0;
-    for (long long i = 0; why.empty() && i < count; ++i) {
-        if (ticks.next(&last, &why)) {
-            first = i == 0 ? last : first;
-            sampler.offer(i, last);
-        }
-    }
+    if (why.empty())
+        why = readThrough(ticks, sampler, &first, &last);
     if (why.empty() && !(first <= from && last >= to))
         why = m.name + " covers ticks " + numberText(first) + " to " + numberText(last) + ", not its interval (" +
               numberText(from) + " to " + numberText(to) + ")";
