@@ -269,7 +269,9 @@ std::string checkChebyshev(const Words& w, const DafSegment& s, int components, 
 // What a directory of every hundredth epoch holds: the hundredth itself
 // (SPK types 9 and 13, CK type 3), or the point halfway to the next one
 // (CK type 1, whose reads look for the nearest tick).
-enum class Directory { Listed, Between, None };
+// SPK types 1 and 21 list the hundredth epoch even when it is the last
+// (every hundredth, through the end).
+enum class Directory { Listed, Between, None, ListedToLast };
 
 // A list of epochs (or ticks) in the file, with its directory, read value
 // by value: each finite, after the one before, and where the directory
@@ -279,9 +281,12 @@ class EpochList
 public:
     EpochList(const Words& w, const char* what, long long offset, long long count, long long directoryOffset,
               Directory directory, double closest, bool ticks)
-        : m_words(w), m_what(what), m_count(count), m_kind(directory), m_closest(closest), m_ticks(ticks),
+        : m_words(w), m_what(what), m_kind(directory), m_closest(closest), m_ticks(ticks),
           m_values(w.stream(offset, count)),
-          m_directory(w.stream(directoryOffset, directory == Directory::None ? 0 : (count - 1) / 100))
+          m_entries(directory == Directory::None           ? 0
+                    : directory == Directory::ListedToLast ? count / 100
+                                                           : (count - 1) / 100),
+          m_directory(w.stream(directoryOffset, m_entries))
     {
     }
 
@@ -301,11 +306,12 @@ public:
                    numberText(m_before) + ")";
         // The directory's j-th word (from 1) belongs to value 100 j, or lies
         // between it and the next.
-        const long long listedAt = m_kind == Directory::Listed ? m_i + 1 : m_i;
+        const bool between = m_kind == Directory::Between;
+        const long long listedAt = between ? m_i : m_i + 1;
         if (why->empty() && m_kind != Directory::None && m_i > 0 && listedAt % 100 == 0 &&
-            listedAt / 100 <= (m_count - 1) / 100) {
+            listedAt / 100 <= m_entries) {
             const double* listed = m_directory.take(1);
-            const double expected = m_kind == Directory::Listed ? *v : m_before / 2 + *v / 2;
+            const double expected = between ? m_before / 2 + *v / 2 : *v;
             if (!listed)
                 *why = m_words.unread();
             else if (!(std::fabs(*listed - expected) <= 4 * DBL_EPSILON * std::fabs(expected)))
@@ -320,11 +326,11 @@ public:
 private:
     const Words& m_words;
     const char* m_what;
-    long long m_count;
     Directory m_kind;
     double m_closest;
     bool m_ticks;
     WordStream m_values;
+    long long m_entries;
     WordStream m_directory;
     long long m_i = 0;
     double m_before = 0;
@@ -398,6 +404,19 @@ double listedSize(double count, double packet, int trailer)
     return (packet + 1) * count + std::floor((count - 1) / 100) + trailer;
 }
 
+// Every value of a list, sampled; its first and last.
+std::string readThrough(EpochList& list, const Sampler& sampler, double* first, double* last)
+{
+    std::string why;
+    for (long long i = 0; i < sampler.n; ++i) {
+        if (!list.next(last, &why))
+            return why;
+        *first = i == 0 ? *last : *first;
+        sampler.offer(i, *last);
+    }
+    return why;
+}
+
 // Packets of states at listed epochs (SPK types 5, 9, 13, 18): the states,
 // then the epochs with their directory, and with `s` the descriptor's span
 // inside the epochs' (the types that interpolate between them).
@@ -408,12 +427,8 @@ std::string checkStatesAtEpochs(const Words& w, const DafSegment* s, long long c
     std::string why = checkStates(w, count, nullptr, 0, 0, packet);
     EpochList list(w, "epoch", packet * count, count, (packet + 1) * count, Directory::Listed, shortestStep, false);
     double first = 0, last = 0;
-    for (long long i = 0; why.empty() && i < count; ++i) {
-        if (list.next(&last, &why)) {
-            first = i == 0 ? last : first;
-            sampler.offer(i, last);
-        }
-    }
+    if (why.empty())
+        why = readThrough(list, sampler, &first, &last);
     return why.empty() && s ? spanProblem(w, *s, first, last, 1) : why;
 }
 
@@ -484,23 +499,78 @@ std::string checkPacketStates(const Words& w, const DafSegment& s, std::vector<d
 
 // SPK type 20: Chebyshev records of velocity, each with the position at its
 // middle, evenly spaced; the scales, start (a Julian date in two words),
-// record length (days), record size and count last.
-std::string checkVelocityChebyshev(const Words& w)
+// record length (days), record size and count last. Binary PCK type 20
+// keeps angles and their rates the same way.
+std::string checkVelocityChebyshev(const Words& w, bool angles)
 {
     double t[7] = {};
     if (!w.trailer(7, t))
         return w.unread();
     const std::string why = notFinite(t, 5);
     if (!why.empty() || !(t[0] > 0) || !(t[1] > 0) || !(t[4] * 86400 >= shortestStep))
-        return w.name + " gives its records a distance scale of " + numberText(t[0]) + " km, a time scale of " +
-               numberText(t[1]) + " s, a start of JD " + numberText(t[2]) + " + " + numberText(t[3]) +
-               " and a length of " + numberText(t[4]) + " days";
+        return w.name + " gives its records " + (angles ? "an angle scale of " : "a distance scale of ") +
+               numberText(t[0]) + (angles ? " rad" : " km") + ", a time scale of " + numberText(t[1]) +
+               " s, a start of JD " + numberText(t[2]) + " + " + numberText(t[3]) + " and a length of " +
+               numberText(t[4]) + " days";
     const double rsize = t[5], n = t[6];
     // Three components of at least one coefficient and a position each.
     if (!whole(rsize) || !whole(n) || n < 1 || rsize < 6 || std::fmod(rsize, 3) != 0 ||
         n * rsize + 7 != double(w.size))
         return w.notFitting();
     return checkFiniteWords(w);
+}
+
+// SPK types 1 and 21: modified difference arrays, one record per step of
+// the integrator that made them, each valid up to its final epoch; the
+// final epochs with their directory, type 21's array dimension and the
+// count last. A record holds that final epoch, the step sizes, the
+// reference position and velocity (interleaved per axis), the difference
+// table of each axis, the integration order plus one and each axis's
+// order: orders beyond the table are read past it (the toolkit refuses
+// type 1 records whose order plus one reaches 16, and reads type 21 ones
+// beyond the dimension from the words that follow).
+std::string checkDifferenceLines(const Words& w, bool extended, std::vector<double>* epochs)
+{
+    double t[2] = {};
+    if (!w.trailer(extended ? 2 : 1, t))
+        return w.unread();
+    // The dimensions the toolkit's writers take.
+    const double dimension = extended ? t[0] : 15, n = extended ? t[1] : t[0];
+    if (!whole(dimension) || dimension < 15 || dimension > 25)
+        return w.name + " holds difference tables of dimension " + numberText(dimension) +
+               "; the toolkit's writers make 15 to 25";
+    const long long maxdim = (long long)dimension;
+    const long long size = 4 * maxdim + 11;
+    if (!whole(n) || n < 1 || double(size + 1) * n + std::floor(n / 100) + (extended ? 2 : 1) != double(w.size))
+        return w.notFitting();
+    const long long count = (long long)n;
+    const long long highestOrder = extended ? maxdim + 1 : maxdim;
+    WordStream records = w.stream(0, count * size);
+    for (long long i = 0; i < count; ++i) {
+        const double* r = records.take(size);
+        if (!r)
+            return w.unread();
+        std::string why = notFinite(r, size);
+        const double* reference = r + 1 + maxdim;
+        const double state[6] = {reference[0], reference[2], reference[4], reference[1], reference[3], reference[5]};
+        if (why.empty())
+            why = stateWords(state);
+        const double* orders = r + size - 4;
+        if (why.empty() && !(whole(orders[0]) && orders[0] >= 2 && orders[0] <= double(highestOrder)))
+            why = "its integration order plus one is " + numberText(orders[0]) + "; the toolkit reads 2 to " +
+                  std::to_string(highestOrder);
+        for (int axis = 1; why.empty() && axis <= 3; ++axis) {
+            if (!(whole(orders[axis]) && orders[axis] >= 0 && orders[axis] <= dimension))
+                why = "its order for axis " + std::to_string(axis) + " is " + numberText(orders[axis]) +
+                      ", beyond its tables of " + std::to_string(maxdim);
+        }
+        if (!why.empty())
+            return w.record(i, why);
+    }
+    const Sampler sampler(count, epochs);
+    EpochList finals(w, "final epoch", size * count, count, (size + 1) * count, Directory::ListedToLast, 0, false);
+    double first = 0, last = 0;
+    return readThrough(finals, sampler, &first, &last);
 }
 
 // Types of one fixed record of elements (SPK type 15, 16 words; type 17,
@@ -726,6 +796,108 @@ std::string checkPacketPointing(const Words& w, std::vector<double>* ticks)
     return checkTicksAndStarts(w, count, count * packet, Directory::Listed, (long long)intervals, false, ticks);
 }
 
+// SPK type 19 and CK type 6 are made of mini-segments, each interpolating
+// over an interval of its own: the mini-segments end to end, then the
+// interval boundaries with their directory, where each mini-segment starts
+// (from 1, and one past the last), the choice at a boundary and the
+// interval count. Each mini-segment is laid out as a type 18 SPK (packets,
+// epochs, their directory, subtype, window size and count) or a type 5 CK
+// (seconds per tick before the subtype), and its epochs cover its interval.
+std::string checkMiniSegment(const Words& m, DafKind kind, double from, double to, std::vector<double>* epochs)
+{
+    const bool ck = kind == DafKind::Ck;
+    double t[4] = {};
+    if (!m.trailer(ck ? 4 : 3, t))
+        return m.unread();
+    const double* last3 = ck ? t + 1 : t;
+    const double subtype = last3[0], window = last3[1], n = last3[2];
+    // SPK: Hermite packets of a state and its derivative (0), Lagrange
+    // states (1), Hermite states (2). CK: as type 5.
+    static const long long spkPackets[] = {12, 6, 6};
+    static const long long ckPackets[] = {8, 4, 14, 7};
+    const int subtypes = ck ? 4 : 3;
+    if (!(whole(subtype) && subtype >= 0 && subtype < subtypes))
+        return m.name + " is of subtype " + numberText(subtype) + "; the toolkit reads subtypes 0 to " +
+               std::to_string(subtypes - 1);
+    const int sub = int(subtype);
+    const long long packet = ck ? ckPackets[sub] : spkPackets[sub];
+    if (!whole(n) || n < 1 || listedSize(n, double(packet), ck ? 4 : 3) != double(m.size))
+        return m.notFitting();
+    const bool hermite = ck ? sub == 0 || sub == 2 : sub != 1;
+    const int widest = ck ? (hermite ? ckHermiteWindow : ckLagrangeWindow)
+                          : (hermite ? spkHermiteWindow : spkLagrangeWindow);
+    std::string why = windowProblem(m, window, widest, ck ? "records" : "states");
+    if (why.empty() && ck && !(t[0] >= finestTick && t[0] <= coarsestTick))
+        why = m.name + " gives its clock " + numberText(t[0]) + " s a tick; spacecraft clocks tick in 1e-9 to 1e3 s";
+    if (!why.empty())
+        return why;
+    const long long count = (long long)n;
+    DafSegment interval;
+    interval.dc[0] = from;
+    interval.dc[1] = to;
+    if (!ck)
+        return checkStatesAtEpochs(m, &interval, count, packet, epochs);
+    why = checkPointingRecords(m, count, packet, sub == 2 ? 8 : sub == 3 ? 4 : -1, hermite);
+    const Sampler sampler(count, epochs);
+    EpochList ticks(m, "tick", packet * count, count, (packet + 1) * count, Directory::Listed, 0, true);
+    double first = 0, last = 0;
+    if (why.empty())
+        why = readThrough(ticks, sampler, &first, &last);
+    if (why.empty() && !(first <= from && last >= to))
+        why = m.name + " covers ticks " + numberText(first) + " to " + numberText(last) + ", not its interval (" +
+              numberText(from) + " to " + numberText(to) + ")";
+    return why;
+}
+
+std::string checkMiniSegments(const Words& w, DafKind kind, const DafSegment& s, std::vector<double>* epochs)
+{
+    double t[2] = {};
+    if (!w.trailer(2, t))
+        return w.unread();
+    const double choice = t[0], n = t[1];
+    if (!whole(n) || n < 1 || 2 * (n + 1) + std::floor(n / 100) + 2 > double(w.size))
+        return w.notFitting();
+    if (choice != 0 && choice != 1)
+        return w.name + " gives " + numberText(choice) +
+               " as its choice of interval at a boundary; the toolkit reads 0 (the earlier) and 1 (the later)";
+    const long long count = (long long)n;
+    const long long pointersAt = w.size - 2 - (count + 1);
+    const long long boundariesAt = pointersAt - count / 100 - (count + 1);
+    EpochList boundaries(w, "interval boundary", boundariesAt, count + 1, boundariesAt + count + 1,
+                         Directory::Listed, 0, kind == DafKind::Ck);
+    WordStream pointers = w.stream(pointersAt, count + 1);
+    std::string why;
+    double from = 0, to = 0;
+    const double* at = pointers.take(1);
+    if (!at)
+        return w.unread();
+    if (*at != 1)
+        return w.notFitting();
+    double start = *at;
+    if (!boundaries.next(&from, &why))
+        return why;
+    const double firstBoundary = from;
+    for (long long k = 0; k < count; ++k) {
+        const double* next = pointers.take(1);
+        if (!next)
+            return w.unread();
+        if (!whole(*next) || *next <= start || *next > double(boundariesAt + 1) ||
+            (k == count - 1 && *next != double(boundariesAt + 1)))
+            return w.notFitting();
+        if (!boundaries.next(&to, &why))
+            return why;
+        const Words mini{w.handle, w.name + ", mini-segment " + std::to_string(k + 1), w.begin + (long long)start - 1,
+                         (long long)(*next - start)};
+        why = checkMiniSegment(mini, kind, from, to, epochs);
+        if (!why.empty())
+            return why;
+        start = *next;
+        from = to;
+    }
+    // CK descriptors give ticks, checked by the reads at the load.
+    return kind == DafKind::Spk ? spanProblem(w, s, firstBoundary, to, 1) : why;
+}
+
 // CK type 2: constant rotation rates over intervals given by their start
 // and stop ticks, intervals that follow each other without overlapping.
 std::string checkIntervalPointing(const Words& w, std::vector<double>* ticks)
@@ -820,8 +992,15 @@ std::string checkSegmentWords(SpiceInt handle, DafKind kind, const DafSegment& s
         return checkTwoBodyStates(w, epochs);
     if (kind == DafKind::Spk && type == 18)
         return checkPacketStates(w, s, epochs);
-    if (kind == DafKind::Spk && type == 20)
-        return checkVelocityChebyshev(w);
+    if (type == 20 && kind != DafKind::Ck)
+        return checkVelocityChebyshev(w, kind == DafKind::Pck);
+    if (kind == DafKind::Spk && (type == 1 || type == 21))
+        return checkDifferenceLines(w, type == 21, epochs);
+    if ((type == 19 && kind == DafKind::Spk) || (type == 6 && kind == DafKind::Ck))
+        return checkMiniSegments(w, kind, s, epochs);
+    // Chebyshev angles and rates at listed epochs, kept as SPK type 14.
+    if (kind == DafKind::Pck && type == 3)
+        return checkGenericSegment(w, 14);
     if (kind == DafKind::Spk && (type == 15 || type == 17))
         return checkElements(w, type == 15 ? 16 : 12);
     if (kind == DafKind::Spk && (type == 10 || type == 14))

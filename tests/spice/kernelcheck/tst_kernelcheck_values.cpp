@@ -16,6 +16,7 @@
 #include "../../support/laterreads.h"
 #include "../../support/textkernels.h"
 #include "../../support/typefivekernels.h"
+#include "../../support/untiedwriters.h"
 #include "../../support/vetteddamage.h"
 
 #include <gtest/gtest.h>
@@ -636,9 +637,16 @@ TEST_F(KernelCheckValues, SoundFilesOfManyRecordsPass)
 // holds against the segment's length, written by the toolkit's own writers
 // into `folder`: SPK types 5 (12 states, as in the damaged example, and 150,
 // for a directory), 10 (the shared fixture), 14, 15, 17, 18 (Hermite and
-// Lagrange), 20, and CK type 5 of each subtype.
+// Lagrange), 20, and CK type 5 of each subtype; SPK types 1 (200 records,
+// so that the directory's last entry is the last epoch), 19 and 21 (tables
+// of 20 rows, 120 records), CK type 6 and binary PCK types 3 and 20.
 bool writeCountKinds(const QString& folder)
 {
+    untiedwriters::writeDifferenceLines(folder, "type 1.bsp", 15, 200);
+    untiedwriters::writeDifferenceLines(folder, "type 21.bsp", 20, 120);
+    untiedwriters::writeMiniSegmentStates(folder, "type 19.bsp");
+    untiedwriters::writeMiniSegmentPointing(folder, "type 6.bc");
+    untiedwriters::writeAngleChebyshev(folder, "type 3.bpc", "type 20.bpc");
     const auto path = [&folder](const char* name) { return QFile::encodeName(folder + QLatin1Char('/') + name); };
     // A circular orbit about the Sun, 1 au out, a state an hour; Hermite
     // packets hold the velocity and the Sun's pull after each state.
@@ -812,6 +820,68 @@ const CountRow countRows[] = {
     {"spk10-reference-repeated", "type 10.bsp", [](const Segment& s) { return (long long)s.fromEnd(12) + 1; },
      [](const Segment& s, double) { return s.words[size_t(s.fromEnd(12))]; },
      "reference epoch 2"},
+    // SPK type 1: records of 71 words, their final epochs, a directory of
+    // every hundredth through the last, the count.
+    {"spk1-count-201", "type 1.bsp", FROM_END(1), PLUS(1), notFitting},
+    {"spk1-count-100", "type 1.bsp", FROM_END(1), SET(100), notFitting},
+    {"spk1-directory-last", "type 1.bsp", [](const Segment&) { return 72 * 200ll + 1; }, PLUS(1),
+     "its directory gives 20001 where final epoch 200 puts 20000"},
+    {"spk1-order-16", "type 1.bsp", [](const Segment&) { return 6 * 71ll + 67; }, SET(16),
+     "record 7: its integration order plus one is 16; the toolkit reads 2 to 15"},
+    {"spk1-axis-order-16", "type 1.bsp", [](const Segment&) { return 2 * 71ll + 69; }, SET(16),
+     "record 3: its order for axis 2 is 16"},
+    {"spk1-reference-velocity", "type 1.bsp", [](const Segment&) { return 16ll + 3; }, SET(3e5),
+     "record 1: its velocity of"},
+    // SPK type 21: records of 4 x 20 + 11 words, the table dimension, count.
+    {"spk21-dimension-15", "type 21.bsp", FROM_END(2), SET(15), notFitting},
+    {"spk21-dimension-26", "type 21.bsp", FROM_END(2), SET(26), "difference tables of dimension 26"},
+    {"spk21-count-119", "type 21.bsp", FROM_END(1), PLUS(-1), notFitting},
+    {"spk21-order-22", "type 21.bsp", [](const Segment&) { return 91ll - 4; }, SET(22),
+     "record 1: its integration order plus one is 22; the toolkit reads 2 to 21"},
+    {"spk21-axis-order-21", "type 21.bsp", [](const Segment&) { return 91ll * 5 + 90; }, SET(21),
+     "record 6: its order for axis 3 is 21"},
+    {"spk21-directory", "type 21.bsp", [](const Segment&) { return 91 * 120ll + 120; }, PLUS(-1),
+     "its directory gives"},
+    // SPK type 19: mini-segments of 5 x 7 + 3, 4 x 13 + 3 and 6 x 7 + 3
+    // words, four boundaries, four starts, the choice at a boundary, count.
+    {"spk19-count-2", "type 19.bsp", FROM_END(1), SET(2), notFitting},
+    {"spk19-count-4", "type 19.bsp", FROM_END(1), SET(4), notFitting},
+    {"spk19-choice-2", "type 19.bsp", FROM_END(2), SET(2), "gives 2 as its choice of interval at a boundary"},
+    {"spk19-second-start", "type 19.bsp", FROM_END(5), PLUS(1), "mini-segment 1 is of subtype 4"},
+    {"spk19-end", "type 19.bsp", FROM_END(3), PLUS(-1), notFitting},
+    {"spk19-mini-count", "type 19.bsp", [](const Segment&) { return 38ll + 54; }, SET(3),
+     "mini-segment 2 has record words that do not fit"},
+    {"spk19-mini-subtype-packets", "type 19.bsp", [](const Segment&) { return 38ll + 52; }, SET(1),
+     "mini-segment 2 has record words that do not fit"},
+    {"spk19-mini-subtype-3", "type 19.bsp", [](const Segment&) { return 93ll + 42; }, SET(3),
+     "mini-segment 3 is of subtype 3; the toolkit reads subtypes 0 to 2"},
+    {"spk19-mini-window-18", "type 19.bsp", [](const Segment&) { return 36ll; }, SET(18),
+     "mini-segment 1 interpolates over windows of 18 states"},
+    {"spk19-boundary-past-states", "type 19.bsp", FROM_END(9), PLUS(1), "mini-segment 1 spans ET 0 to 14401"},
+    // CK type 6: mini-segments of 5 x 5 + 4, 4 x 9 + 4 and 6 x 8 + 4 words,
+    // then as SPK type 19.
+    {"ck6-count-2", "type 6.bc", FROM_END(1), SET(2), notFitting},
+    {"ck6-choice-nan", "type 6.bc", FROM_END(2), SET(nan), "gives nan as its choice"},
+    {"ck6-third-start", "type 6.bc", FROM_END(4), PLUS(-1), "mini-segment 2 is of subtype 0.03125"},
+    {"ck6-mini-count", "type 6.bc", [](const Segment&) { return 28ll; }, SET(6),
+     "mini-segment 1 has record words that do not fit"},
+    {"ck6-mini-tick-1e308", "type 6.bc", [](const Segment&) { return 29ll + 36; }, SET(1e308),
+     "mini-segment 2 gives its clock 1e+308 s a tick"},
+    {"ck6-mini-subtype-4", "type 6.bc", [](const Segment&) { return 69ll + 49; }, SET(4),
+     "mini-segment 3 is of subtype 4; the toolkit reads subtypes 0 to 3"},
+    {"ck6-mini-window-14", "type 6.bc", [](const Segment&) { return 29ll + 38; }, SET(14),
+     "mini-segment 2 interpolates over windows of 14 records; the toolkit's writers make even windows of 2 to 12"},
+    {"ck6-boundary-past-ticks", "type 6.bc", FROM_END(8), PLUS(-1), "mini-segment 3 covers ticks"},
+    {"ck6-quaternion", "type 6.bc", [](const Segment&) { return 69ll + 8; }, SET(2),
+     "mini-segment 3, record 2: its quaternion has length"},
+    // Binary PCK type 3, kept as SPK type 14; type 20 as SPK type 20.
+    {"pck3-packets", "type 3.bpc", FROM_END(6), PLUS(1), notFitting},
+    {"pck3-packet-size", "type 3.bpc", FROM_END(3), PLUS(6), notFitting},
+    {"pck3-table-length", "type 3.bpc", FROM_END(1), SET(18), notFitting},
+    {"pck3-coefficients", "type 3.bpc", [](const Segment&) { return 0ll; }, PLUS(-1), notFitting},
+    {"pck20-record-size", "type 20.bpc", FROM_END(2), PLUS(3), notFitting},
+    {"pck20-count", "type 20.bpc", FROM_END(1), PLUS(-1), notFitting},
+    {"pck20-angle-scale-nan", "type 20.bpc", FROM_END(7), SET(nan), "an angle scale of nan rad"},
 };
 
 #undef PLUS
@@ -828,13 +898,13 @@ TEST_F(KernelCheckValues, CountAndTrailerWordsThatDisagreeWithTheSegmentAreRefus
 {
     ASSERT_TRUE(writeCountKinds(dir));
     const QStringList sound = QDir(dir).entryList({QStringLiteral("type *")}, QDir::Files, QDir::Name);
-    ASSERT_EQ(sound.size(), 13);
+    ASSERT_EQ(sound.size(), 19);
     QStringList paths;
     for (const QString& name : sound)
         paths << dir + QLatin1Char('/') + name;
     for (const CountRow& row : countRows) {
         const QString source = dir + QLatin1Char('/') + QLatin1String(row.file);
-        const Segment s = segmentOf(source, 1);
+        const Segment s = segmentOf(source, 1, source.endsWith(QLatin1String(".bpc")) ? 5 : 6);
         const long long word = row.word(s);
         ASSERT_TRUE(word >= 0 && word < s.n()) << row.name;
         QByteArray bytes = damagedkernels::readAll(source);
