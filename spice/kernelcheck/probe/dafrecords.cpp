@@ -606,6 +606,18 @@ enum GenericEntry {
     GenericEntries
 };
 
+// The table, each entry a whole number within the segment.
+std::string readGenericTable(const Words& w, double* table)
+{
+    if (!w.trailer(GenericEntries, table))
+        return w.unread();
+    for (int k = 0; k < GenericEntries; ++k) {
+        if (!whole(table[k]) || table[k] < 0 || table[k] > double(w.size))
+            return w.notFitting();
+    }
+    return std::string();
+}
+
 // Type 10 (two-line elements): eight constants of the Earth's gravity and
 // figure, packets of ten elements and four nutation words. Type 14
 // (Chebyshev states at listed epochs): one constant, the coefficients a
@@ -613,12 +625,9 @@ enum GenericEntry {
 std::string checkGenericSegment(const Words& w, SpiceInt type)
 {
     double table[GenericEntries] = {};
-    if (!w.trailer(GenericEntries, table))
-        return w.unread();
-    for (const double entry : table) {
-        if (!whole(entry) || entry < 0 || entry > double(w.size))
-            return w.notFitting();
-    }
+    const std::string unfit = readGenericTable(w, table);
+    if (!unfit.empty())
+        return unfit;
     if (table[TableLength] != GenericEntries || table[ConstantsAt] != 0 || table[Constants] != (type == 10 ? 8 : 1))
         return w.notFitting();
     double constant = 0;
@@ -693,12 +702,9 @@ std::string pointingPacketProblem(const double* packet, double size, bool rates)
 std::string checkChebyshevPointing(const Words& w, bool rates, std::vector<double>* epochs)
 {
     double table[GenericEntries] = {};
-    if (!w.trailer(GenericEntries, table))
-        return w.unread();
-    for (const double entry : table) {
-        if (!whole(entry) || entry < 0 || entry > double(w.size))
-            return w.notFitting();
-    }
+    const std::string unfit = readGenericTable(w, table);
+    if (!unfit.empty())
+        return unfit;
     const double n = table[Packets];
     const double packetsEnd = table[PacketDirectoryAt];
     if (table[TableLength] != GenericEntries || table[ConstantsAt] != 0 || table[Constants] != 0 ||
