@@ -33,6 +33,11 @@ int ckw06_(SpiceInt* handle, SpiceInt* inst, const char* ref, SpiceInt* avflag, 
            SpiceDouble* last, const char* segid, SpiceInt* nmini, const SpiceInt* npkts, const SpiceInt* subtps,
            const SpiceInt* degres, const SpiceDouble* packts, const SpiceDouble* rates, const SpiceDouble* sclkdp,
            const SpiceDouble* ivlbds, SpiceInt* sellst, long refLength, long segidLength);
+int ckw04b_(SpiceInt* handle, SpiceDouble* begtim, SpiceInt* inst, const char* ref, SpiceInt* avflag,
+            const char* segid, long refLength, long segidLength);
+int ckw04a_(SpiceInt* handle, SpiceInt* npkts, const SpiceInt* pktsiz, SpiceDouble* pktdat,
+            const SpiceDouble* sclkdp);
+int ckw04e_(SpiceInt* handle, SpiceDouble* endtim);
 int pck03b_(SpiceInt* handle, const char* segid, SpiceInt* body, const char* frame, SpiceDouble* first,
             SpiceDouble* last, SpiceInt* chbdeg, long segidLength, long frameLength);
 int pck03a_(SpiceInt* handle, SpiceInt* ncsets, const SpiceDouble* coeffs, const SpiceDouble* epochs);
@@ -141,6 +146,48 @@ inline void writeMiniSegmentPointing(const QString& folder, const char* name)
     ckopn_c(path(folder, name).constData(), "mini", 0, &handle);
     ckw06_(&handle, &inst, j2000, &av, &bounds[0], &bounds[3], "6", &intervals, counts, subtypes, degrees,
            packets.data(), rates, ticks.data(), bounds, &later, 5, 1);
+    ckcls_c(handle);
+}
+
+// Pointing turning about (1, 1, 1) at 1e-5 rad a tick, in `n` packets of
+// 100 ticks from tick 0 of three kinds in turn: coefficient counts of
+// 2 (quaternion) and 1 (rate), 3 and 2, and 1 and 1, fitted at each packet's
+// middle. The writer packs the packets in place in one call and so fills
+// the second packet's midpoint and radius from that packet's coefficients,
+// which the axis keeps positive: the file is taken as written.
+inline void writeChebyshevPointing(const QString& folder, const char* name, int n)
+{
+    const double w = 1e-5, a = 1 / std::sqrt(3.0), radius = 50;
+    const int quaternionCounts[3] = {2, 3, 1}, rateCounts[3] = {1, 2, 1};
+    std::vector<double> packets, ticks;
+    std::vector<SpiceInt> sizes;
+    for (int i = 0; i < n; ++i) {
+        const int kind = i % 3, nq = quaternionCounts[kind], nr = rateCounts[kind];
+        const double middle = 100.0 * i + radius, half = w * middle / 2;
+        const double value[4] = {std::cos(half), a * std::sin(half), a * std::sin(half), a * std::sin(half)};
+        const double slope[4] = {-std::sin(half) * w / 2 * radius, a * std::cos(half) * w / 2 * radius,
+                                 a * std::cos(half) * w / 2 * radius, a * std::cos(half) * w / 2 * radius};
+        const size_t start = packets.size();
+        packets.insert(packets.end(), {middle, radius});
+        for (int k = 0; k < 7; ++k)
+            packets.push_back(k < 4 ? nq : nr);
+        for (int k = 0; k < 4; ++k) {
+            for (int j = 0; j < nq; ++j)
+                packets.push_back(j == 0 ? value[k] : j == 1 ? slope[k] : 0);
+        }
+        for (int k = 0; k < 3; ++k) {
+            for (int j = 0; j < nr; ++j)
+                packets.push_back(j == 0 ? w * a : 0);
+        }
+        sizes.push_back(SpiceInt(packets.size() - start));
+        ticks.push_back(100.0 * i);
+    }
+    SpiceInt handle = 0, inst = -904000, av = 1, count = n;
+    double first = 0, last = 100.0 * n;
+    ckopn_c(path(folder, name).constData(), "chebyshev", 0, &handle);
+    ckw04b_(&handle, &first, &inst, j2000, &av, "4", 5, 1);
+    ckw04a_(&handle, &count, sizes.data(), packets.data(), ticks.data());
+    ckw04e_(&handle, &last);
     ckcls_c(handle);
 }
 

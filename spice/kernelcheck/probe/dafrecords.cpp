@@ -606,6 +606,18 @@ enum GenericEntry {
     GenericEntries
 };
 
+// The table, each entry a whole number within the segment.
+std::string readGenericTable(const Words& w, double* table)
+{
+    if (!w.trailer(GenericEntries, table))
+        return w.unread();
+    for (int k = 0; k < GenericEntries; ++k) {
+        if (!whole(table[k]) || table[k] < 0 || table[k] > double(w.size))
+            return w.notFitting();
+    }
+    return std::string();
+}
+
 // Type 10 (two-line elements): eight constants of the Earth's gravity and
 // figure, packets of ten elements and four nutation words. Type 14
 // (Chebyshev states at listed epochs): one constant, the coefficients a
@@ -613,12 +625,9 @@ enum GenericEntry {
 std::string checkGenericSegment(const Words& w, SpiceInt type)
 {
     double table[GenericEntries] = {};
-    if (!w.trailer(GenericEntries, table))
-        return w.unread();
-    for (const double entry : table) {
-        if (!whole(entry) || entry < 0 || entry > double(w.size))
-            return w.notFitting();
-    }
+    const std::string unfit = readGenericTable(w, table);
+    if (!unfit.empty())
+        return unfit;
     if (table[TableLength] != GenericEntries || table[ConstantsAt] != 0 || table[Constants] != (type == 10 ? 8 : 1))
         return w.notFitting();
     double constant = 0;
@@ -654,6 +663,100 @@ std::string checkGenericSegment(const Words& w, SpiceInt type)
     double epoch = 0;
     for (long long i = 0; why.empty() && i < (long long)n; ++i)
         references.next(&epoch, &why);
+    return why;
+}
+
+// CK type 4 (Chebyshev pointing) keeps packets of varying size in the same
+// layout: each packet led by its reference tick and its size, then a
+// directory of where each packet's own words begin (and one past the last),
+// the reference ticks with theirs, and the table, whose packet size is the
+// largest packet's. A packet holds a midpoint, a radius, one word of the
+// coefficient counts of its seven components (four quaternion, three rate),
+// each a digit in base 128 from the lowest, and the coefficients. The
+// toolkit writes no packet beyond 136 words; a rate count of 0 is read as
+// rates the packet does not hold, so it is taken only where the segment
+// has none.
+constexpr double chebyshevPointingLead = 2;
+constexpr double largestPointingPacket = 136;
+
+std::string pointingPacketProblem(const double* packet, double size, bool rates)
+{
+    double counts = packet[2];
+    if (!whole(counts) || counts < 0 || counts >= std::pow(128.0, 7))
+        return "its coefficient counts word is " + numberText(counts);
+    double coefficients = 0;
+    for (int k = 0; k < 7; ++k) {
+        const double count = std::fmod(counts, 128.0);
+        counts = (counts - count) / 128;
+        coefficients += count;
+        if (count < (k < 4 || rates ? 1 : 0))
+            return "its " + std::string(k < 4 ? "quaternion" : "rate") + " component " +
+                   std::to_string(k < 4 ? k + 1 : k - 3) + " has " + numberText(count) + " coefficients";
+    }
+    if (coefficients + 3 != size)
+        return "its counts give " + numberText(coefficients) + " coefficients where its " + numberText(size) +
+               " words hold " + numberText(size - 3);
+    return std::string();
+}
+
+std::string checkChebyshevPointing(const Words& w, bool rates, std::vector<double>* epochs)
+{
+    double table[GenericEntries] = {};
+    const std::string unfit = readGenericTable(w, table);
+    if (!unfit.empty())
+        return unfit;
+    const double n = table[Packets];
+    const double packetsEnd = table[PacketDirectoryAt];
+    if (table[TableLength] != GenericEntries || table[ConstantsAt] != 0 || table[Constants] != 0 ||
+        table[PacketsAt] != 0 || table[PacketLead] != chebyshevPointingLead || n < 1 ||
+        table[PacketDirectory] != n + 1 || table[References] != n ||
+        table[ReferenceDirectory] != std::floor((n - 1) / 100) || table[Reserved] != 0 ||
+        table[PacketSize] > largestPointingPacket || table[ReferencesAt] != packetsEnd + n + 1 ||
+        table[ReferenceDirectoryAt] != table[ReferencesAt] + n ||
+        table[ReferenceDirectoryAt] + table[ReferenceDirectory] + GenericEntries != double(w.size))
+        return w.notFitting();
+    std::string why = checkFiniteWords(w);
+    const Sampler sampler((long long)n, epochs);
+    WordStream packets = w.stream(0, (long long)packetsEnd);
+    WordStream directory = w.stream((long long)packetsEnd, (long long)n + 1);
+    EpochList references(w, "reference tick", (long long)table[ReferencesAt], (long long)n,
+                         (long long)table[ReferenceDirectoryAt], Directory::Listed, 0, true);
+    double at = 0, largest = 0;
+    for (long long i = 0; why.empty() && i < (long long)n; ++i) {
+        double reference = 0;
+        if (!references.next(&reference, &why))
+            break;
+        const double* listed = directory.take(1);
+        const double* lead = packets.take(2);
+        if (!listed || !lead)
+            return w.unread();
+        const double size = lead[1];
+        // Directory entries are word addresses from 1, past the lead.
+        if (*listed != at + chebyshevPointingLead + 1)
+            return w.record(i, "the packet directory puts it at word " + numberText(*listed) + ", not " +
+                                   numberText(at + chebyshevPointingLead + 1));
+        if (lead[0] != reference)
+            return w.record(i, "its packet is led by tick " + numberText(lead[0]) + ", not its reference tick " +
+                                   numberText(reference));
+        if (!whole(size) || size < 3 || size > largestPointingPacket || at + chebyshevPointingLead + size > packetsEnd)
+            return w.record(i, "its packet size is " + numberText(size));
+        const double* packet = packets.take((long long)size);
+        if (!packet)
+            return w.unread();
+        why = pointingPacketProblem(packet, size, rates);
+        if (!why.empty())
+            return w.record(i, why);
+        at += chebyshevPointingLead + size;
+        largest = std::max(largest, size);
+        sampler.offer(i, reference);
+    }
+    if (!why.empty())
+        return why;
+    const double* last = directory.take(1);
+    if (!last)
+        return w.unread();
+    if (at != packetsEnd || *last != at + chebyshevPointingLead + 1 || largest != table[PacketSize])
+        return w.notFitting();
     return why;
 }
 
@@ -1005,6 +1108,8 @@ std::string checkSegmentWords(SpiceInt handle, DafKind kind, const DafSegment& s
         return checkElements(w, type == 15 ? 16 : 12);
     if (kind == DafKind::Spk && (type == 10 || type == 14))
         return checkGenericSegment(w, type);
+    if (kind == DafKind::Ck && type == 4)
+        return checkChebyshevPointing(w, s.ic[3] != 0, epochs);
     if (kind == DafKind::Ck && type == 5)
         return checkPacketPointing(w, epochs);
     if (kind == DafKind::Ck && (type == 1 || type == 3))

@@ -646,6 +646,7 @@ bool writeCountKinds(const QString& folder)
     untiedwriters::writeDifferenceLines(folder, "type 21.bsp", 20, 120);
     untiedwriters::writeMiniSegmentStates(folder, "type 19.bsp");
     untiedwriters::writeMiniSegmentPointing(folder, "type 6.bc");
+    untiedwriters::writeChebyshevPointing(folder, "type 4.bc", 120);
     untiedwriters::writeAngleChebyshev(folder, "type 3.bpc", "type 20.bpc");
     const auto path = [&folder](const char* name) { return QFile::encodeName(folder + QLatin1Char('/') + name); };
     // A circular orbit about the Sun, 1 au out, a state an hour; Hermite
@@ -874,6 +875,34 @@ const CountRow countRows[] = {
     {"ck6-boundary-past-ticks", "type 6.bc", FROM_END(8), PLUS(-1), "mini-segment 3 covers ticks"},
     {"ck6-quaternion", "type 6.bc", [](const Segment&) { return 69ll + 8; }, SET(2),
      "mini-segment 3, record 2: its quaternion has length"},
+    // CK type 4: 120 packets of 14, 21 and 10 words in turn, each led by
+    // its tick and size (16 + 23 + 12 words a turn), the packet directory
+    // (121 words from 2040), the ticks (from 2161) and their directory (one
+    // word), the table. A packet's counts word holds its seven coefficient
+    // counts in base 128, the quaternion's lowest.
+    {"ck4-packets", "type 4.bc", FROM_END(6), PLUS(1), notFitting},
+    {"ck4-packet-size", "type 4.bc", FROM_END(3), PLUS(1), notFitting},
+    {"ck4-lead", "type 4.bc", FROM_END(2), SET(3), notFitting},
+    {"ck4-table-length", "type 4.bc", FROM_END(1), SET(18), notFitting},
+    {"ck4-packet-directory-length", "type 4.bc", FROM_END(9), PLUS(1), notFitting},
+    {"ck4-tick-directory-length", "type 4.bc", FROM_END(14), PLUS(1), notFitting},
+    {"ck4-counts-one-more", "type 4.bc", [](const Segment&) { return 16ll + 4; }, PLUS(1),
+     "record 2: its counts give 19 coefficients where its 21 words hold 18"},
+    {"ck4-counts-rate-0", "type 4.bc", [](const Segment&) { return 4ll; }, PLUS(-128.0 * 128 * 128 * 128),
+     "record 1: its rate component 1 has 0 coefficients"},
+    {"ck4-counts-1e300", "type 4.bc", [](const Segment&) { return 51ll + 4; }, SET(1e300),
+     "record 4: its coefficient counts word is 1.0000000000000001e+300"},
+    {"ck4-size-one-more", "type 4.bc", [](const Segment&) { return 17ll; }, PLUS(1),
+     "record 2: its counts give 18 coefficients where its 22 words hold 19"},
+    {"ck4-size-137", "type 4.bc", [](const Segment&) { return 17ll; }, SET(137), "record 2: its packet size is 137"},
+    {"ck4-directory-entry", "type 4.bc", [](const Segment&) { return 2040ll + 2; }, PLUS(1),
+     "record 3: the packet directory puts it at word 43, not 42"},
+    {"ck4-directory-last", "type 4.bc", [](const Segment&) { return 2040ll + 120; }, PLUS(1), notFitting},
+    {"ck4-lead-tick", "type 4.bc", [](const Segment&) { return 16ll; }, PLUS(1),
+     "record 2: its packet is led by tick 101, not its reference tick 100"},
+    {"ck4-tick-order", "type 4.bc", [](const Segment&) { return 2161ll + 2; }, SET(50),
+     "reference tick 3 (50) does not come after the one before it"},
+    {"ck4-tick-directory", "type 4.bc", [](const Segment&) { return 2281ll; }, PLUS(1), "its directory gives"},
     // Binary PCK type 3, kept as SPK type 14; type 20 as SPK type 20.
     {"pck3-packets", "type 3.bpc", FROM_END(6), PLUS(1), notFitting},
     {"pck3-packet-size", "type 3.bpc", FROM_END(3), PLUS(6), notFitting},
@@ -898,7 +927,7 @@ TEST_F(KernelCheckValues, CountAndTrailerWordsThatDisagreeWithTheSegmentAreRefus
 {
     ASSERT_TRUE(writeCountKinds(dir));
     const QStringList sound = QDir(dir).entryList({QStringLiteral("type *")}, QDir::Files, QDir::Name);
-    ASSERT_EQ(sound.size(), 19);
+    ASSERT_EQ(sound.size(), 20);
     QStringList paths;
     for (const QString& name : sound)
         paths << dir + QLatin1Char('/') + name;
