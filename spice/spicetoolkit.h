@@ -106,6 +106,11 @@ void dafrfr_c(SpiceInt handle, SpiceInt lenout, SpiceInt* nd, SpiceInt* ni, Spic
               SpiceInt* bward, SpiceInt* free);
 void dafgda_c(SpiceInt handle, SpiceInt baddr, SpiceInt eaddr, SpiceDouble* data);
 void dafgsr_c(SpiceInt handle, SpiceInt recno, SpiceInt begin, SpiceInt end, SpiceDouble* data, SpiceBoolean* found);
+// ... and opened for writing, to replace a segment's summary (the tests'
+// damaged copies).
+void dafopw_c(ConstSpiceChar* fname, SpiceInt* handle);
+void dafps_c(SpiceInt nd, SpiceInt ni, ConstSpiceDouble dc[], ConstSpiceInt ic[], SpiceDouble sum[]);
+void dafrs_c(ConstSpiceDouble sum[]);
 void gdpool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceDouble* values,
               SpiceBoolean* found);
 void gipool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceInt* ivals,
