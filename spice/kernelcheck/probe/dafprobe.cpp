@@ -340,7 +340,7 @@ std::string evaluatePckSearched(const DafSegment& s, const char* base, double et
 // their search walks the body's segments from the last loaded back to the
 // one that covers the epoch, so that evaluating every segment of a file
 // costs the square of their number (40,000 segments of one body, evaluated
-// at every 20th segment only, took 70 to 106 s). Called only once the
+// at every 20th segment only, took 70 to 108 s). Called only once the
 // segment's words are found sound: its records then fit `record`.
 std::string evaluatePckSegment(SpiceInt handle, const DafSegment& s, double et)
 {
@@ -687,7 +687,7 @@ std::string probeSegments(const char* file, SpiceInt handle, DafKind kind, size_
         // makes the toolkit look its frames up again.
         const bool searchBase = why.empty() && ownReader && kind == DafKind::Pck &&
                                 std::find(searchedBases.begin(), searchedBases.end(), s.ic[1]) == searchedBases.end();
-        if (why.empty() && kind == DafKind::Pck && (!ownReader || searchBase))
+        if (why.empty() && kind == DafKind::Pck && ((!ownReader && !epochs.empty()) || searchBase))
             namePckFrame(s);
         if (searchBase) {
             searchedBases.push_back(s.ic[1]);
