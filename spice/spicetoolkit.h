@@ -106,6 +106,11 @@ void dafrfr_c(SpiceInt handle, SpiceInt lenout, SpiceInt* nd, SpiceInt* ni, Spic
               SpiceInt* bward, SpiceInt* free);
 void dafgda_c(SpiceInt handle, SpiceInt baddr, SpiceInt eaddr, SpiceDouble* data);
 void dafgsr_c(SpiceInt handle, SpiceInt recno, SpiceInt begin, SpiceInt end, SpiceDouble* data, SpiceBoolean* found);
+// ... and opened for writing, to replace a segment's summary (the tests'
+// damaged copies).
+void dafopw_c(ConstSpiceChar* fname, SpiceInt* handle);
+void dafps_c(SpiceInt nd, SpiceInt ni, ConstSpiceDouble dc[], ConstSpiceInt ic[], SpiceDouble sum[]);
+void dafrs_c(ConstSpiceDouble sum[]);
 void gdpool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceDouble* values,
               SpiceBoolean* found);
 void gipool_c(ConstSpiceChar* name, SpiceInt start, SpiceInt room, SpiceInt* n, SpiceInt* ivals,
@@ -151,6 +156,19 @@ void ckgp_c(SpiceInt inst, SpiceDouble sclkdp, SpiceDouble tol, ConstSpiceChar* 
 // matrix). `needav` and `found` are SpiceBoolean values.
 int ckpfs_(SpiceInt* handle, SpiceDouble descr[5], SpiceDouble* sclkdp, SpiceDouble* tol, SpiceBoolean* needav,
            SpiceDouble cmat[9], SpiceDouble av[3], SpiceDouble* clkout, SpiceBoolean* found);
+// The toolkit's orientation from one type 2 binary PCK segment, given by
+// its handle and descriptor, without the search over the loaded files that
+// the frame transformations make (SPICELIB's PCKR02, which reads the record
+// that covers `et`, and PCKE02, which evaluates it; no _c wrappers, so they
+// are called as compiled: every argument by address, the handle a
+// SpiceInt). `record` receives the record's size in words, then its words.
+// `eulang` receives the angles phi, delta and w, then their rates: the
+// rotation from the segment's frame to the body's is [w]3 [delta]1 [phi]3,
+// which eul2xf_c(w, delta, phi and their rates, 3, 1, 3) makes a state
+// transformation of, as the frame transformations do.
+int pckr02_(SpiceInt* handle, SpiceDouble descr[5], SpiceDouble* et, SpiceDouble record[]);
+int pcke02_(SpiceDouble* et, SpiceDouble record[], SpiceDouble eulang[6]);
+void eul2xf_c(ConstSpiceDouble eulang[6], SpiceInt axisa, SpiceInt axisb, SpiceInt axisc, SpiceDouble xform[6][6]);
 
 // Kernel writers (used by the tests' stand-ins for the NAIF utilities)
 void spkopn_c(ConstSpiceChar* fname, ConstSpiceChar* ifname, SpiceInt ncomch, SpiceInt* handle);

@@ -6,8 +6,9 @@
 // size); the files are sparse, so they cost no disk.
 // Then the check of sound files of many segments, written by the toolkit's
 // writers: a CK of one instrument's pointing in segments of five records,
-// an SPK of as many bodies, a segment each, and an SPK of a long chain of
-// centres. Its cost per segment stays the same whatever their number (the
+// an SPK of as many bodies, a segment each, an SPK of a long chain of
+// centres, and a binary PCK of one body's orientation in segments of two
+// records. Its cost per segment stays the same whatever their number (the
 // counter `s_per_segment`).
 #include "kernelvetter.h"
 #include "spicetoolkit.h"
@@ -106,6 +107,34 @@ bool writeManySegmentCk(const QString& path, int segments)
     return written;
 }
 
+// A binary PCK of `segments` type 2 segments of two records of degree 2,
+// one body, each segment a minute and a half after the one before.
+bool writeManySegmentPck(const QString& path, int segments)
+{
+    erract_c("SET", 0, const_cast<SpiceChar*>("RETURN"));
+    constexpr int records = 2;
+    constexpr int degree = 2;
+    constexpr double length = 45; // s, a record
+    SpiceInt handle = 0;
+    pckopn_c(QFile::encodeName(path).constData(), "many segments", 0, &handle);
+    for (int segment = 0; segment < segments && !failed_c(); ++segment) {
+        const double start = 182502219.476 + segment * records * length;
+        double coefficients[records][3][degree + 1] = {};
+        for (int r = 0; r < records; ++r) {
+            coefficients[r][0][0] = 1.0; // right ascension of the pole
+            coefficients[r][1][0] = 0.5; // declination
+            coefficients[r][2][0] = (segment * records + r) * 1e-3; // prime meridian, turning
+            coefficients[r][2][1] = 5e-4;
+        }
+        pckw02_c(handle, 2025143, "J2000", start, start + records * length, "segment", length, records, degree,
+                 &coefficients[0][0][0], start);
+    }
+    pckcls_c(handle);
+    const bool written = !failed_c();
+    reset_c();
+    return written;
+}
+
 // A ring of `bodies` bodies, each the centre of the one before, all in
 // force together but for the pair that closes the ring, which holds later:
 // sound. The chain's pairs come into force one by one from its far end
@@ -130,7 +159,7 @@ bool writeChainOfCentres(const QString& path, int bodies)
     return written;
 }
 
-enum class Many { CkSegments, SpkBodies, ChainOfCentres };
+enum class Many { CkSegments, SpkBodies, ChainOfCentres, PckSegments };
 
 // Files written once per size (the writers take a minute for the largest)
 // and kept for the run.
@@ -148,8 +177,12 @@ const ManySegments& manySegments(Many kind, int segments)
     if (!made) {
         made = std::make_unique<ManySegments>();
         const bool ck = kind == Many::CkSegments;
-        made->path = made->dir.filePath(ck ? QStringLiteral("many segments.bc") : QStringLiteral("many bodies.bsp"));
-        made->written = ck                           ? writeManySegmentCk(made->path, segments)
+        const bool pck = kind == Many::PckSegments;
+        made->path = made->dir.filePath(ck    ? QStringLiteral("many segments.bc")
+                                        : pck ? QStringLiteral("many segments.bpc")
+                                              : QStringLiteral("many bodies.bsp"));
+        made->written = ck                        ? writeManySegmentCk(made->path, segments)
+                        : pck                     ? writeManySegmentPck(made->path, segments)
                         : kind == Many::SpkBodies ? manybodyspk::write(made->path, segments)
                                                   : writeChainOfCentres(made->path, segments);
     }
@@ -180,6 +213,14 @@ BENCHMARK(BM_CheckOfACkOfManySegments)->Arg(40000)->Arg(120000)->Arg(400000)->Un
 
 void BM_CheckOfAnSpkOfManyBodies(benchmark::State& state) { checkManySegments(state, Many::SpkBodies); }
 BENCHMARK(BM_CheckOfAnSpkOfManyBodies)->Arg(40000)->Arg(120000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CheckOfABinaryPckOfManySegments(benchmark::State& state) { checkManySegments(state, Many::PckSegments); }
+BENCHMARK(BM_CheckOfABinaryPckOfManySegments)
+    ->Arg(40000)
+    ->Arg(120000)
+    ->Arg(400000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_CheckOfAChainOfCentres(benchmark::State& state) { checkManySegments(state, Many::ChainOfCentres); }
 BENCHMARK(BM_CheckOfAChainOfCentres)->Arg(40000)->Arg(120000)->Unit(benchmark::kMillisecond)->UseRealTime();

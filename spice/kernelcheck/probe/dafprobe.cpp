@@ -272,9 +272,45 @@ std::string evaluateCk(SpiceInt handle, const DafSegment& s, double ticks)
                              ") cannot be evaluated at tick " + number(ticks) + ": " + why;
 }
 
+// What an orientation the toolkit gives must be: finite, a rotation, and
+// turning no faster than anything real (its rate of change, the lower left
+// block of the state transformation).
+std::string orientationProblem(const SpiceDouble xform[6][6])
+{
+    SpiceDouble rotation[3][3] = {};
+    double turn = 0;
+    for (int i = 0; i < 9; ++i) {
+        rotation[i / 3][i % 3] = xform[i / 3][i % 3];
+        turn = std::fmax(turn, std::fabs(xform[3 + i / 3][i % 3]));
+        if (std::isnan(xform[3 + i / 3][i % 3]))
+            turn = INFINITY;
+    }
+    std::string why = rotationProblem(rotation);
+    if (why.empty() && !(turn <= fastestTurn))
+        why = "it turns at " + number(turn) + " rad/s, beyond " + number(fastestTurn) + " rad/s";
+    return why;
+}
+
+std::string pckFailure(const DafSegment& s, double et, const std::string& why)
+{
+    return why.empty() ? why
+                       : segmentName(s, DafKind::Pck) + " (body frame " + std::to_string(s.ic[0]) +
+                             ") cannot be evaluated at ET " + number(et) + ": " + why;
+}
+
+// The frame a binary PCK segment turns from, which the toolkit must know.
+std::string pckBaseProblem(const DafSegment& s, char (&base)[33])
+{
+    frmnam_c(s.ic[1], sizeof base, base);
+    return base[0] != '\0' ? std::string()
+                            : pckFailure(s, s.dc[0],
+                                         "it is relative to frame " + std::to_string(s.ic[1]) +
+                                             ", which the toolkit does not know");
+}
+
 // A body's orientation as the application's frame transformations ask for
 // it: through a frame of the PCK class defined here for the segment's body,
-// turned from the segment's own inertial frame, with its rate of change.
+// turned from the segment's own frame, with its rate of change.
 const char pckFrame[] = "KERNELCHECK_BODY_FRAME";
 
 void namePckFrame(const DafSegment& s)
@@ -288,31 +324,40 @@ void namePckFrame(const DafSegment& s)
     pipool_c("FRAME_1999999_CENTER", 1, &s.ic[0]);
 }
 
-std::string evaluatePck(const DafSegment& s, double et)
+// Through the frame transformations, which search the body's segments for
+// the one that covers the epoch: the frame named for the segment's body
+// (namePckFrame) turned from `base`.
+std::string evaluatePckSearched(const DafSegment& s, const char* base, double et)
 {
-    char base[33] = {};
-    frmnam_c(s.ic[1], sizeof base, base);
-    std::string why;
-    if (base[0] == '\0') {
-        why = "it is relative to frame " + std::to_string(s.ic[1]) + ", which the toolkit does not know";
-    } else {
-        SpiceDouble xform[6][6] = {};
-        sxform_c(base, pckFrame, et, xform);
-        SpiceDouble rotation[3][3] = {};
-        double turn = 0;
-        for (int i = 0; i < 9; ++i) {
-            rotation[i / 3][i % 3] = xform[i / 3][i % 3];
-            turn = std::fmax(turn, std::fabs(xform[3 + i / 3][i % 3]));
-            if (std::isnan(xform[3 + i / 3][i % 3]))
-                turn = INFINITY;
-        }
-        why = failed_c() ? takeFailure() : rotationProblem(rotation);
-        if (why.empty() && !(turn <= fastestTurn))
-            why = "it turns at " + number(turn) + " rad/s, beyond " + number(fastestTurn) + " rad/s";
-    }
-    return why.empty() ? why
-                       : segmentName(s, DafKind::Pck) + " (body frame " + std::to_string(s.ic[0]) +
-                             ") cannot be evaluated at ET " + number(et) + ": " + why;
+    SpiceDouble xform[6][6] = {};
+    sxform_c(base, pckFrame, et, xform);
+    return pckFailure(s, et, failed_c() ? takeFailure() : orientationProblem(xform));
+}
+
+// A type 2 segment's orientation evaluated by the toolkit's own reader of
+// the segment, given by its handle and descriptor, made a state
+// transformation as the frame transformations make it. Not through them:
+// their search walks the body's segments from the last loaded back to the
+// one that covers the epoch, so that evaluating every segment of a file
+// costs the square of their number (40,000 segments of one body, evaluated
+// at every 20th segment only, took 70 to 108 s). Called only once the
+// segment's words are found sound: its records then fit `record`.
+std::string evaluatePckSegment(SpiceInt handle, const DafSegment& s, double et)
+{
+    SpiceInt file = handle;
+    SpiceDouble descriptor[5];
+    std::copy(s.summary, s.summary + 5, descriptor);
+    SpiceDouble epoch = et;
+    SpiceDouble record[pckChebyshevRoom + 1] = {}; // the record's size, then its words
+    SpiceDouble angles[6] = {};
+    pckr02_(&file, descriptor, &epoch, record);
+    if (!failed_c())
+        pcke02_(&epoch, record, angles);
+    const SpiceDouble eulang[6] = {angles[2], angles[1], angles[0], angles[5], angles[4], angles[3]};
+    SpiceDouble xform[6][6] = {};
+    if (!failed_c())
+        eul2xf_c(eulang, 3, 1, 3, xform);
+    return pckFailure(s, et, failed_c() ? takeFailure() : orientationProblem(xform));
 }
 
 // The bodies' centres, followed from segment to segment at one epoch, never
@@ -591,20 +636,28 @@ void keepOnce(std::vector<Link>* links)
 // Every segment's descriptor and words, then the toolkit's evaluation of it
 // at its epochs; for an SPK, the bodies' centres and the file's list of
 // bodies as the application makes it.
-// Positions and pointing are evaluated segment by segment; orientation only
-// through the toolkit's search over the file's segments, whose cost grows
-// with their number: beyond this many evaluations a file, only every so
-// many binary PCK segments are evaluated, at their start and middle. Every
-// segment's words are read and checked all the same.
+// Positions, pointing and type 2 orientation are evaluated segment by
+// segment. Binary PCK types 3 and 20 only through the frame
+// transformations, whose search over the body's segments grows with their
+// number: beyond this many evaluations a file, only every so many of those
+// segments are evaluated, at their start and middle. Every segment's words
+// are read and checked all the same.
 constexpr size_t searchedEvaluations = 2000;
 
 std::string probeSegments(const char* file, SpiceInt handle, DafKind kind, size_t words, size_t segments,
                           long long fileWords)
 {
-    const bool searched = kind == DafKind::Pck;
-    const size_t stride = searched && segments * 5 > searchedEvaluations
+    const size_t stride = kind == DafKind::Pck && segments * 5 > searchedEvaluations
                               ? (segments + searchedEvaluations - 1) / searchedEvaluations
                               : 0;
+    // The frames type 2 segments turn from, each evaluated once through the
+    // frame transformations as well: a segment's own reader gives the
+    // rotation from its frame, but not whether the toolkit can chain that
+    // frame to the others (a frame it knows by name that is not inertial
+    // needs data of its own, which the application would lack just as the
+    // check does). They are the frames the toolkit knows, so the searches
+    // are bounded by those, not by the file's segments.
+    std::vector<SpiceInt> searchedBases;
     SpiceInt loaded = 0;
     if (kind == DafKind::Ck)
         cklpf_c(file, &loaded);
@@ -624,16 +677,27 @@ std::string probeSegments(const char* file, SpiceInt handle, DafKind kind, size_
         if (why.empty())
             why = checkSegmentWords(handle, kind, s, &recordEpochs);
         std::vector<double> epochs = epochsWithin(s.dc[0], s.dc[1], recordEpochs);
-        if (stride > 0)
+        const bool ownReader = kind != DafKind::Pck || s.type(kind) == 2;
+        if (stride > 0 && !ownReader)
             epochs.resize(size_t(s.number - 1) % stride == 0 ? 2 : 0);
-        // The frame is named once a segment: each change to the pool makes
-        // the toolkit look its frames up again.
+        char base[33] = {};
         if (why.empty() && kind == DafKind::Pck)
+            why = pckBaseProblem(s, base);
+        // The frame is named once for each search: each change to the pool
+        // makes the toolkit look its frames up again.
+        const bool searchBase = why.empty() && ownReader && kind == DafKind::Pck &&
+                                std::find(searchedBases.begin(), searchedBases.end(), s.ic[1]) == searchedBases.end();
+        if (why.empty() && kind == DafKind::Pck && ((!ownReader && !epochs.empty()) || searchBase))
             namePckFrame(s);
+        if (searchBase) {
+            searchedBases.push_back(s.ic[1]);
+            why = evaluatePckSearched(s, base, s.dc[0]);
+        }
         for (size_t i = 0; why.empty() && i < epochs.size(); ++i) {
             why = kind == DafKind::Spk  ? evaluateSpk(handle, s, epochs[i])
                   : kind == DafKind::Ck ? evaluateCk(handle, s, epochs[i])
-                                        : evaluatePck(s, epochs[i]);
+                  : ownReader           ? evaluatePckSegment(handle, s, epochs[i])
+                                        : evaluatePckSearched(s, base, epochs[i]);
         }
         if (kind == DafKind::Spk) {
             links.push_back({s.ic[0], s.ic[1]});

@@ -27,14 +27,12 @@ constexpr double shortestStep = 1e-6;
 // states (SPK types 8, 9, 12, 13); types 12 and 13 take odd ones only.
 constexpr int lagrangeDegreeLimit = 27;
 
-// The largest Chebyshev records (words) the toolkit's readers hold: a
+// The largest SPK Chebyshev record (words) the toolkit's readers hold: a
 // larger one overruns a fixed buffer and crashes the process that reads it.
-// Found by evaluating records of growing size: an SPK record of 199 words
-// reads, 200 crashes (a word of margin is kept); a binary PCK record of 134
-// words (degree 43) reads, 137 (degree 44, which the toolkit's own PCK
-// writer makes) crashes.
+// Found by evaluating records of growing size: a record of 199 words reads,
+// 200 crashes (a word of margin is kept). The binary PCK room is in
+// dafrecords.h.
 constexpr long long spkChebyshevRoom = 198;
-constexpr long long pckChebyshevRoom = 134;
 
 bool whole(double value) { return std::isfinite(value) && value == std::floor(value); }
 

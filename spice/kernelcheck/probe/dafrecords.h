@@ -43,6 +43,12 @@ constexpr double farthestReach = 1e15;
 constexpr double lightSpeed = 299792.458;
 // Far faster than any spacecraft, instrument or body turns (rad/s).
 constexpr double fastestTurn = 1e3;
+// The largest type 2 binary PCK record (words) the toolkit's frame
+// transformations hold: a larger one overruns a fixed buffer and crashes
+// the process that reads it. Found by evaluating records of growing size: a
+// record of 134 words (degree 43) reads, 137 (degree 44, which the
+// toolkit's own PCK writer makes) crashes.
+constexpr long long pckChebyshevRoom = 134;
 // Quaternions are unit length to far better than this in any real CK.
 constexpr double quaternionTolerance = 1e-3;
 

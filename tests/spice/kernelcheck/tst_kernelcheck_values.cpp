@@ -590,6 +590,79 @@ TEST_F(KernelCheckValues, ACkOfManySegmentsIsTakenWithEverySegmentEvaluated)
         << verdicts[1].reason.toStdString();
 }
 
+// One body's orientation in a few thousand type 2 binary PCK segments (the
+// benchmark times hundreds of thousands), written by the toolkit's writer:
+// taken, every segment evaluated, not only a sample. Two copies damaged in
+// segment 1500 are refused by that segment: one whose prime meridian there
+// turns at 1e7 / 50 s = 2e5 rad/s (finite coefficients well within reach,
+// so only evaluating the segment finds the rate), and one whose summary
+// there names IAU_EARTH as the frame it turns from, a frame the toolkit
+// knows but cannot relate to the others without the Earth's own constants
+// (the segment's own reader evaluates it all the same; the frame
+// transformations fail).
+TEST_F(KernelCheckValues, ABinaryPckOfManySegmentsIsTakenWithEverySegmentEvaluated)
+{
+    const int segments = 3000;
+    const int damaged = 1500;
+    const int records = 2;
+    const int degree = 2;
+    const double length = 50; // s, a record
+    const auto writePck = [&](const char* name, double damage) {
+        const QString path = file(name);
+        SpiceInt handle = 0;
+        pckopn_c(QFile::encodeName(path).constData(), "many segments", 0, &handle);
+        for (int segment = 1; segment <= segments; ++segment) {
+            const double start = 182502219.476 + segment * records * length;
+            std::vector<double> coefficients(size_t(records * 3 * (degree + 1)), 0.0);
+            for (int r = 0; r < records; ++r) {
+                double* record = coefficients.data() + r * 3 * (degree + 1);
+                record[0] = 1.0;          // right ascension of the pole
+                record[degree + 1] = 0.5; // declination
+                record[2 * (degree + 1)] = (segment * records + r) * 1e-3; // prime meridian
+                record[2 * (degree + 1) + 1] = segment == damaged && r == 1 ? damage : 5e-4;
+            }
+            pckw02_c(handle, 2025143, "J2000", start, start + records * length, "itokawa", length, records, degree,
+                     coefficients.data(), start);
+        }
+        pckcls_c(handle);
+        return path;
+    };
+    const QString sound = writePck("many segments.bpc", 5e-4);
+    const QString fast = writePck("many segments, one turning fast.bpc", 1e7);
+    const QString earth = file("many segments, one from IAU_EARTH.bpc");
+    ASSERT_TRUE(QFile::copy(sound, earth));
+    {
+        SpiceInt handle = 0;
+        dafopw_c(QFile::encodeName(earth).constData(), &handle);
+        dafbfs_c(handle);
+        SpiceBoolean found = SPICEFALSE;
+        for (int i = 0; i < damaged; ++i)
+            daffna_c(&found);
+        SpiceDouble summary[5] = {};
+        SpiceDouble dc[2] = {};
+        SpiceInt ic[5] = {};
+        dafgs_c(summary);
+        dafus_c(summary, 2, 5, dc, ic);
+        ic[1] = 10013; // IAU_EARTH
+        dafps_c(2, 5, dc, ic, summary);
+        dafrs_c(summary);
+        dafcls_c(handle);
+    }
+    ASSERT_FALSE(failed_c());
+
+    const QVector<KernelVerdict> verdicts = KernelVetter().check({sound, fast, earth});
+    ASSERT_EQ(verdicts.size(), 3);
+    EXPECT_TRUE(verdicts[0].accepted) << verdicts[0].reason.toStdString();
+    const QLatin1String segment("segment 1500 (binary PCK type 2)");
+    EXPECT_FALSE(verdicts[1].accepted);
+    EXPECT_TRUE(verdicts[1].reason.contains(segment) && verdicts[1].reason.contains(QLatin1String("beyond 1000 rad/s")))
+        << verdicts[1].reason.toStdString();
+    EXPECT_FALSE(verdicts[2].accepted);
+    EXPECT_TRUE(verdicts[2].reason.contains(segment) &&
+                verdicts[2].reason.contains(QLatin1String("SPICE(FRAMEDATANOTFOUND)")))
+        << verdicts[2].reason.toStdString();
+}
+
 // Sound files of many records, written by the toolkit's writers (the
 // benchmark times a million): each passes, records past the first
 // directories included.
