@@ -224,7 +224,7 @@ void WorkTransaction::runApart(bool commit)
                 return;
             }
             if (!apart->abandon)
-                apart->error = message;
+                apart->error = QStringLiteral("the changes cannot be committed: %1").arg(message.trimmed());
         }
         if (calls->autocommit(handle) == 0)
             execOn(calls, handle, "ROLLBACK", nullptr);
@@ -258,9 +258,7 @@ bool WorkTransaction::finishCommit(QString* error)
     m_open = false;
     const bool wentThrough = m_apart->outcome == Apart::Outcome::Committed;
     if (!wentThrough && error)
-        *error = m_apart->error.startsWith(QLatin1String("the changes cannot be committed"))
-                     ? m_apart->error
-                     : QStringLiteral("the changes cannot be committed: %1").arg(m_apart->error.trimmed());
+        *error = m_apart->error;
     return wentThrough;
 }
 
@@ -846,6 +844,16 @@ void DatabaseWorkRunner::runSlice()
 
 namespace {
 
+// Waits here for what `work` runs apart, then deletes it and calls `then`.
+void settleNow(std::unique_ptr<DatabaseWork>& work, std::function<void()>& then)
+{
+    while (work && work->dropping())
+        std::this_thread::sleep_for(std::chrono::milliseconds(DatabaseWorkRunner::waitPollMs));
+    work.reset();
+    if (then)
+        std::exchange(then, nullptr)();
+}
+
 // Holds work that runs apart after its window went, until it has settled.
 class ApartSettler : public QObject
 {
@@ -868,11 +876,7 @@ private:
     void settle()
     {
         m_timer.stop();
-        while (m_work && m_work->dropping())
-            std::this_thread::sleep_for(std::chrono::milliseconds(DatabaseWorkRunner::waitPollMs));
-        m_work.reset();
-        if (m_then)
-            std::exchange(m_then, nullptr)();
+        settleNow(m_work, m_then);
     }
 
     std::unique_ptr<DatabaseWork> m_work;
@@ -888,9 +892,5 @@ void settleApart(std::unique_ptr<DatabaseWork> work, std::function<void()> then)
         new ApartSettler(std::move(work), std::move(then));
         return;
     }
-    while (work && work->dropping())
-        std::this_thread::sleep_for(std::chrono::milliseconds(DatabaseWorkRunner::waitPollMs));
-    work.reset();
-    if (then)
-        then();
+    settleNow(work, then);
 }

@@ -113,11 +113,16 @@ void ObservationDataManagementDBMainWindow::closeDatabase()
     QSqlDatabase::removeDatabase(connectionName);
 }
 
+QString ObservationDataManagementDBMainWindow::fileBusyText(const QString& what)
+{
+    return tr("The database file is busy: another program is writing to it. %1").arg(what);
+}
+
 bool ObservationDataManagementDBMainWindow::reportFileBusy(const QString& what)
 {
     if (!database.isOpen() || !sqliteFileBusy(database))
         return false;
-    statusBar()->showMessage(tr("The database file is busy: another program is writing to it. %1").arg(what));
+    statusBar()->showMessage(fileBusyText(what));
     return true;
 }
 
@@ -414,10 +419,7 @@ void ObservationDataManagementDBMainWindow::on_AddImagesPushButton_clicked()
     QString error;
     const QVector<ProjectRecord> projects = ObservationStore(database).projects(&error);
     if (!error.isEmpty()) {
-        warn(tr("Add images"), sqliteFileBusy(database)
-                                   ? tr("The database file is busy: another program is writing to it. "
-                                        "Try again in a moment.")
-                                   : error);
+        warn(tr("Add images"), sqliteFileBusy(database) ? fileBusyText(tr("Try again in a moment.")) : error);
         return;
     }
     for (const ProjectRecord& p : projects) {

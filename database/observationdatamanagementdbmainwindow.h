@@ -88,6 +88,9 @@ private:
     // Makes sure of the project table and lists it; while another program
     // writes the file, says so and tries again on the timer.
     void readProjectTable();
+    // What the window says while another program holds the file, then
+    // `what` the user can do.
+    static QString fileBusyText(const QString& what);
     // True, after saying so in the status bar, when the last statement
     // failed because another program holds the file.
     bool reportFileBusy(const QString& what);
